@@ -1,0 +1,47 @@
+// Chapter records, the ordered chapter list of one recording, and its file.
+#pragma once
+
+#include <windows.h>
+
+#include <list>
+#include <string>
+
+class CChapterInfo {
+public:
+    CChapterInfo() : m_PosLow(0), m_PosHigh(0), m_Time(0) {}
+    CChapterInfo(const CChapterInfo &) = default;
+    CChapterInfo &operator=(const CChapterInfo &) = default;
+    virtual ~CChapterInfo() {}
+
+    DWORD m_PosLow;
+    DWORD m_PosHigh;
+    DWORD m_Time;
+    std::wstring m_Text;
+};
+
+class CChapterData {
+public:
+    CChapterData() {}
+    virtual ~CChapterData() {}
+    CChapterData(const CChapterData &) = delete;
+    CChapterData &operator=(const CChapterData &) = delete;
+
+    DWORD GetCount() const;
+    void Add(const CChapterInfo &info);
+    bool GetAt(int index, CChapterInfo &info) const;
+    bool FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
+    bool FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
+
+    // Chapter file. Load returns null only when the list itself cannot be
+    // allocated; Save returns false when the file could not be replaced or
+    // removed, and the file on disk is then as it was.
+    static CChapterData *Load(const std::wstring &path);
+    bool Save(const std::wstring &path) const;
+
+private:
+    std::list<CChapterInfo> m_List;
+};
+
+// The plug-in folder, "Chapter", and the recording's file name with its
+// extension replaced by ".ini". Empty when that path cannot be formed whole.
+void GetChapterFilePath(const std::wstring &recordedPath, std::wstring &chapterPath);

@@ -1,0 +1,39 @@
+// The report-style chapter list that both dialogs show. Each item owns a heap
+// copy of its chapter through its item data.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "chapter/ChapterData.h"
+#include "win/Resource.h"
+
+void FormatTime(DWORD ms, std::wstring &text);
+
+class CChapterListView {
+public:
+    // The list is control listId of the dialog window that dlg owns;
+    // setButtonId is the button that follows the selection, or 0 when the
+    // dialog has none.
+    CChapterListView(const win::unique_window &dlg, int listId, int setButtonId)
+        : m_Dlg(dlg), m_ListId(listId), m_SetButtonId(setButtonId) {}
+    virtual ~CChapterListView() {}
+
+    void InitListColumns();
+    void InsertItem(CChapterInfo *pInfo, int index);
+    bool GetItemChapter(int index, CChapterInfo *&pInfo) const;
+    void ClearList();
+    void FillList(const CChapterData *pData);
+    void UpdateSetButton();
+
+    HWND GetList() const;
+    int GetItemCount() const;
+    int GetSelectedItem() const;
+    void SelectItem(int index);
+
+private:
+    const win::unique_window &m_Dlg;
+    int m_ListId;
+    int m_SetButtonId;
+};

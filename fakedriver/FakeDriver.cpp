@@ -1,0 +1,1 @@
+// The stand-in driver comes with the driver link.

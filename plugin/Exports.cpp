@@ -1,0 +1,59 @@
+// DLL entry point and the four exports the host calls.
+#include <windows.h>
+
+#include <new>
+
+#include "plugin/Boundary.h"
+#include "plugin/Globals.h"
+#include "plugin/TavrelChapter.h"
+
+BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID /*reserved*/) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        g_hInstance = hInstance;
+        g_pPlugin = new (std::nothrow) CTavrelChapter;
+        return g_pPlugin != nullptr ? TRUE : FALSE;
+    case DLL_PROCESS_DETACH:
+        if (g_pPlugin != nullptr) {
+            CallGuarded(0, [] {
+                delete g_pPlugin;
+                return 0;
+            });
+            g_pPlugin = nullptr;
+        }
+        return TRUE;
+    }
+    return TRUE;
+}
+
+extern "C" DWORD WINAPI TVTGetVersion() {
+    if (g_pPlugin == nullptr) return TVTest::PLUGIN_VERSION;
+    return CallGuarded<DWORD>(TVTest::PLUGIN_VERSION, [] { return g_pPlugin->GetVersion(); });
+}
+
+extern "C" BOOL WINAPI TVTGetPluginInfo(TVTest::PluginInfo *pInfo) {
+    if (g_pPlugin == nullptr || pInfo == nullptr) return FALSE;
+    return CallGuarded(FALSE, [&] { return g_pPlugin->GetPluginInfo(pInfo) ? TRUE : FALSE; });
+}
+
+extern "C" BOOL WINAPI TVTInitialize(TVTest::PluginParam *pParam) {
+    if (g_pPlugin == nullptr) return FALSE;
+    return CallGuarded(FALSE, [&] {
+        TVTest::CTVTestApp *pApp = new TVTest::CTVTestApp(pParam);
+        delete g_pPlugin->m_pApp;
+        g_pPlugin->m_pParam = pParam;
+        g_pPlugin->m_pApp = pApp;
+        return g_pPlugin->Initialize() ? TRUE : FALSE;
+    });
+}
+
+extern "C" BOOL WINAPI TVTFinalize() {
+    if (g_pPlugin == nullptr) return FALSE;
+    const BOOL result = CallGuarded(FALSE, [] { return g_pPlugin->Finalize() ? TRUE : FALSE; });
+    CallGuarded(0, [] {
+        delete g_pPlugin;
+        return 0;
+    });
+    g_pPlugin = nullptr;
+    return result;
+}

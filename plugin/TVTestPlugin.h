@@ -1,0 +1,92 @@
+// The host's plug-in interface, as far as this plug-in uses it: the records
+// that cross the boundary, the message and event numbers, and the two classes
+// that frame a plug-in object. Every function on the boundary, in either
+// direction, is WINAPI; integers and pointers are 32 bits wide.
+#pragma once
+
+#include <windows.h>
+
+namespace TVTest {
+
+enum { PLUGIN_VERSION = 11 };
+
+// Information record: five 32-bit fields in this order.
+struct PluginInfo {
+    DWORD Type;
+    DWORD Flags;
+    LPCWSTR pszPluginName;
+    LPCWSTR pszCopyright;
+    LPCWSTR pszDescription;
+};
+
+// Command record: three 32-bit fields in this order.
+struct CommandInfo {
+    int ID;
+    LPCWSTR pszName;
+    LPCWSTR pszText;
+};
+
+struct PluginParam;
+
+typedef LRESULT(WINAPI *MessageCallbackFunc)(PluginParam *pParam, UINT Message,
+                                            LPARAM lParam1, LPARAM lParam2);
+typedef LRESULT(WINAPI *EventCallbackFunc)(UINT Event, LPARAM lParam1,
+                                          LPARAM lParam2, void *pClientData);
+
+// Host parameter block: the plug-in reads words 0 and 1 only.
+struct PluginParam {
+    MessageCallbackFunc Callback;
+    HWND hwndApp;
+};
+
+enum {
+    MESSAGE_SETEVENTCALLBACK = 3,
+    MESSAGE_REGISTERCOMMAND = 53,
+};
+
+enum {
+    EVENT_PLUGINENABLE = 0,
+    EVENT_STOP = 4,
+    EVENT_COMMAND = 13,
+};
+
+class CTVTestApp {
+public:
+    explicit CTVTestApp(PluginParam *pParam) : m_pParam(pParam) {}
+    virtual ~CTVTestApp() {}
+
+    HWND GetAppWindow() const { return m_pParam->hwndApp; }
+    LRESULT RegisterCommand(const CommandInfo *pInfo, int NumCommands) {
+        return Send(MESSAGE_REGISTERCOMMAND, reinterpret_cast<LPARAM>(pInfo), NumCommands);
+    }
+    LRESULT SetEventCallback(EventCallbackFunc Callback, void *pClientData) {
+        return Send(MESSAGE_SETEVENTCALLBACK, reinterpret_cast<LPARAM>(Callback),
+                    reinterpret_cast<LPARAM>(pClientData));
+    }
+
+private:
+    LRESULT Send(UINT Message, LPARAM lParam1, LPARAM lParam2) {
+        return m_pParam->Callback(m_pParam, Message, lParam1, lParam2);
+    }
+
+    PluginParam *m_pParam;
+};
+
+class CTVTestPlugin {
+public:
+    CTVTestPlugin() : m_pParam(nullptr), m_pApp(nullptr) {}
+    virtual ~CTVTestPlugin() { delete m_pApp; }
+    virtual DWORD GetVersion() { return PLUGIN_VERSION; }
+    virtual bool GetPluginInfo(PluginInfo *pInfo) = 0;
+    virtual bool Initialize() { return true; }
+    virtual bool Finalize() { return true; }
+
+    PluginParam *m_pParam;
+    CTVTestApp *m_pApp;
+
+private:
+    CTVTestPlugin(const CTVTestPlugin &);
+    CTVTestPlugin &operator=(const CTVTestPlugin &);
+};
+
+}  // namespace TVTest

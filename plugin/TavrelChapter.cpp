@@ -1,0 +1,145 @@
+#include "plugin/TavrelChapter.h"
+
+#include <shlwapi.h>
+
+#include "plugin/Boundary.h"
+#include "plugin/Globals.h"
+#include "res/resource.h"
+
+namespace {
+
+const TVTest::CommandInfo kCommands[] = {
+    {1, L"NextChapter", L"次のチャプター"},
+    {2, L"PrevChapter", L"前のチャプター"},
+    {3, L"EditChapter", L"チャプターの編集"},
+    {4, L"SelectChapter", L"チャプターの選択"},
+};
+
+}  // namespace
+
+CTavrelChapter::CTavrelChapter()
+    : m_fEnabled(false),
+      m_fLinked(false),
+      m_pChapterData(nullptr),
+      m_LastPrevTick(0),
+      m_CurrentIndex(0) {}
+
+CTavrelChapter::~CTavrelChapter() { delete m_pChapterData; }
+
+bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
+    pInfo->Type = 0;
+    pInfo->Flags = 0;
+    pInfo->pszPluginName = L"Tavrel_Chapter";
+    pInfo->pszCopyright = L"Tavrel_Chapter project";
+    pInfo->pszDescription = L"Tavrelにチャプター機能を追加する";
+    return true;
+}
+
+bool CTavrelChapter::Initialize() {
+    WCHAR folder[261] = {};
+    ::GetModuleFileNameW(g_hInstance, folder, 261);
+    ::PathRemoveFileSpecW(folder);
+    ::PathAppendW(folder, L"Chapter");
+    if (!::PathFileExistsW(folder)) ::CreateDirectoryW(folder, nullptr);
+
+    for (const TVTest::CommandInfo &command : kCommands) m_pApp->RegisterCommand(&command, 1);
+    m_pApp->SetEventCallback(EventCallback, this);
+    return true;
+}
+
+bool CTavrelChapter::Finalize() {
+    if (m_fLinked) {
+        m_Link.Close();
+        m_fLinked = false;
+    }
+    DropChapterData();
+    m_EditDlg.DestroyWindow();
+    return true;
+}
+
+void CTavrelChapter::DropChapterData() {
+    delete m_pChapterData;
+    m_pChapterData = nullptr;
+}
+
+LRESULT WINAPI CTavrelChapter::EventCallback(UINT Event, LPARAM lParam1, LPARAM /*lParam2*/,
+                                             void *pClientData) {
+    const LRESULT handled = (Event == TVTest::EVENT_PLUGINENABLE || Event == TVTest::EVENT_STOP ||
+                             Event == TVTest::EVENT_COMMAND)
+                                ? 1
+                                : 0;
+    CTavrelChapter *pThis = static_cast<CTavrelChapter *>(pClientData);
+    if (pThis == nullptr) return handled;
+    return CallGuarded(handled, [&] { return pThis->OnEvent(Event, lParam1); });
+}
+
+LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
+    switch (Event) {
+    case TVTest::EVENT_PLUGINENABLE:
+        if (lParam1 != 0)
+            Enable();
+        else
+            Disable();
+        return 1;
+    case TVTest::EVENT_STOP:
+        OnStop();
+        return 1;
+    case TVTest::EVENT_COMMAND:
+        OnCommand(static_cast<int>(lParam1));
+        return 1;
+    }
+    return 0;
+}
+
+void CTavrelChapter::Enable() {
+    if (m_fEnabled) return;
+    const HWND hwndOwner = m_pApp != nullptr ? m_pApp->GetAppWindow() : nullptr;
+    try {
+        CChapterEditDlg::s_pOwner = this;
+        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_EDIT), hwndOwner,
+                             CChapterEditDlg::EditDlgProc, reinterpret_cast<LPARAM>(&m_EditDlg));
+        CChapterSelectDlg::s_pOwner = this;
+        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_SELECT), hwndOwner,
+                             CChapterSelectDlg::SelectDlgProc,
+                             reinterpret_cast<LPARAM>(&m_SelectDlg));
+    } catch (...) {
+        // Back to disabled, as before the event.
+        m_EditDlg.DestroyWindow();
+        m_SelectDlg.DestroyWindow();
+        throw;
+    }
+    m_fEnabled = true;
+}
+
+void CTavrelChapter::Disable() {
+    if (!m_fEnabled) return;
+    m_EditDlg.DestroyWindow();
+    m_SelectDlg.DestroyWindow();
+    m_fEnabled = false;
+}
+
+void CTavrelChapter::OnStop() {
+    if (m_EditDlg.GetHandle() != nullptr && ::IsWindowVisible(m_EditDlg.GetHandle()))
+        m_EditDlg.Hide();
+    if (m_SelectDlg.GetHandle() != nullptr && ::IsWindowVisible(m_SelectDlg.GetHandle()))
+        m_SelectDlg.Hide();
+    DropChapterData();
+    m_CurrentFile.clear();
+}
+
+void CTavrelChapter::OnCommand(int id) {
+    switch (id) {
+    case 1:
+        JumpChapter(JUMP_NEXT);
+        break;
+    case 2:
+        JumpChapter(JUMP_PREV);
+        break;
+    case 3:
+        ToggleEditDialog();
+        break;
+    case 4:
+        ToggleSelectDialog();
+        break;
+    }
+}

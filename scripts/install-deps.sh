@@ -1,0 +1,31 @@
+#!/bin/bash
+# Installs what the build and the tests need on Debian or Ubuntu, when missing.
+set -euo pipefail
+
+need=()
+have() { command -v "$1" >/dev/null 2>&1; }
+pkg_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+have cmake || need+=(cmake)
+have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix)
+have i686-w64-mingw32-windres || need+=(binutils-mingw-w64-i686)
+pkg_installed googletest || need+=(googletest)
+have wine || need+=(wine)
+pkg_installed wine32:i386 || need+=(wine32:i386)
+have xvfb-run || need+=(xvfb xauth)
+have python3 || need+=(python3)
+# Japanese glyphs in the dialogs' screenshots, and the tools that take them.
+pkg_installed fonts-noto-cjk || need+=(fonts-noto-cjk)
+have xwd || need+=(x11-apps)
+have convert || need+=(imagemagick)
+
+if [ ${#need[@]} -eq 0 ]; then exit 0; fi
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+echo "Installing: ${need[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"

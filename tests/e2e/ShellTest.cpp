@@ -1,0 +1,168 @@
+// The plug-in as the host sees it: the real DLL, loaded and driven through
+// its four exports and its event handler only.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "support/TestFiles.h"
+#include "testhost/TestHost.h"
+
+using testing_support::FileExists;
+using testing_support::MakeTempFolder;
+using testing_support::RemoveTree;
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Folder = MakeTempFolder(L"shell");
+        ASSERT_FALSE(m_Folder.empty());
+        const std::wstring built = CTestHost::FindBuiltPlugin();
+        ASSERT_FALSE(built.empty());
+        ASSERT_TRUE(m_Host.Load(built, m_Folder));
+    }
+    void TearDown() override {
+        m_Host.Unload();
+        RemoveTree(m_Folder);
+    }
+    void Start() {
+        ASSERT_EQ(11u, m_Host.GetVersion());
+        TVTest::PluginInfo info = {};
+        ASSERT_EQ(TRUE, m_Host.GetPluginInfo(&info));
+        ASSERT_EQ(TRUE, m_Host.Initialize());
+        ASSERT_TRUE(m_Host.HasEventHandler());
+    }
+    std::wstring ChapterFolder() const { return m_Folder + L"\\Chapter"; }
+
+    std::wstring m_Folder;
+    CTestHost m_Host;
+};
+
+TEST_F(ShellTest, ReportsVersionAndInformation) {
+    EXPECT_EQ(11u, m_Host.GetVersion());
+    TVTest::PluginInfo info;
+    memset(&info, 0xCC, sizeof(info));
+    ASSERT_EQ(TRUE, m_Host.GetPluginInfo(&info));
+    EXPECT_EQ(0u, info.Type);
+    EXPECT_EQ(0u, info.Flags);
+    EXPECT_STREQ(L"Tavrel_Chapter", info.pszPluginName);
+    EXPECT_STREQ(L"Tavrelにチャプター機能を追加する", info.pszDescription);
+    ASSERT_NE(nullptr, info.pszCopyright);
+    EXPECT_NE(L'\0', info.pszCopyright[0]);
+}
+
+TEST_F(ShellTest, InitializeMakesFolderRegistersCommandsThenInstallsHandler) {
+    ASSERT_FALSE(FileExists(ChapterFolder()));
+    Start();
+    EXPECT_TRUE(::GetFileAttributesW(ChapterFolder().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+
+    struct Expected {
+        int id;
+        const wchar_t *name;
+        const wchar_t *text;
+    } const expected[] = {
+        {1, L"NextChapter", L"次のチャプター"},
+        {2, L"PrevChapter", L"前のチャプター"},
+        {3, L"EditChapter", L"チャプターの編集"},
+        {4, L"SelectChapter", L"チャプターの選択"},
+    };
+    const std::vector<HostMessage> &messages = m_Host.Messages();
+    ASSERT_EQ(5u, messages.size());
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(53u, messages[i].Message);
+        EXPECT_EQ(1, messages[i].Param2);
+        ASSERT_EQ(1u, messages[i].CommandIds.size());
+        EXPECT_EQ(expected[i].id, messages[i].CommandIds[0]);
+        EXPECT_EQ(expected[i].name, messages[i].CommandNames[0]);
+        EXPECT_EQ(expected[i].text, messages[i].CommandTexts[0]);
+    }
+    EXPECT_EQ(3u, messages[4].Message);
+    EXPECT_NE(0, messages[4].Param1);
+    EXPECT_NE(0, messages[4].Param2);
+}
+
+TEST_F(ShellTest, InitializeLeavesAnExistingFolderAlone) {
+    ASSERT_TRUE(::CreateDirectoryW(ChapterFolder().c_str(), nullptr));
+    const std::wstring marker = ChapterFolder() + L"\\keep.ini";
+    ASSERT_TRUE(testing_support::WriteBytes(marker, "[Settings]\r\n"));
+    Start();
+    EXPECT_TRUE(FileExists(marker));
+    EXPECT_EQ(5u, m_Host.Messages().size());
+}
+
+TEST_F(ShellTest, EnablingCreatesHiddenOwnedDialogsOnceAndDisablingDestroysThem) {
+    Start();
+    EXPECT_TRUE(m_Host.OwnedWindows().empty());
+    EXPECT_EQ(1, m_Host.Enable(true));
+    const std::vector<HWND> dialogs = m_Host.OwnedWindows();
+    ASSERT_EQ(2u, dialogs.size());
+    for (HWND dialog : dialogs) {
+        EXPECT_FALSE(::IsWindowVisible(dialog));
+        EXPECT_EQ(m_Host.MainWindow(), ::GetWindow(dialog, GW_OWNER));
+    }
+    WCHAR caption[64];
+    std::vector<std::wstring> captions;
+    for (HWND dialog : dialogs) {
+        ::GetWindowTextW(dialog, caption, 64);
+        captions.push_back(caption);
+    }
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(L"チャプターの編集", captions[0] == L"チャプターの編集" ? captions[0] : captions[1]);
+    EXPECT_NE(captions[0], captions[1]);
+
+    EXPECT_EQ(1, m_Host.Enable(true));
+    EXPECT_EQ(dialogs, m_Host.OwnedWindows());
+
+    EXPECT_EQ(1, m_Host.Enable(false));
+    for (HWND dialog : dialogs) EXPECT_FALSE(::IsWindow(dialog));
+    EXPECT_TRUE(m_Host.OwnedWindows().empty());
+    EXPECT_EQ(1, m_Host.Enable(false));
+
+    EXPECT_EQ(1, m_Host.Enable(true));
+    EXPECT_EQ(2u, m_Host.OwnedWindows().size());
+    EXPECT_EQ(TRUE, m_Host.Finalize());
+}
+
+TEST_F(ShellTest, EventResultsFollowTheTable) {
+    Start();
+    struct Case {
+        UINT event;
+        LPARAM param;
+        LRESULT result;
+    } const cases[] = {
+        {13, 0, 1}, {13, 5, 1}, {13, -1, 1}, {4, 0, 1}, {1, 0, 0}, {2, 0, 0}, {14, 0, 0}, {99, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << " param " << c.param);
+        EXPECT_EQ(c.result, m_Host.SendEvent(c.event, c.param));
+    }
+}
+
+TEST_F(ShellTest, FinalizeOfANeverEnabledPluginThenDetach) {
+    Start();
+    DWORD handlesBefore = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &handlesBefore);
+    EXPECT_EQ(TRUE, m_Host.Finalize());
+    DWORD handlesAfter = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &handlesAfter);
+    EXPECT_EQ(handlesBefore, handlesAfter);
+    EXPECT_TRUE(m_Host.OwnedWindows().empty());
+    m_Host.Unload();  // the detach finds no object and does nothing
+    EXPECT_FALSE(m_Host.IsLoaded());
+}
+
+TEST_F(ShellTest, DetachWithoutFinalizeDestroysTheDialogs) {
+    Start();
+    m_Host.Enable(true);
+    const std::vector<HWND> dialogs = m_Host.OwnedWindows();
+    ASSERT_EQ(2u, dialogs.size());
+    m_Host.Unload();
+    for (HWND dialog : dialogs) EXPECT_FALSE(::IsWindow(dialog));
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// File helpers for tests: fresh folders, whole-file reads and writes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace testing_support {
+
+// The folder the running test program lives in, with a trailing backslash.
+std::wstring ProgramFolder();
+// A new, empty folder below the system's temporary folder.
+std::wstring MakeTempFolder(const std::wstring &prefix);
+// Removes a folder and everything below it.
+void RemoveTree(const std::wstring &folder);
+bool ReadBytes(const std::wstring &path, std::string &bytes);
+bool WriteBytes(const std::wstring &path, const std::string &bytes);
+bool FileExists(const std::wstring &path);
+// Delivers the messages waiting for this thread's windows.
+void PumpMessages();
+
+}  // namespace testing_support
