@@ -112,8 +112,9 @@ TEST_F(ShellTest, EnablingCreatesHiddenOwnedDialogsOnceAndDisablingDestroysThem)
         captions.push_back(caption);
     }
     std::sort(captions.begin(), captions.end());
-    EXPECT_EQ(L"チャプターの編集", captions[0] == L"チャプターの編集" ? captions[0] : captions[1]);
-    EXPECT_NE(captions[0], captions[1]);
+    std::vector<std::wstring> expected = {L"チャプターの編集", L"チャプターの選択"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, captions);
 
     EXPECT_EQ(1, m_Host.Enable(true));
     EXPECT_EQ(dialogs, m_Host.OwnedWindows());

@@ -1,0 +1,22 @@
+#!/bin/bash
+# The built plug-in as a file: a PE32 i386 DLL that exports the four plain
+# names and imports only Windows system DLLs.
+set -euo pipefail
+dll="$1"
+objdump="${OBJDUMP:-i686-w64-mingw32-objdump}"
+fail() { echo "FAIL: $*"; exit 1; }
+
+[ "$(basename "$dll")" = "Tavrel_Chapter.tvtp" ] || fail "file name is $(basename "$dll")"
+headers=$("$objdump" -p "$dll")
+grep -q "file format pei-i386" <<<"$headers" || fail "not a PE32 i386 image"
+characteristics=$(sed -n 's/^Characteristics 0x\([0-9a-fA-F]*\)$/\1/p' <<<"$headers")
+(( 0x$characteristics & 0x2000 )) || fail "not a DLL (characteristics 0x$characteristics)"
+
+exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | sed -n 's/^\s*\[\s*[0-9]*\] //p' | sort | tr '\n' ' ')
+[ "$exports" = "TVTFinalize TVTGetPluginInfo TVTGetVersion TVTInitialize " ] || fail "exports: $exports"
+
+allowed=" kernel32.dll user32.dll comctl32.dll shlwapi.dll msvcrt.dll gdi32.dll advapi32.dll "
+for name in $(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z'); do
+  case "$allowed" in *" $name "*) ;; *) fail "imports $name" ;; esac
+done
+echo "PASS: $dll"
