@@ -1,0 +1,115 @@
+// No C++ exception may unwind into the host: every entry point catches, keeps
+// the plug-in's state as it was, and answers its failure value.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "FailingAllocator.h"
+#include "plugin/Globals.h"
+#include "plugin/TavrelChapter.h"
+
+extern "C" DWORD WINAPI TVTGetVersion();
+extern "C" BOOL WINAPI TVTGetPluginInfo(TVTest::PluginInfo *pInfo);
+extern "C" BOOL WINAPI TVTInitialize(TVTest::PluginParam *pParam);
+extern "C" BOOL WINAPI TVTFinalize();
+
+namespace {
+
+bool g_ThrowFromHost = false;
+TVTest::EventCallbackFunc g_Handler = nullptr;
+void *g_Client = nullptr;
+
+LRESULT WINAPI HostMessage(TVTest::PluginParam *, UINT message, LPARAM p1, LPARAM p2) {
+    if (g_ThrowFromHost) throw std::runtime_error("host failure");
+    if (message == TVTest::MESSAGE_SETEVENTCALLBACK) {
+        g_Handler = reinterpret_cast<TVTest::EventCallbackFunc>(p1);
+        g_Client = reinterpret_cast<void *>(p2);
+    }
+    return 0;
+}
+
+class BoundaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Main = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                                   nullptr, nullptr, nullptr);
+        m_Param.Callback = HostMessage;
+        m_Param.hwndApp = m_Main;
+        g_ThrowFromHost = false;
+        g_Handler = nullptr;
+        g_pPlugin = new CTavrelChapter;
+    }
+    void TearDown() override {
+        failing_allocator::Disarm();
+        g_ThrowFromHost = false;
+        if (g_pPlugin != nullptr) TVTFinalize();
+        ::DestroyWindow(m_Main);
+    }
+    LRESULT Event(UINT event, LPARAM param) { return g_Handler(event, param, 0, g_Client); }
+
+    HWND m_Main = nullptr;
+    TVTest::PluginParam m_Param = {};
+};
+
+TEST_F(BoundaryTest, AHostThatThrowsDuringInitializeGetsFalse) {
+    g_ThrowFromHost = true;
+    BOOL result = TRUE;
+    EXPECT_NO_THROW(result = TVTInitialize(&m_Param));
+    EXPECT_EQ(FALSE, result);
+    g_ThrowFromHost = false;
+    EXPECT_EQ(TRUE, TVTInitialize(&m_Param));
+    EXPECT_NE(nullptr, g_Handler);
+}
+
+TEST_F(BoundaryTest, OutOfMemoryInInitializeLeavesTheHostBlockAsItWas) {
+    failing_allocator::FailAfter(0);
+    EXPECT_EQ(FALSE, TVTInitialize(&m_Param));
+    EXPECT_TRUE(failing_allocator::Fired());
+    EXPECT_EQ(nullptr, g_pPlugin->m_pApp);
+    EXPECT_EQ(nullptr, g_pPlugin->m_pParam);
+}
+
+// Every allocation of a host session in turn fails once; each event still
+// answers what the host expects, and the plug-in stays consistent.
+TEST_F(BoundaryTest, EveryAllocationFailureInASessionIsContained) {
+    ASSERT_EQ(TRUE, TVTInitialize(&m_Param));
+    ASSERT_NE(nullptr, g_Handler);
+    const struct {
+        UINT event;
+        LPARAM param;
+        LRESULT result;
+    } session[] = {
+        {0, 1, 1}, {13, 1, 1}, {13, 2, 1}, {13, 3, 1}, {13, 4, 1}, {13, 3, 1},
+        {4, 0, 1}, {13, 4, 1}, {0, 0, 1}, {0, 1, 1}, {7, 0, 0},
+    };
+    bool completed = false;
+    for (long n = 0; n < 5000 && !completed; ++n) {
+        SCOPED_TRACE(n);
+        failing_allocator::FailAfter(n);
+        for (const auto &step : session) ASSERT_EQ(step.result, Event(step.event, step.param));
+        completed = !failing_allocator::Fired();
+        failing_allocator::Disarm();
+
+        CTavrelChapter *p = g_pPlugin;
+        EXPECT_EQ(p->m_fEnabled, p->m_EditDlg.GetHandle() != nullptr);
+        EXPECT_EQ(p->m_fEnabled, p->m_SelectDlg.GetHandle() != nullptr);
+        Event(0, 0);
+        EXPECT_EQ(nullptr, p->m_EditDlg.GetHandle());
+        EXPECT_EQ(nullptr, p->m_SelectDlg.GetHandle());
+    }
+    EXPECT_TRUE(completed);
+}
+
+TEST_F(BoundaryTest, FinalizeAndInformationAnswerUnderOutOfMemory) {
+    ASSERT_EQ(TRUE, TVTInitialize(&m_Param));
+    EXPECT_EQ(11u, TVTGetVersion());
+    TVTest::PluginInfo info = {};
+    EXPECT_EQ(TRUE, TVTGetPluginInfo(&info));
+    failing_allocator::FailAfter(0);
+    EXPECT_EQ(TRUE, TVTFinalize());
+    EXPECT_EQ(nullptr, g_pPlugin);
+}
+
+}  // namespace
