@@ -2,8 +2,26 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
 #include "dialogs/DialogProc.h"
+#include "plugin/TavrelChapter.h"
 #include "res/resource.h"
+
+namespace {
+
+// A new chapter is placed this far before the driver's position: 11,154
+// transport packets of 188 bytes.
+const ULONGLONG kAddBackOff = 2096952;
+
+const WCHAR kCaption[] = L"チャプターの編集";
+const WCHAR kSaveFailed[] = L"チャプターを保存できませんでした。\r\n";
+
+ULONGLONG MakePosition(DWORD low, DWORD high) {
+    return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
+}  // namespace
 
 CTavrelChapter *CChapterEditDlg::s_pOwner = nullptr;
 
@@ -25,13 +43,160 @@ BOOL CChapterEditDlg::OnInitDialog(HWND) {
 
 void CChapterEditDlg::OnDestroy() { m_ListView.ClearList(); }
 
-INT_PTR CChapterEditDlg::HandleMessage(UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CChapterEditDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NOTIFY:
+        return OnNotify(reinterpret_cast<const NMHDR *>(lParam));
+    case WM_COMMAND:
+        return OnCommand(LOWORD(wParam));
+    }
+    return FALSE;
+}
 
-void CChapterEditDlg::Show() {}
-void CChapterEditDlg::Hide() {}
-void CChapterEditDlg::OnSave() {}
-void CChapterEditDlg::OnAdd() {}
-void CChapterEditDlg::OnDelete() {}
-void CChapterEditDlg::OnSetTitle() {}
-void CChapterEditDlg::OnItemChanged() {}
-void CChapterEditDlg::OnDoubleClick() {}
+INT_PTR CChapterEditDlg::OnNotify(const NMHDR *pHeader) {
+    if (pHeader == nullptr || pHeader->idFrom != IDC_CHAPTER_LIST) return FALSE;
+    switch (pHeader->code) {
+    case LVN_ITEMCHANGED:
+        OnItemChanged();
+        return TRUE;
+    case NM_DBLCLK:
+        OnDoubleClick();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CChapterEditDlg::OnCommand(int id) {
+    switch (id) {
+    case IDOK:
+        OnSave();
+        return TRUE;
+    case IDCANCEL:
+        Hide();
+        return TRUE;
+    case IDC_ADD:
+        OnAdd();
+        return TRUE;
+    case IDC_DELETE:
+        OnDelete();
+        return TRUE;
+    case IDC_SET:
+        OnSetTitle();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CChapterEditDlg::Show() {
+    if (!m_hDlg) return;
+    m_ListView.ClearList();
+    if (!m_FilePath.empty()) {
+        std::unique_ptr<CChapterData> chapters(CChapterData::Load(m_FilePath));
+        if (chapters) m_ListView.FillList(chapters.get());
+    }
+    ::ShowWindow(m_hDlg.get(), SW_SHOW);
+}
+
+void CChapterEditDlg::Hide() {
+    if (!m_hDlg) return;
+    m_ListView.ClearList();
+    ::ShowWindow(m_hDlg.get(), SW_HIDE);
+}
+
+// A failed save keeps the dialog and its list as they are, so the user's
+// edits survive, and says so.
+void CChapterEditDlg::OnSave() {
+    CChapterData chapters;
+    const int count = m_ListView.GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        CChapterInfo *pInfo = nullptr;
+        if (m_ListView.GetItemChapter(i, pInfo)) chapters.Add(*pInfo);
+    }
+    if (!chapters.Save(m_FilePath)) {
+        const std::wstring text = kSaveFailed + m_FilePath;
+        ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (s_pOwner != nullptr) {
+        std::unique_ptr<CChapterData> saved(CChapterData::Load(m_FilePath));
+        if (saved) {
+            delete s_pOwner->m_pChapterData;
+            s_pOwner->m_pChapterData = saved.release();
+        }
+    }
+    Hide();
+}
+
+void CChapterEditDlg::OnAdd() {
+    if (s_pOwner == nullptr || !s_pOwner->m_fLinked) return;
+    // Time first, then position: one hold of the driver's mutex each. A
+    // failed read counts as 0.
+    DWORD time = 0, value = 0;
+    if (s_pOwner->m_Link.GetTime(value)) time = value;
+    DWORD posLow = 0, posHigh = 0, low = 0, high = 0;
+    if (s_pOwner->m_Link.GetPosition(low, high)) {
+        posLow = low;
+        posHigh = high;
+    }
+    const ULONGLONG driverPos = MakePosition(posLow, posHigh);
+    const ULONGLONG position = driverPos >= kAddBackOff ? driverPos - kAddBackOff : 0;
+
+    std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
+    chapter->m_PosLow = static_cast<DWORD>(position);
+    chapter->m_PosHigh = static_cast<DWORD>(position >> 32);
+    chapter->m_Time = time;
+    const int index = FindInsertIndex(position);
+    m_ListView.InsertItem(chapter.release(), index);
+    m_ListView.SelectItem(index);
+    m_ListView.UpdateSetButton();
+}
+
+// After every chapter at an equal position: the first item strictly beyond.
+int CChapterEditDlg::FindInsertIndex(ULONGLONG position) const {
+    const int count = m_ListView.GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        CChapterInfo *pInfo = nullptr;
+        if (m_ListView.GetItemChapter(i, pInfo) && MakePosition(pInfo->m_PosLow, pInfo->m_PosHigh) > position) return i;
+    }
+    return count;
+}
+
+void CChapterEditDlg::OnDelete() {
+    const int index = m_ListView.GetSelectedItem();
+    if (index < 0) return;
+    m_ListView.DeleteItem(index);
+    if (index > 0)
+        m_ListView.SelectItem(index - 1);
+    else if (m_ListView.GetItemCount() > 0)
+        m_ListView.SelectItem(0);
+    m_ListView.UpdateSetButton();
+}
+
+void CChapterEditDlg::OnSetTitle() {
+    const int index = m_ListView.GetSelectedItem();
+    CChapterInfo *pInfo = nullptr;
+    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo)) return;
+    // 1,023 units with the terminator: longer titles are cut at 1,022.
+    WCHAR text[1024] = {};
+    ::GetDlgItemTextW(m_hDlg.get(), IDC_TITLE, text, 1023);
+    std::wstring title(text);
+    m_ListView.SetItemTitle(index, title);
+    pInfo->m_Text.swap(title);
+}
+
+void CChapterEditDlg::OnItemChanged() {
+    const int index = m_ListView.GetSelectedItem();
+    if (index < 0) return;
+    CChapterInfo *pInfo = nullptr;
+    if (m_ListView.GetItemChapter(index, pInfo))
+        ::SetDlgItemTextW(m_hDlg.get(), IDC_TITLE, pInfo->m_Text.c_str());
+    m_ListView.UpdateSetButton();
+}
+
+void CChapterEditDlg::OnDoubleClick() {
+    const int index = m_ListView.GetSelectedItem();
+    CChapterInfo *pInfo = nullptr;
+    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || s_pOwner == nullptr) return;
+    s_pOwner->m_Link.RequestSeek(pInfo->m_PosLow, pInfo->m_PosHigh);
+    s_pOwner->m_CurrentIndex = 0;
+}

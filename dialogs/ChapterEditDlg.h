@@ -1,3 +1,5 @@
+// The modeless dialog in which the user adds, deletes, retitles and saves the
+// chapters of the file being played, working on copies held by its list.
 #pragma once
 
 #include <windows.h>
@@ -40,4 +42,9 @@ public:
     CChapterListView m_ListView;
 
     static CTavrelChapter *s_pOwner;
+
+private:
+    INT_PTR OnNotify(const NMHDR *pHeader);
+    INT_PTR OnCommand(int id);
+    int FindInsertIndex(ULONGLONG position) const;
 };

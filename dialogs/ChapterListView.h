@@ -9,6 +9,7 @@
 #include "chapter/ChapterData.h"
 #include "win/Resource.h"
 
+// "hh:mm:ss.mmm" and a line feed; the hours neither wrap nor stop at two digits.
 void FormatTime(DWORD ms, std::wstring &text);
 
 class CChapterListView {
@@ -19,8 +20,11 @@ public:
     CChapterListView(const win::unique_window &dlg, int listId, int setButtonId)
         : m_Dlg(dlg), m_ListId(listId), m_SetButtonId(setButtonId) {}
     virtual ~CChapterListView() {}
+    CChapterListView(const CChapterListView &) = delete;
+    CChapterListView &operator=(const CChapterListView &) = delete;
 
     void InitListColumns();
+    // The item takes pInfo over, also when it cannot be inserted.
     void InsertItem(CChapterInfo *pInfo, int index);
     bool GetItemChapter(int index, CChapterInfo *&pInfo) const;
     void ClearList();
@@ -29,10 +33,17 @@ public:
 
     HWND GetList() const;
     int GetItemCount() const;
+    // -1 when nothing is selected.
     int GetSelectedItem() const;
+    // Selects and focuses the item.
     void SelectItem(int index);
+    void SetItemTitle(int index, const std::wstring &title);
+    // Frees the item's chapter and removes the item.
+    void DeleteItem(int index);
 
 private:
+    void DeleteAllItems(HWND hList);
+
     const win::unique_window &m_Dlg;
     int m_ListId;
     int m_SetButtonId;

@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
 #include "dialogs/DialogProc.h"
+#include "plugin/TavrelChapter.h"
 #include "res/resource.h"
 
 CTavrelChapter *CChapterSelectDlg::s_pOwner = nullptr;
@@ -28,9 +31,65 @@ BOOL CChapterSelectDlg::OnInitDialog(HWND hDlg) {
 
 void CChapterSelectDlg::OnDestroy() { m_ListView.ClearList(); }
 
-INT_PTR CChapterSelectDlg::HandleMessage(UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CChapterSelectDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SIZE:
+        if (wParam != SIZE_RESTORED && wParam != SIZE_MAXIMIZED) return FALSE;
+        OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        return TRUE;
+    case WM_NOTIFY:
+        return OnNotify(reinterpret_cast<const NMHDR *>(lParam));
+    case WM_COMMAND:
+        // No buttons: 1 and 2 are Enter, Escape and the close box.
+        if (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL) return FALSE;
+        Hide();
+        return TRUE;
+    }
+    return FALSE;
+}
 
-void CChapterSelectDlg::Show() {}
-void CChapterSelectDlg::Hide() {}
-void CChapterSelectDlg::OnSize(UINT, int, int) {}
-void CChapterSelectDlg::OnDoubleClick() {}
+INT_PTR CChapterSelectDlg::OnNotify(const NMHDR *pHeader) {
+    if (pHeader == nullptr || pHeader->idFrom != IDC_SELECT_LIST || pHeader->code != NM_DBLCLK)
+        return FALSE;
+    OnDoubleClick();
+    return TRUE;
+}
+
+void CChapterSelectDlg::Show() {
+    if (!m_hDlg) return;
+    m_ListView.ClearList();
+    if (!m_FilePath.empty()) {
+        std::unique_ptr<CChapterData> chapters(CChapterData::Load(m_FilePath));
+        if (chapters) m_ListView.FillList(chapters.get());
+    }
+    ::ShowWindow(m_hDlg.get(), SW_SHOW);
+}
+
+void CChapterSelectDlg::Hide() {
+    if (!m_hDlg) return;
+    m_ListView.ClearList();
+    ::ShowWindow(m_hDlg.get(), SW_HIDE);
+}
+
+// Each resize starts again from the rectangles recorded at initialisation:
+// the list's size follows the change of the client size since then. The
+// recorded list size is its client size, the one set is its window size.
+void CChapterSelectDlg::OnSize(UINT, int clientWidth, int clientHeight) {
+    const HWND hList = m_ListView.GetList();
+    if (hList == nullptr) return;
+    int width = (m_rcList.right - m_rcList.left) + clientWidth - (m_rcDialog.right - m_rcDialog.left);
+    int height =
+        (m_rcList.bottom - m_rcList.top) + clientHeight - (m_rcDialog.bottom - m_rcDialog.top);
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    ::SetWindowPos(hList, nullptr, 0, 0, width, height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CChapterSelectDlg::OnDoubleClick() {
+    const int index = m_ListView.GetSelectedItem();
+    CChapterInfo *pInfo = nullptr;
+    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || s_pOwner == nullptr) return;
+    s_pOwner->m_Link.RequestSeek(pInfo->m_PosLow, pInfo->m_PosHigh);
+    s_pOwner->m_CurrentIndex = 0;
+}

@@ -1,3 +1,5 @@
+// The modeless, resizable dialog that lists the chapters of the file being
+// played and jumps to the one double-clicked.
 #pragma once
 
 #include <windows.h>
@@ -38,4 +40,7 @@ public:
     CChapterListView m_ListView;
 
     static CTavrelChapter *s_pOwner;
+
+private:
+    INT_PTR OnNotify(const NMHDR *pHeader);
 };
