@@ -286,10 +286,6 @@ void CFakeDriver::Serve() {
 }
 
 void CFakeDriver::ServeSignal() {
-    {
-        std::lock_guard<std::mutex> lock(m_StateLock);
-        ++m_Signals;
-    }
     // Waits for the mutex or for Destroy, whichever comes first.
     const HANDLE handles[2] = {m_hStopServing.get(), m_hMutex.get()};
     const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
@@ -307,12 +303,14 @@ void CFakeDriver::ServeSignal() {
         memcpy(p + OFFSET_ACTION, &none, sizeof(DWORD));
     }
     ::ReleaseMutex(m_hMutex.get());
-    if (!seek) return;
     SeekHook hook;
     {
         std::lock_guard<std::mutex> lock(m_StateLock);
-        m_Seeks.push_back(request);
-        hook = m_Hook;
+        ++m_Signals;
+        if (seek) {
+            m_Seeks.push_back(request);
+            hook = m_Hook;
+        }
     }
     m_SeekAdded.notify_all();
     if (hook) hook(request);

@@ -128,7 +128,7 @@ public:
     // event, as a driver's wait would.
     bool ConsumeSignal();
     void SetSeekHook(SeekHook hook);
-    // Wake-ups of the serving thread, whatever Action held.
+    // Signals the driver has taken and answered, whatever Action held.
     size_t SignalCount() const;
     size_t SeekCount() const;
     bool LastSeek(SeekRequest &request) const;
