@@ -32,13 +32,16 @@ public:
     bool FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
     bool FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
 
-    // Chapter file. Load returns null only when the list itself cannot be
-    // allocated; Save returns false when the file could not be replaced or
-    // removed, and the file on disk is then as it was.
+    // Chapter file (chapter/ChapterFile.h). Load returns null only when the
+    // list itself cannot be allocated; Save returns false when the file could
+    // not be written, replaced or removed, and the file on disk is then as it
+    // was.
     static CChapterData *Load(const std::wstring &path);
     bool Save(const std::wstring &path) const;
 
 private:
+    friend class CChapterFile;
+
     std::list<CChapterInfo> m_List;
 };
 

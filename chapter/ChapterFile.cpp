@@ -1,0 +1,304 @@
+#include "chapter/ChapterFile.h"
+
+#include <shlwapi.h>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "chapter/IniReader.h"
+#include "plugin/Globals.h"
+#include "win/Resource.h"
+
+namespace {
+
+const wchar_t kSection[] = L"Settings";
+// GetPrivateProfileStringW's buffer for a title: 1024 units, of which 1023
+// are offered, so at most 1022 come back.
+const size_t kTextBufferSize = 1023;
+const DWORD kMissingPosHigh = 0xFFFFFFFFu;
+
+enum ChapterKey { kTime, kPosLow, kPosHigh, kPowHigh, kText, kKeyCount };
+
+const wchar_t *const kKeyNames[kKeyCount] = {L"Time_", L"PosLow_", L"PosHigh_", L"PowHigh_", L"Text_"};
+
+// The first entry of each key of one chapter; an entry without a name
+// pointer stands for a missing key.
+struct CChapterKeys {
+    CIniEntry m_Entry[kKeyCount];
+};
+
+const CIniEntry *Present(const CIniEntry &entry) { return entry.m_Name ? &entry : nullptr; }
+
+// The index of a key name "<Base>_<i>" as "%d" writes it: no sign, no
+// leading zero. Any other spelling is a key that no chapter read asks for.
+bool ParseIndex(const wchar_t *digits, size_t length, DWORD &index) {
+    if (length == 0 || length > 9 || (digits[0] == L'0' && length > 1)) return false;
+    DWORD value = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (digits[i] < L'0' || digits[i] > L'9') return false;
+        value = value * 10 + static_cast<DWORD>(digits[i] - L'0');
+    }
+    index = value;
+    return true;
+}
+
+// Collects in one pass the first "Count" and the first entry of every chapter
+// key of the first "Settings" section: what the profile functions would find
+// key by key.
+class CChapterKeyCollector : public CIniVisitor {
+public:
+    CChapterKeyCollector() : m_InSettings(false), m_SeenSettings(false), m_Count() {}
+
+    void OnSection(const wchar_t *name, size_t length) override {
+        m_InSettings = !m_SeenSettings && IniNameEquals(name, length, kSection);
+        if (m_InSettings) m_SeenSettings = true;
+    }
+
+    void OnEntry(const CIniEntry &entry) override {
+        if (!m_InSettings) return;
+        if (IniNameEquals(entry.m_Name, entry.m_NameLength, L"Count")) {
+            if (!m_Count.m_Name) m_Count = entry;
+            return;
+        }
+        for (int key = 0; key < kKeyCount; ++key) {
+            const size_t baseLength = wcslen(kKeyNames[key]);
+            if (entry.m_NameLength <= baseLength ||
+                !IniNameEquals(entry.m_Name, baseLength, kKeyNames[key]))
+                continue;
+            DWORD index;
+            if (!ParseIndex(entry.m_Name + baseLength, entry.m_NameLength - baseLength, index) ||
+                index >= kMaxChapterCount)
+                return;
+            if (index >= m_Keys.size()) m_Keys.resize(index + 1, CChapterKeys());
+            CIniEntry &slot = m_Keys[index].m_Entry[key];
+            if (!slot.m_Name) slot = entry;
+            return;
+        }
+    }
+
+    const CIniEntry *Count() const { return Present(m_Count); }
+    const CIniEntry *Key(DWORD index, ChapterKey key) const {
+        return index < m_Keys.size() ? Present(m_Keys[index].m_Entry[key]) : nullptr;
+    }
+
+private:
+    bool m_InSettings;
+    bool m_SeenSettings;
+    CIniEntry m_Count;
+    std::vector<CChapterKeys> m_Keys;
+};
+
+CChapterInfo ReadChapter(const CChapterKeyCollector &keys, DWORD index) {
+    CChapterInfo chapter;
+    chapter.m_Time = IniEntryInt(keys.Key(index, kTime), 0);
+    chapter.m_PosLow = IniEntryInt(keys.Key(index, kPosLow), 0);
+    DWORD high = IniEntryInt(keys.Key(index, kPosHigh), static_cast<INT>(kMissingPosHigh));
+    if (high == kMissingPosHigh) high = IniEntryInt(keys.Key(index, kPowHigh), 0);
+    chapter.m_PosHigh = high;
+    chapter.m_Text = IniEntryString(keys.Key(index, kText), kTextBufferSize);
+    return chapter;
+}
+
+void AppendNumber(std::wstring &out, DWORD value) {
+    wchar_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) out.push_back(digits[--count]);
+}
+
+void AppendKey(std::wstring &out, ChapterKey key, DWORD index) {
+    out += kKeyNames[key];
+    AppendNumber(out, index);
+    out.push_back(L'=');
+}
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f' || c == 0x1A; }
+
+// Blanks at either end would be trimmed on reading and matching quotes at
+// both ends dropped; inside quotes the title comes back as it is.
+bool NeedsQuotes(const std::wstring &title) {
+    if (title.empty()) return false;
+    const wchar_t first = title[0], last = title[title.size() - 1];
+    if (IsBlank(first) || IsBlank(last)) return true;
+    return title.size() >= 2 && (first == L'"' || first == L'\'') && last == first;
+}
+
+// A CR or LF would end the line and let the rest of the title be read as
+// keys of its own.
+void AppendTitle(std::wstring &out, const std::wstring &title) {
+    const bool quoted = NeedsQuotes(title);
+    if (quoted) out.push_back(L'"');
+    for (wchar_t c : title) out.push_back(c == L'\r' || c == L'\n' ? L' ' : c);
+    if (quoted) out.push_back(L'"');
+}
+
+// Whole-file read, bounded by kMaxChapterFileBytes. Returns false when there
+// is nothing to read: no file, no access, or a file over the limit.
+bool ReadWholeFile(const std::wstring &path, std::wstring &text) {
+    win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxChapterFileBytes) return false;
+    const DWORD total = static_cast<DWORD>(size.QuadPart);
+    // Read into wide storage so that a UTF-16LE file, the form written here,
+    // needs no second buffer; the padding unit stays zero for an odd size.
+    std::wstring raw((total + 1) / 2, L'\0');
+    char *bytes = reinterpret_cast<char *>(&raw[0]);
+    DWORD done = 0;
+    while (done < total) {
+        DWORD read = 0;
+        if (!::ReadFile(file.get(), bytes + done, total - done, &read, nullptr)) return false;
+        if (read == 0) break;
+        done += read;
+    }
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes);
+    if (done >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        raw.resize((done + 1) / 2);
+        raw.erase(0, 1);
+        text.swap(raw);
+    } else {
+        text = DecodeProfileText(bytes, done);
+    }
+    return true;
+}
+
+// The path with the "\\?\" prefix, so that the temporary name may run past
+// MAX_PATH.
+std::wstring ExtendedPath(const std::wstring &path) {
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::wstring();
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed) return std::wstring();
+    full.resize(length);
+    if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0) return full;
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// An empty list is kept as the absence of its file.
+bool RemoveChapterFile(const std::wstring &path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    return ::DeleteFileW(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool WriteTemporary(const std::wstring &temporary, const std::wstring &text, CChapterFileWriter &writer) {
+    win::unique_hfile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    const DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    // Flushed before the rename: the new name must never point at data that
+    // has not reached the disk.
+    const bool written = writer.Write(file.get(), text.data(), size) && ::FlushFileBuffers(file.get());
+    file.reset();
+    if (!written) ::DeleteFileW(temporary.c_str());
+    return written;
+}
+
+}  // namespace
+
+bool CChapterFileWriter::Write(HANDLE file, const void *data, DWORD size) {
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes, size, &written, nullptr) || written == 0) return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+void CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
+    CChapterKeyCollector keys;
+    ParseIniText(text, keys);
+    const INT count = static_cast<INT>(IniEntryInt(keys.Count(), 0));
+    if (count <= 0) return;
+    const DWORD wanted = static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count)
+                                                                      : kMaxChapterCount;
+    for (DWORD i = 0; i < wanted; ++i) data.Add(ReadChapter(keys, i));
+}
+
+std::wstring CChapterFile::Format(const CChapterData &data) {
+    size_t estimate = 32;
+    for (const CChapterInfo &chapter : data.m_List) estimate += 96 + chapter.m_Text.size();
+    std::wstring out;
+    out.reserve(estimate);
+    out.push_back(static_cast<wchar_t>(0xFEFF));
+    out += L"[Settings]\r\nCount=";
+    AppendNumber(out, data.GetCount());
+    out += L"\r\n";
+    DWORD index = 0;
+    for (const CChapterInfo &chapter : data.m_List) {
+        AppendKey(out, kTime, index);
+        AppendNumber(out, chapter.m_Time);
+        out += L"\r\n";
+        AppendKey(out, kPosLow, index);
+        AppendNumber(out, chapter.m_PosLow);
+        out += L"\r\n";
+        AppendKey(out, kPosHigh, index);
+        AppendNumber(out, chapter.m_PosHigh);
+        out += L"\r\n";
+        AppendKey(out, kText, index);
+        AppendTitle(out, chapter.m_Text);
+        out += L"\r\n";
+        ++index;
+    }
+    return out;
+}
+
+CChapterData *CChapterFile::Load(const std::wstring &path) {
+    std::unique_ptr<CChapterData> data(new (std::nothrow) CChapterData);
+    if (!data) return nullptr;
+    std::wstring text;
+    if (!path.empty() && ReadWholeFile(path, text)) Parse(text, *data);
+    return data.release();
+}
+
+bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer) {
+    if (path.empty()) return false;
+    const std::wstring target = ExtendedPath(path);
+    if (target.empty()) return false;
+    if (data.m_List.empty()) return RemoveChapterFile(target);
+    if (data.GetCount() > kMaxChapterCount) return false;
+    const std::wstring text = Format(data);
+    if (text.size() > kMaxChapterFileBytes / sizeof(wchar_t)) return false;
+    const std::wstring temporary = target + L".tmp";
+    if (!WriteTemporary(temporary, text, writer)) return false;
+    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    ::DeleteFileW(temporary.c_str());
+    return false;
+}
+
+CChapterData *CChapterData::Load(const std::wstring &path) { return CChapterFile::Load(path); }
+
+bool CChapterData::Save(const std::wstring &path) const {
+    CChapterFileWriter writer;
+    return CChapterFile::Save(*this, path, writer);
+}
+
+void GetChapterFilePath(const std::wstring &recordedPath, std::wstring &chapterPath) {
+    chapterPath.clear();
+    WCHAR folder[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(g_hInstance, folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || recordedPath.size() >= MAX_PATH) return;
+    ::PathRemoveFileSpecW(folder);
+    // The file name goes into a buffer of its own: PathRenameExtensionW
+    // assumes MAX_PATH units from the pointer it is given.
+    WCHAR name[MAX_PATH] = {};
+    ::lstrcpynW(name, ::PathFindFileNameW(recordedPath.c_str()), MAX_PATH);
+    if (!::PathRenameExtensionW(name, L".ini")) return;
+    if (!::PathAppendW(folder, L"Chapter") || !::PathAppendW(folder, name)) return;
+    chapterPath = folder;
+}

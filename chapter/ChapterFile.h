@@ -1,0 +1,48 @@
+// The chapter file: one section "Settings" with "Count" and, per chapter i,
+// "Time_i", "PosLow_i", "PosHigh_i" and "Text_i" ("PowHigh_i" is read as an
+// old spelling of "PosHigh_i", never written).
+//
+// The file is read in one pass and written in one piece; the reader gives for
+// every key what GetPrivateProfileIntW / GetPrivateProfileStringW give, and
+// the files written are UTF-16LE with a byte-order mark, which those
+// functions read as Unicode. A save goes to a temporary file beside the
+// chapter file that then replaces it in one rename, so the old file stays
+// whole until the new one is complete.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "chapter/ChapterData.h"
+
+// A hostile "Count" must not make a load run without bound: at most this many
+// chapters are read, and a save of a longer list is refused.
+const DWORD kMaxChapterCount = 100000;
+// Larger files are not read (they load as an empty list), and a save whose
+// file would be larger is refused, so every file written can be read back.
+// 32 MiB holds 100,000 chapters with titles of about 80 characters, or
+// 10,000 chapters with titles of the full 1,022.
+const DWORD kMaxChapterFileBytes = 32u * 1024u * 1024u;
+
+// Where the bytes of a save go. Tests put a writer in its place that fails
+// as a full disk does.
+class CChapterFileWriter {
+public:
+    virtual ~CChapterFileWriter() {}
+    // Writes all size bytes to the open file; false when it could not.
+    virtual bool Write(HANDLE file, const void *data, DWORD size);
+};
+
+class CChapterFile {
+public:
+    // Appends the chapters of a decoded chapter file to data.
+    static void Parse(const std::wstring &text, CChapterData &data);
+    // The whole text of the file for data, byte-order mark first. Line
+    // breaks in titles become spaces, and a title that the profile functions
+    // would trim or unquote is written in quotes.
+    static std::wstring Format(const CChapterData &data);
+
+    static CChapterData *Load(const std::wstring &path);
+    static bool Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer);
+};

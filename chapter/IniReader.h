@@ -1,0 +1,79 @@
+// Reads ini text in one pass and answers as the Windows private-profile
+// functions do, so that a chapter file loads the same whether it is read here
+// or key by key through GetPrivateProfileIntW / GetPrivateProfileStringW.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The file's bytes as the profile functions decode them: UTF-8 after its
+// byte-order mark, UTF-16 (either byte order) after its mark, and anything
+// else in the ANSI code page.
+std::wstring DecodeProfileText(const char *bytes, size_t size);
+
+// One "name=value" line (or a line without '=') of a section. Views into the
+// text that the reader was built from.
+struct CIniEntry {
+    const wchar_t *m_Name;
+    size_t m_NameLength;
+    const wchar_t *m_Value;  // null when the line has no '='
+    size_t m_ValueLength;
+};
+
+// Receives the lines of ini text in file order.
+class CIniVisitor {
+public:
+    virtual ~CIniVisitor() {}
+    virtual void OnSection(const wchar_t *name, size_t length) = 0;
+    virtual void OnEntry(const CIniEntry &entry) = 0;
+};
+
+// Splits text into sections and entries as the profile functions do. The
+// views handed out point into text.
+void ParseIniText(const std::wstring &text, CIniVisitor &visitor);
+
+struct CIniSection {
+    const wchar_t *m_Name;
+    size_t m_NameLength;
+    std::vector<CIniEntry> m_Entries;
+};
+
+// All sections and entries of a text, for look-ups by name.
+class CIniReader : private CIniVisitor {
+public:
+    // Parses text, which must outlive the reader.
+    explicit CIniReader(const std::wstring &text);
+    virtual ~CIniReader() {}
+
+    // The section that the profile functions search for this name: the first
+    // one whose name matches; later sections of the same name are never read.
+    const CIniSection *FindSection(const wchar_t *name) const;
+    // The first entry of the section with this key name, or null.
+    static const CIniEntry *FindEntry(const CIniSection &section, const wchar_t *key);
+
+    // What GetPrivateProfileStringW with an empty default and a buffer of
+    // size units, and GetPrivateProfileIntW, give for this key.
+    std::wstring GetString(const wchar_t *section, const wchar_t *key, size_t size) const;
+    UINT GetInt(const wchar_t *section, const wchar_t *key, INT defaultValue) const;
+
+    const std::vector<CIniSection> &Sections() const { return m_Sections; }
+
+private:
+    void OnSection(const wchar_t *name, size_t length) override;
+    void OnEntry(const CIniEntry &entry) override;
+
+    std::vector<CIniSection> m_Sections;
+};
+
+// Section and key names compare with ASCII letters folded only: the profile
+// functions do not match other letters across case.
+bool IniNameEquals(const wchar_t *name, size_t length, const wchar_t *wanted);
+
+// The value of an entry (null: key missing) as the profile functions copy it
+// into a buffer of size units: matching quotes dropped, then cut to size - 1.
+std::wstring IniEntryString(const CIniEntry *entry, size_t size);
+// The value read as GetPrivateProfileIntW reads it; defaultValue when the
+// key is missing or its value is empty.
+UINT IniEntryInt(const CIniEntry *entry, INT defaultValue);
