@@ -1,0 +1,340 @@
+// The four commands through the plug-in's event handler, against the
+// stand-in driver and chapter files on disk. The driver does not serve here:
+// each command's seek request is read back from the block synchronously.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands/TickCount.h"
+#include "fakedriver/FakeDriver.h"
+#include "plugin/TavrelChapter.h"
+#include "support/TestFiles.h"
+
+using testing_support::ProgramFolder;
+using testing_support::WriteBytes;
+
+namespace {
+
+DWORD g_Now = 0;
+DWORD WINAPI FakeTickCount() { return g_Now; }
+
+struct Seek {
+    bool posted;
+    DWORD low, high;
+};
+const Seek kNoSeek = {false, 0, 0};
+Seek SeekTo(DWORD low, DWORD high = 0) { return Seek{true, low, high}; }
+
+bool operator==(const Seek &a, const Seek &b) {
+    return a.posted == b.posted && (!a.posted || (a.low == b.low && a.high == b.high));
+}
+std::ostream &operator<<(std::ostream &os, const Seek &s) {
+    if (!s.posted) return os << "no seek";
+    return os << "seek to " << s.high << ":" << s.low;
+}
+
+// Chapter file text as the profile functions would read it.
+std::string ChapterFile(std::initializer_list<DWORD> positions) {
+    std::string text = "[Settings]\r\nCount=" + std::to_string(positions.size()) + "\r\n";
+    int i = 0;
+    for (DWORD pos : positions) {
+        const std::string n = std::to_string(i++);
+        text += "Time_" + n + "=" + std::to_string(pos * 10) + "\r\nPosLow_" + n + "=" +
+                std::to_string(pos) + "\r\nPosHigh_" + n + "=0\r\nText_" + n + "=c" + n + "\r\n";
+    }
+    return text;
+}
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_pfnGetTickCount = FakeTickCount;
+        g_Now = 1000000;
+        const std::string unique = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_Recording = L"D:\\rec\\" + std::wstring(unique.begin(), unique.end()) + L".ts";
+        m_ChapterFile = ProgramFolder() + L"Chapter\\" +
+                        std::wstring(unique.begin(), unique.end()) + L".ini";
+        ::CreateDirectoryW((ProgramFolder() + L"Chapter").c_str(), nullptr);
+        ::DeleteFileW(m_ChapterFile.c_str());
+        ASSERT_TRUE(m_Driver.Create());
+        m_Driver.SetServing(false);
+        ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
+    }
+    void TearDown() override {
+        ::DeleteFileW(m_ChapterFile.c_str());
+        g_pfnGetTickCount = ::GetTickCount;
+    }
+
+    void WriteChapters(std::initializer_list<DWORD> positions) {
+        ASSERT_TRUE(WriteBytes(m_ChapterFile, ChapterFile(positions)));
+    }
+    // Runs command id with playback at pos and returns what it asked of the
+    // driver.
+    Seek Run(int id, DWORD pos) {
+        m_Driver.SetPosition(pos, 0);
+        m_Driver.SetRequestFields(CFakeDriver::SeekRequest{0, 0xDEAD, 0xBEEF});
+        EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, id, 0, &m_Plugin));
+        CFakeDriver::SeekRequest fields = {};
+        m_Driver.GetRequestFields(fields);
+        const bool signalled = m_Driver.ConsumeSignal();
+        EXPECT_EQ(signalled, fields.Action == CFakeDriver::ACTION_SEEK);
+        if (!signalled) return kNoSeek;
+        return SeekTo(fields.PosLow, fields.PosHigh);
+    }
+    Seek Next(DWORD pos) { return Run(1, pos); }
+    Seek Prev(DWORD pos) { return Run(2, pos); }
+
+    CFakeDriver m_Driver;
+    CTavrelChapter m_Plugin;
+    std::wstring m_Recording;
+    std::wstring m_ChapterFile;
+};
+
+// P at 100, Q at 200, R at 300.
+TEST_F(CommandsTest, NextSeeksToTheFirstChapterBeyondThePosition) {
+    WriteChapters({100, 200, 300});
+    const struct {
+        DWORD pos;
+        Seek seek;
+        int index;
+    } rows[] = {
+        {0, SeekTo(100), 0},  {99, SeekTo(100), 0}, {150, SeekTo(200), 1},
+        {200, SeekTo(300), 2}, {300, kNoSeek, 7},     {5000, kNoSeek, 7},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.pos);
+        m_Plugin.m_CurrentIndex = 7;
+        m_Plugin.m_LastPrevTick = 1234;
+        EXPECT_EQ(row.seek, Next(row.pos));
+        EXPECT_EQ(row.index, m_Plugin.m_CurrentIndex);
+        EXPECT_EQ(1234u, m_Plugin.m_LastPrevTick);
+    }
+}
+
+TEST_F(CommandsTest, PreviousOutsideTheWindowSearchesByPosition) {
+    WriteChapters({100, 200, 300});
+    const struct {
+        DWORD pos;
+        Seek seek;
+        int index;
+    } rows[] = {
+        {250, SeekTo(200), 1}, {200, SeekTo(100), 0}, {1000, SeekTo(300), 2},
+        {100, SeekTo(0), 0},   {50, SeekTo(0), 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.pos);
+        g_Now += 5001;
+        m_Plugin.m_CurrentIndex = 7;
+        EXPECT_EQ(row.seek, Prev(row.pos));
+        EXPECT_EQ(row.index, m_Plugin.m_CurrentIndex);
+        EXPECT_EQ(g_Now, m_Plugin.m_LastPrevTick);
+    }
+}
+
+TEST_F(CommandsTest, PreviousRepeatedInsideTheWindowStepsBackByIndexToTheStart) {
+    WriteChapters({100, 200, 300});
+    g_Now += 10000;
+    EXPECT_EQ(SeekTo(200), Prev(250));
+    EXPECT_EQ(1, m_Plugin.m_CurrentIndex);
+    // Wherever playback is by then, each repeat steps one chapter back.
+    const struct {
+        DWORD after;
+        DWORD pos;
+        Seek seek;
+        int index;
+    } rows[] = {
+        {1000, 999999, SeekTo(100), 0},
+        {5000, 999999, SeekTo(0), 0},
+        {10, 0, SeekTo(0), 0},
+    };
+    for (const auto &row : rows) {
+        g_Now += row.after;
+        EXPECT_EQ(row.seek, Prev(row.pos));
+        EXPECT_EQ(row.index, m_Plugin.m_CurrentIndex);
+        EXPECT_EQ(g_Now, m_Plugin.m_LastPrevTick);
+    }
+}
+
+TEST_F(CommandsTest, TheWindowEndsAfterExactlyFiveSeconds) {
+    WriteChapters({100, 200, 300});
+    const struct {
+        DWORD lastTick, now;
+        Seek seek;  // from index 2 at position 250
+        int index;
+    } rows[] = {
+        {1000000, 1005000, SeekTo(200), 1},  // 5,000 ms: by index
+        {1000000, 1005001, SeekTo(200), 1},  // 5,001 ms: by position, Q before 250
+        {0xFFFFF000, 0x00000100, SeekTo(200), 1},  // wrapped, 4,352 ms: by index
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.now);
+        m_Plugin.m_CurrentIndex = 2;
+        m_Plugin.m_LastPrevTick = row.lastTick;
+        g_Now = row.now;
+        EXPECT_EQ(row.seek, Prev(250));
+        EXPECT_EQ(row.index, m_Plugin.m_CurrentIndex);
+    }
+    // Told apart where index and position disagree: from index 0 at 250.
+    m_Plugin.m_CurrentIndex = 0;
+    m_Plugin.m_LastPrevTick = 2000000;
+    g_Now = 2005000;
+    EXPECT_EQ(SeekTo(0), Prev(250));
+    m_Plugin.m_CurrentIndex = 0;
+    m_Plugin.m_LastPrevTick = 3000000;
+    g_Now = 3005001;
+    EXPECT_EQ(SeekTo(200), Prev(250));
+    EXPECT_EQ(1, m_Plugin.m_CurrentIndex);
+    m_Plugin.m_CurrentIndex = 0;
+    m_Plugin.m_LastPrevTick = 0xFFFFFF00;
+    g_Now = 0x00001000;  // 4,352 ms later across the wrap
+    EXPECT_EQ(SeekTo(0), Prev(250));
+}
+
+TEST_F(CommandsTest, PreviousNextPreviousInsideTheWindowStepsBackFromTheNextJump) {
+    WriteChapters({100, 200, 300});
+    g_Now += 10000;
+    EXPECT_EQ(SeekTo(200), Prev(250));
+    g_Now += 1000;
+    EXPECT_EQ(SeekTo(300), Next(200));
+    EXPECT_EQ(2, m_Plugin.m_CurrentIndex);
+    g_Now += 1000;
+    EXPECT_EQ(SeekTo(200), Prev(300));
+    EXPECT_EQ(1, m_Plugin.m_CurrentIndex);
+}
+
+TEST_F(CommandsTest, AnIndexBeyondAShorterListSeeksToTheStart) {
+    WriteChapters({100, 200, 300});
+    m_Plugin.m_CurrentIndex = 5;
+    m_Plugin.m_LastPrevTick = g_Now - 100;
+    EXPECT_EQ(SeekTo(0), Prev(250));
+    EXPECT_EQ(4, m_Plugin.m_CurrentIndex);
+}
+
+TEST_F(CommandsTest, AFirstPreviousWhileTheTickCountIsSmallStepsByIndex) {
+    WriteChapters({100, 200, 300});
+    g_Now = 3000;
+    EXPECT_EQ(SeekTo(0), Prev(250));
+    EXPECT_EQ(0, m_Plugin.m_CurrentIndex);
+    EXPECT_EQ(3000u, m_Plugin.m_LastPrevTick);
+}
+
+TEST_F(CommandsTest, NoChapterFileMeansNoSeekAtAll) {
+    m_Plugin.m_CurrentIndex = 3;
+    EXPECT_EQ(kNoSeek, Next(150));
+    EXPECT_EQ(kNoSeek, Prev(150));
+    EXPECT_EQ(3, m_Plugin.m_CurrentIndex);
+    EXPECT_EQ(0u, m_Plugin.m_LastPrevTick);
+    EXPECT_EQ(m_Recording, m_Plugin.m_CurrentFile);
+    EXPECT_EQ(nullptr, m_Plugin.m_pChapterData);
+}
+
+TEST_F(CommandsTest, AFileWithoutChaptersSeeksToTheStartOnPreviousOnly) {
+    ASSERT_TRUE(WriteBytes(m_ChapterFile, "[Settings]\r\nCount=0\r\n"));
+    m_Plugin.m_CurrentIndex = 3;
+    EXPECT_EQ(kNoSeek, Next(150));
+    EXPECT_EQ(3, m_Plugin.m_CurrentIndex);
+    ASSERT_NE(nullptr, m_Plugin.m_pChapterData);
+    g_Now += 10000;
+    EXPECT_EQ(SeekTo(0), Prev(150));
+    EXPECT_EQ(0, m_Plugin.m_CurrentIndex);
+}
+
+TEST_F(CommandsTest, TheChapterFileIsReadOnlyWhenTheNameChanges) {
+    WriteChapters({100, 200, 300});
+    EXPECT_EQ(SeekTo(200), Next(150));
+    // Changed or gone on disk: the chapters in memory stay.
+    WriteChapters({170});
+    EXPECT_EQ(SeekTo(200), Next(150));
+    ::DeleteFileW(m_ChapterFile.c_str());
+    EXPECT_EQ(SeekTo(300), Next(250));
+
+    // The same path in other letters counts as another file.
+    WriteChapters({170});
+    std::wstring upper = m_Recording;
+    for (wchar_t &c : upper) c = static_cast<wchar_t>(towupper(c));
+    ASSERT_TRUE(m_Driver.SetFileName(upper));
+    EXPECT_EQ(SeekTo(170), Next(150));
+    EXPECT_EQ(upper, m_Plugin.m_CurrentFile);
+}
+
+TEST_F(CommandsTest, AnEmptyNameDropsTheFileAndItsChapters) {
+    WriteChapters({100, 200, 300});
+    EXPECT_EQ(SeekTo(200), Next(150));
+    ASSERT_TRUE(m_Driver.SetFileName(L""));
+    EXPECT_EQ(kNoSeek, Next(150));
+    EXPECT_EQ(L"", m_Plugin.m_CurrentFile);
+    EXPECT_EQ(nullptr, m_Plugin.m_pChapterData);
+    // Back on the recording, its chapters are read again.
+    ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
+    EXPECT_EQ(SeekTo(200), Next(150));
+}
+
+TEST_F(CommandsTest, WithoutTheDriverEveryCommandDoesNothingAndTheNextOneRetries) {
+    WriteChapters({100, 200, 300});
+    m_Driver.Destroy();
+    m_Plugin.m_CurrentIndex = 2;
+    m_Plugin.m_LastPrevTick = 77;
+    for (int id = 1; id <= 4; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, id, 0, &m_Plugin));
+        EXPECT_FALSE(m_Plugin.m_fLinked);
+        EXPECT_EQ(L"", m_Plugin.m_CurrentFile);
+        EXPECT_EQ(nullptr, m_Plugin.m_pChapterData);
+        EXPECT_EQ(2, m_Plugin.m_CurrentIndex);
+        EXPECT_EQ(77u, m_Plugin.m_LastPrevTick);
+        EXPECT_EQ(L"", m_Plugin.m_EditDlg.m_FilePath);
+        EXPECT_EQ(L"", m_Plugin.m_SelectDlg.m_FilePath);
+    }
+    ASSERT_TRUE(m_Driver.Create());
+    m_Driver.SetServing(false);
+    ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
+    EXPECT_EQ(SeekTo(200), Next(150));
+    EXPECT_TRUE(m_Plugin.m_fLinked);
+}
+
+TEST_F(CommandsTest, DialogCommandsPointTheDialogsAtTheChapterFile) {
+    WriteChapters({100});
+    // No dialog windows while the plug-in is off: the path is set, nothing shows.
+    EXPECT_EQ(kNoSeek, Run(3, 0));
+    EXPECT_EQ(kNoSeek, Run(4, 0));
+    EXPECT_EQ(m_ChapterFile, m_Plugin.m_EditDlg.m_FilePath);
+    EXPECT_EQ(m_ChapterFile, m_Plugin.m_SelectDlg.m_FilePath);
+    EXPECT_EQ(m_Recording, m_Plugin.m_CurrentFile);
+}
+
+TEST_F(CommandsTest, DialogCommandsToggleTheirDialogs) {
+    WriteChapters({100});
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    const HWND edit = m_Plugin.m_EditDlg.GetHandle();
+    const HWND select = m_Plugin.m_SelectDlg.GetHandle();
+    ASSERT_NE(nullptr, edit);
+    ASSERT_NE(nullptr, select);
+
+    Run(3, 0);
+    EXPECT_TRUE(::IsWindowVisible(edit));
+    Run(4, 0);
+    EXPECT_TRUE(::IsWindowVisible(select));
+    // Hidden again even though the playing file changed meanwhile; the new
+    // file's chapters are loaded first.
+    ASSERT_TRUE(m_Driver.SetFileName(L"D:\\rec\\other.ts"));
+    Run(3, 0);
+    EXPECT_FALSE(::IsWindowVisible(edit));
+    EXPECT_EQ(L"D:\\rec\\other.ts", m_Plugin.m_CurrentFile);
+    Run(3, 0);
+    EXPECT_TRUE(::IsWindowVisible(edit));
+    EXPECT_EQ(ProgramFolder() + L"Chapter\\other.ini", m_Plugin.m_EditDlg.m_FilePath);
+
+    // With no file playing, a dialog command only hides.
+    ASSERT_TRUE(m_Driver.SetFileName(L""));
+    Run(3, 0);
+    EXPECT_FALSE(::IsWindowVisible(edit));
+    Run(3, 0);
+    EXPECT_FALSE(::IsWindowVisible(edit));
+    Run(4, 0);
+    EXPECT_FALSE(::IsWindowVisible(select));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+}
+
+}  // namespace
