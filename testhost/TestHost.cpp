@@ -32,6 +32,7 @@ BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM lParam) {
 CTestHost::CTestHost()
     : m_Block(),
       m_hwndMain(nullptr),
+      m_fOwnsMain(true),
       m_hModule(nullptr),
       m_EventCallback(nullptr),
       m_pEventClient(nullptr),
@@ -47,9 +48,25 @@ CTestHost::CTestHost()
     m_Block.pHost = this;
 }
 
+CTestHost::CTestHost(HWND mainWindow)
+    : m_Block(),
+      m_hwndMain(mainWindow),
+      m_fOwnsMain(false),
+      m_hModule(nullptr),
+      m_EventCallback(nullptr),
+      m_pEventClient(nullptr),
+      m_pGetVersion(nullptr),
+      m_pGetPluginInfo(nullptr),
+      m_pInitialize(nullptr),
+      m_pFinalize(nullptr) {
+    m_Block.Param.Callback = MessageCallback;
+    m_Block.Param.hwndApp = m_hwndMain;
+    m_Block.pHost = this;
+}
+
 CTestHost::~CTestHost() {
     Unload();
-    if (m_hwndMain != nullptr) ::DestroyWindow(m_hwndMain);
+    if (m_fOwnsMain && m_hwndMain != nullptr) ::DestroyWindow(m_hwndMain);
 }
 
 std::wstring CTestHost::FindBuiltPlugin() {

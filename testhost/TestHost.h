@@ -25,6 +25,9 @@ struct HostMessage {
 class CTestHost {
 public:
     CTestHost();
+    // Hands the plug-in a main window that the caller owns and keeps alive
+    // for as long as this host; the host neither creates nor destroys one.
+    explicit CTestHost(HWND mainWindow);
     virtual ~CTestHost();
     CTestHost(const CTestHost &) = delete;
     CTestHost &operator=(const CTestHost &) = delete;
@@ -70,6 +73,7 @@ private:
 
     Block m_Block;
     HWND m_hwndMain;
+    bool m_fOwnsMain;
     HMODULE m_hModule;
     std::wstring m_PluginPath;
     std::vector<HostMessage> m_Messages;
