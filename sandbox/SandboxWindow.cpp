@@ -1,0 +1,609 @@
+#include "sandbox/SandboxWindow.h"
+
+#include <commctrl.h>
+#include <shlwapi.h>
+
+#include "res/resource.h"
+
+namespace {
+
+const WCHAR kWindowClass[] = L"TavrelSandboxMain";
+const WCHAR kTitle[] = L"Tavrel_Chapter sandbox";
+
+enum : UINT { WM_SEEK_REQUEST = WM_APP + 1 };
+enum : UINT_PTR { TIMER_PLAYBACK = 1, TIMER_TICKER = 2 };
+const UINT kPlaybackIntervalMs = 100;
+const DWORD kStepMs = 10 * 1000;  // what the arrow keys skip
+const size_t kMaxLogLines = 500;
+
+enum {
+    IDC_RECORDING = 2001,
+    IDC_PLAY,
+    IDC_STOP,
+    IDC_BAR,
+    IDC_POSITION,
+    IDC_ENABLED,
+    IDC_LOG,
+    IDC_FOLDER,
+    IDC_LABEL,
+    IDC_PLUGIN_GROUP,
+    IDC_LOG_LABEL,
+    IDC_COMMAND_BUTTON = 2100,  // + command id
+
+    ID_EXIT = 3001,
+    ID_PLAY_PAUSE,
+    ID_STOP,
+    ID_BACK,
+    ID_FORWARD,
+    ID_START,
+    ID_ENABLE,
+    ID_COMMAND = 3100,    // + command id
+    ID_RECORDING = 3200,  // + recording index
+};
+
+// The commands as registered; used until the plug-in has registered its own.
+const WCHAR *const kCommandNames[CSandboxWindow::COMMAND_COUNT] = {
+    L"NextChapter", L"PrevChapter", L"EditChapter", L"SelectChapter"};
+const WCHAR kCommandKeys[CSandboxWindow::COMMAND_COUNT] = {L'N', L'P', L'E', L'S'};
+
+std::wstring FormatTimeMs(DWORD ms) {
+    WCHAR text[32];
+    ::wsprintfW(text, L"%lu:%02lu:%02lu.%03lu", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                ms % 1000);
+    return text;
+}
+
+std::wstring FormatBytes(ULONGLONG value) {
+    std::wstring digits = std::to_wstring(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, L",");
+    return digits;
+}
+
+std::wstring FormatPoint(ULONGLONG position) {
+    return FormatTimeMs(CPlayback::TimeAt(position)) + L" (byte " + FormatBytes(position) + L")";
+}
+
+}  // namespace
+
+CSandboxWindow::CSandboxWindow()
+    : m_StartTick(::GetTickCount()),
+      m_fInitialized(false),
+      m_fEnabled(false),
+      m_fDragging(false),
+      m_fShutDown(false),
+      m_ExitCode(0) {
+    for (int i = 0; i < COMMAND_COUNT; ++i) m_CommandTexts[i] = kCommandNames[i];
+}
+
+CSandboxWindow::~CSandboxWindow() {
+    Shutdown();
+    m_Window.reset();
+}
+
+bool CSandboxWindow::Create(const std::wstring &pluginFolder, int showCommand) {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hIcon = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&wc);
+    const HWND hwnd = ::CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, 680, 600, nullptr, nullptr,
+                                        wc.hInstance, this);
+    if (hwnd == nullptr) {
+        m_LoadError = L"The main window could not be created.";
+        return false;
+    }
+    m_pHost.reset(new CTestHost(hwnd));
+    bool ready = false;
+    if (!m_Driver.Create()) {
+        m_LoadError = L"The stand-in driver could not create its shared block.";
+    } else {
+        m_Driver.SetSeekHook([hwnd](const CFakeDriver::SeekRequest &request) {
+            ::PostMessageW(hwnd, WM_SEEK_REQUEST, request.PosLow, request.PosHigh);
+        });
+        ready = LoadPlugin(pluginFolder);
+    }
+    ReadRegisteredCommands();
+    BuildMenu();
+    BuildAccelerators();
+    CreateControls();
+    ChooseRecording(0);
+    UpdatePluginControls();
+    ::SetTimer(hwnd, TIMER_PLAYBACK, kPlaybackIntervalMs, nullptr);
+    ::ShowWindow(hwnd, showCommand);
+    ::UpdateWindow(hwnd);
+    if (!m_LoadError.empty()) Log(m_LoadError);
+    return ready;
+}
+
+bool CSandboxWindow::LoadPlugin(const std::wstring &pluginFolder) {
+    const std::wstring built = CTestHost::FindBuiltPlugin();
+    if (built.empty()) {
+        m_LoadError = L"Tavrel_Chapter.tvtp was not found beside the sandbox or in the folder above.";
+        return false;
+    }
+    if (!m_pHost->Load(built, pluginFolder)) {
+        m_LoadError = L"The plug-in could not be copied to " + pluginFolder + L" and loaded.";
+        return false;
+    }
+    Log(L"Loaded " + m_pHost->PluginPath());
+    Log(L"Plug-in interface version " + std::to_wstring(m_pHost->GetVersion()));
+    TVTest::PluginInfo info = {};
+    if (m_pHost->GetPluginInfo(&info)) {
+        Log(std::wstring(L"Plug-in: ") + (info.pszPluginName ? info.pszPluginName : L"") +
+            L" - " + (info.pszDescription ? info.pszDescription : L""));
+    }
+    m_fInitialized = m_pHost->Initialize() != FALSE;
+    if (!m_fInitialized) {
+        m_LoadError = L"The plug-in's initialisation failed.";
+        return false;
+    }
+    Log(L"Chapter files go to " + ChapterFolder());
+    return true;
+}
+
+void CSandboxWindow::ReadRegisteredCommands() {
+    if (!m_pHost) return;
+    for (const HostMessage &message : m_pHost->Messages()) {
+        if (message.Message != TVTest::MESSAGE_REGISTERCOMMAND) continue;
+        for (size_t i = 0; i < message.CommandIds.size(); ++i) {
+            const int id = message.CommandIds[i];
+            if (id < 1 || id > COMMAND_COUNT) continue;
+            m_CommandTexts[id - 1] = message.CommandTexts[i];
+            Log(L"Command " + std::to_wstring(id) + L" registered: " + message.CommandNames[i] +
+                L", " + message.CommandTexts[i]);
+        }
+    }
+}
+
+void CSandboxWindow::BuildMenu() {
+    const HMENU file = ::CreatePopupMenu();
+    ::AppendMenuW(file, MF_STRING, ID_EXIT, L"E&xit\tAlt+F4");
+
+    const HMENU recording = ::CreatePopupMenu();
+    size_t count = 0;
+    const SampleRecording *recordings = SampleRecordings(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::wstring name = i == 0 ? L"(none)" : ::PathFindFileNameW(recordings[i].Path);
+        ::AppendMenuW(recording, MF_STRING, ID_RECORDING + i, name.c_str());
+    }
+
+    const HMENU playback = ::CreatePopupMenu();
+    ::AppendMenuW(playback, MF_STRING, ID_PLAY_PAUSE, L"&Play / pause\tSpace");
+    ::AppendMenuW(playback, MF_STRING, ID_STOP, L"&Stop (host event 4)\tX");
+    ::AppendMenuW(playback, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(playback, MF_STRING, ID_BACK, L"&Back 10 seconds\tLeft");
+    ::AppendMenuW(playback, MF_STRING, ID_FORWARD, L"&Forward 10 seconds\tRight");
+    ::AppendMenuW(playback, MF_STRING, ID_START, L"To the s&tart\tHome");
+
+    const HMENU plugin = ::CreatePopupMenu();
+    ::AppendMenuW(plugin, MF_STRING, ID_ENABLE, L"&Enabled\tF2");
+    ::AppendMenuW(plugin, MF_SEPARATOR, 0, nullptr);
+    for (int id = 1; id <= COMMAND_COUNT; ++id) {
+        const std::wstring text = m_CommandTexts[id - 1] + L"\t" + kCommandKeys[id - 1];
+        ::AppendMenuW(plugin, MF_STRING, ID_COMMAND + id, text.c_str());
+    }
+
+    const HMENU bar = ::CreateMenu();
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(recording), L"&Recording");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(playback), L"&Playback");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(plugin), L"P&lug-in");
+    // The window destroys its menu.
+    ::SetMenu(Window(), bar);
+}
+
+void CSandboxWindow::BuildAccelerators() {
+    ACCEL keys[] = {
+        {FVIRTKEY, VK_SPACE, ID_PLAY_PAUSE},
+        {FVIRTKEY, 'X', ID_STOP},
+        {FVIRTKEY, VK_LEFT, ID_BACK},
+        {FVIRTKEY, VK_RIGHT, ID_FORWARD},
+        {FVIRTKEY, VK_HOME, ID_START},
+        {FVIRTKEY, VK_F2, ID_ENABLE},
+        {FVIRTKEY, 'N', ID_COMMAND + 1},
+        {FVIRTKEY, 'P', ID_COMMAND + 2},
+        {FVIRTKEY, 'E', ID_COMMAND + 3},
+        {FVIRTKEY, 'S', ID_COMMAND + 4},
+    };
+    m_Accelerators.reset(::CreateAcceleratorTableW(keys, sizeof(keys) / sizeof(keys[0])));
+}
+
+HWND CSandboxWindow::AddControl(const WCHAR *className, const WCHAR *text, DWORD style, int id) {
+    const HWND control = ::CreateWindowExW(
+        0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, Window(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+    if (control != nullptr) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_Font.get()), FALSE);
+    return control;
+}
+
+void CSandboxWindow::CreateControls() {
+    // The dialogs' own font, so that the window looks like the host's.
+    const HDC screen = ::GetDC(nullptr);
+    const int height = -::MulDiv(9, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, screen);
+    m_Font.reset(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                               DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg"));
+
+    AddControl(L"STATIC", L"Recording:", SS_LEFT, IDC_LABEL);
+    const HWND combo =
+        AddControl(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, IDC_RECORDING);
+    size_t count = 0;
+    const SampleRecording *recordings = SampleRecordings(count);
+    for (size_t i = 0; i < count; ++i) {
+        ::SendMessageW(combo, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(i == 0 ? L"(none)" : recordings[i].Path));
+    }
+    AddControl(L"BUTTON", L"Play", BS_PUSHBUTTON | WS_TABSTOP, IDC_PLAY);
+    AddControl(L"BUTTON", L"Stop", BS_PUSHBUTTON | WS_TABSTOP, IDC_STOP);
+    AddControl(TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP, IDC_BAR);
+    AddControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, IDC_POSITION);
+    AddControl(L"BUTTON", L"Plug-in", BS_GROUPBOX, IDC_PLUGIN_GROUP);
+    AddControl(L"BUTTON", L"Enabled (F2)", BS_AUTOCHECKBOX | WS_TABSTOP, IDC_ENABLED);
+    for (int id = 1; id <= COMMAND_COUNT; ++id) {
+        const std::wstring text = m_CommandTexts[id - 1] + L" (" + kCommandKeys[id - 1] + L")";
+        AddControl(L"BUTTON", text.c_str(), BS_PUSHBUTTON | WS_TABSTOP, IDC_COMMAND_BUTTON + id);
+    }
+    AddControl(L"STATIC", L"Log:", SS_LEFT, IDC_LOG_LABEL);
+    const HWND log = AddControl(L"LISTBOX", L"",
+                                WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT |
+                                    LBS_NOSEL,
+                                IDC_LOG);
+    ::SendMessageW(log, LB_SETHORIZONTALEXTENT, 1600, 0);
+    for (const std::wstring &line : m_LogLines)
+        ::SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    AddControl(L"STATIC", (L"Chapter files: " + ChapterFolder()).c_str(),
+               SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, IDC_FOLDER);
+
+    RECT rc;
+    ::GetClientRect(Window(), &rc);
+    Layout(rc.right, rc.bottom);
+}
+
+void CSandboxWindow::Layout(int width, int height) {
+    const HWND hwnd = Window();
+    const int margin = 10;
+    const int inner = width - 2 * margin;
+    auto place = [hwnd](int id, int x, int y, int w, int h) {
+        ::MoveWindow(::GetDlgItem(hwnd, id), x, y, w > 0 ? w : 0, h > 0 ? h : 0, TRUE);
+    };
+    place(IDC_LABEL, margin, 14, 80, 20);
+    place(IDC_RECORDING, margin + 85, 10, inner - 85, 300);
+    place(IDC_PLAY, margin, 44, 80, 28);
+    place(IDC_STOP, margin + 85, 44, 80, 28);
+    place(IDC_BAR, margin + 175, 46, inner - 175, 26);
+    place(IDC_POSITION, margin, 80, inner, 20);
+    place(IDC_PLUGIN_GROUP, margin, 106, inner, 88);
+    place(IDC_ENABLED, margin + 10, 126, 200, 22);
+    const int buttonWidth = (inner - 20 - 3 * 6) / COMMAND_COUNT;
+    for (int id = 1; id <= COMMAND_COUNT; ++id)
+        place(IDC_COMMAND_BUTTON + id, margin + 10 + (id - 1) * (buttonWidth + 6), 154,
+              buttonWidth, 30);
+    place(IDC_LOG_LABEL, margin, 202, 200, 18);
+    place(IDC_LOG, margin, 222, inner, height - 222 - 34);
+    place(IDC_FOLDER, margin, height - 26, inner, 20);
+}
+
+HWND CSandboxWindow::FindDialog(int listId) const {
+    if (!m_pHost) return nullptr;
+    for (HWND owned : m_pHost->OwnedWindows())
+        if (::GetDlgItem(owned, listId) != nullptr) return owned;
+    return nullptr;
+}
+
+HWND CSandboxWindow::EditDialog() const { return FindDialog(IDC_CHAPTER_LIST); }
+HWND CSandboxWindow::SelectDialog() const { return FindDialog(IDC_SELECT_LIST); }
+
+std::wstring CSandboxWindow::ChapterFolder() const {
+    if (!m_pHost || m_pHost->PluginPath().empty()) return std::wstring();
+    WCHAR folder[MAX_PATH] = {};
+    ::lstrcpynW(folder, m_pHost->PluginPath().c_str(), MAX_PATH);
+    ::PathRemoveFileSpecW(folder);
+    ::PathAppendW(folder, L"Chapter");
+    return folder;
+}
+
+const std::wstring &CSandboxWindow::CommandText(int id) const {
+    static const std::wstring none;
+    return id >= 1 && id <= COMMAND_COUNT ? m_CommandTexts[id - 1] : none;
+}
+
+bool CSandboxWindow::PreTranslate(MSG *pMsg) {
+    const HWND main = Window();
+    if (main == nullptr || pMsg->hwnd == nullptr) return false;
+    const HWND root = ::GetAncestor(pMsg->hwnd, GA_ROOT);
+    if (root == main) {
+        if (m_Accelerators && ::TranslateAcceleratorW(main, m_Accelerators.get(), pMsg)) return true;
+        return ::IsDialogMessageW(main, pMsg) != FALSE;
+    }
+    // The host hands keyboard input to the plug-in's dialogs, so that Tab,
+    // Enter and Escape work in them.
+    if (root != nullptr && ::GetWindow(root, GW_OWNER) == main)
+        return ::IsDialogMessageW(root, pMsg) != FALSE;
+    return false;
+}
+
+void CSandboxWindow::SetPluginEnabled(bool enable) {
+    if (!m_fInitialized) return;
+    const LRESULT result = m_pHost->Enable(enable);
+    m_fEnabled = enable;
+    Log(std::wstring(L"Host event 0, ") + (enable ? L"enable" : L"disable") + L": result " +
+        std::to_wstring(result));
+    UpdatePluginControls();
+}
+
+void CSandboxWindow::RunCommand(int id) {
+    if (!m_fInitialized) return;
+    const LRESULT result = m_pHost->Command(id);
+    Log(L"Host event 13, command " + std::to_wstring(id) + L" " + CommandText(id) + L": result " +
+        std::to_wstring(result));
+}
+
+void CSandboxWindow::StopPlayback() {
+    m_Playback.Pause(::GetTickCount());
+    m_Playback.SeekToByte(0, ::GetTickCount());
+    PushToDriver();
+    if (m_fInitialized) {
+        const LRESULT result = m_pHost->Stop();
+        Log(L"Playback stopped; host event 4: result " + std::to_wstring(result));
+    }
+    UpdateView();
+}
+
+void CSandboxWindow::ChooseRecording(size_t index) {
+    m_Playback.Choose(index);
+    m_Driver.SetFileName(m_Playback.FileName());
+    PushToDriver();
+    ::SendDlgItemMessageW(Window(), IDC_RECORDING, CB_SETCURSEL, m_Playback.Chosen(), 0);
+    size_t count = 0;
+    SampleRecordings(count);
+    ::CheckMenuRadioItem(::GetMenu(Window()), ID_RECORDING, ID_RECORDING + count - 1,
+                         ID_RECORDING + m_Playback.Chosen(), MF_BYCOMMAND);
+    Log(m_Playback.HasFile() ? L"The driver plays " + m_Playback.FileName()
+                             : std::wstring(L"The driver plays no file"));
+    UpdateView();
+}
+
+void CSandboxWindow::Play() {
+    m_Playback.Play(::GetTickCount());
+    UpdateView();
+}
+
+void CSandboxWindow::Pause() {
+    m_Playback.Pause(::GetTickCount());
+    PushToDriver();
+    UpdateView();
+}
+
+void CSandboxWindow::TogglePlay() {
+    if (m_Playback.IsPlaying())
+        Pause();
+    else
+        Play();
+}
+
+void CSandboxWindow::MoveTo(DWORD timeMs) {
+    if (!m_Playback.HasFile()) return;
+    m_Playback.SeekToTime(timeMs, ::GetTickCount());
+    PushToDriver();
+    Log(L"Playback moved to " + FormatPoint(m_Playback.Position()));
+    UpdateView();
+}
+
+void CSandboxWindow::Log(const std::wstring &line) {
+    const DWORD elapsed = ::GetTickCount() - m_StartTick;
+    WCHAR stamp[24];
+    ::wsprintfW(stamp, L"%5lu.%01lu  ", elapsed / 1000, elapsed / 100 % 10);
+    const std::wstring text = stamp + line;
+    m_LogLines.push_back(text);
+    const HWND log = ::GetDlgItem(Window(), IDC_LOG);
+    if (log == nullptr) return;
+    if (::SendMessageW(log, LB_GETCOUNT, 0, 0) >= static_cast<LRESULT>(kMaxLogLines))
+        ::SendMessageW(log, LB_DELETESTRING, 0, 0);
+    const LRESULT at = ::SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (at >= 0) ::SendMessageW(log, LB_SETTOPINDEX, at, 0);
+}
+
+void CSandboxWindow::SetTicker(DWORD intervalMs, const std::function<void()> &tick) {
+    m_Tick = tick;
+    if (m_Tick)
+        ::SetTimer(Window(), TIMER_TICKER, intervalMs, nullptr);
+    else
+        ::KillTimer(Window(), TIMER_TICKER);
+}
+
+void CSandboxWindow::Close(int exitCode) {
+    m_ExitCode = exitCode;
+    ::PostMessageW(Window(), WM_CLOSE, 0, 0);
+}
+
+void CSandboxWindow::PushToDriver() {
+    const ULONGLONG position = m_Playback.Position();
+    m_Driver.SetPosition(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32));
+    m_Driver.SetTime(m_Playback.TimeMs());
+}
+
+void CSandboxWindow::UpdateView() {
+    const HWND hwnd = Window();
+    std::wstring text;
+    if (!m_Playback.HasFile()) {
+        text = L"No file is playing.";
+    } else {
+        text = std::wstring(m_Playback.IsPlaying() ? L"Playing  " : L"Paused  ") +
+               FormatTimeMs(m_Playback.TimeMs()) + L" / " + FormatTimeMs(m_Playback.DurationMs()) +
+               L"    byte " + FormatBytes(m_Playback.Position()) + L" of " +
+               FormatBytes(m_Playback.Length());
+    }
+    if (text != m_ShownPosition) {
+        m_ShownPosition = text;
+        ::SetDlgItemTextW(hwnd, IDC_POSITION, text.c_str());
+    }
+    ::SetDlgItemTextW(hwnd, IDC_PLAY, m_Playback.IsPlaying() ? L"Pause" : L"Play");
+    const HWND bar = ::GetDlgItem(hwnd, IDC_BAR);
+    ::EnableWindow(bar, m_Playback.HasFile());
+    ::EnableWindow(::GetDlgItem(hwnd, IDC_PLAY), m_Playback.HasFile());
+    ::SendMessageW(bar, TBM_SETRANGEMAX, TRUE, m_Playback.DurationMs() / 1000);
+    if (!m_fDragging) ::SendMessageW(bar, TBM_SETPOS, TRUE, m_Playback.TimeMs() / 1000);
+}
+
+void CSandboxWindow::UpdatePluginControls() {
+    const HWND hwnd = Window();
+    ::CheckDlgButton(hwnd, IDC_ENABLED, m_fEnabled ? BST_CHECKED : BST_UNCHECKED);
+    ::EnableWindow(::GetDlgItem(hwnd, IDC_ENABLED), m_fInitialized);
+    for (int id = 1; id <= COMMAND_COUNT; ++id)
+        ::EnableWindow(::GetDlgItem(hwnd, IDC_COMMAND_BUTTON + id), m_fInitialized);
+    ::CheckMenuItem(::GetMenu(hwnd), ID_ENABLE, MF_BYCOMMAND | (m_fEnabled ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void CSandboxWindow::OnCommand(int id, int code) {
+    if (id >= ID_RECORDING && id < ID_RECORDING + 100) {
+        ChooseRecording(static_cast<size_t>(id - ID_RECORDING));
+    } else if (id > ID_COMMAND && id <= ID_COMMAND + COMMAND_COUNT) {
+        RunCommand(id - ID_COMMAND);
+    } else if (id > IDC_COMMAND_BUTTON && id <= IDC_COMMAND_BUTTON + COMMAND_COUNT) {
+        RunCommand(id - IDC_COMMAND_BUTTON);
+    } else {
+        switch (id) {
+        case IDC_RECORDING:
+            if (code == CBN_SELCHANGE) {
+                const LRESULT chosen = ::SendDlgItemMessageW(Window(), IDC_RECORDING, CB_GETCURSEL, 0, 0);
+                if (chosen >= 0) ChooseRecording(static_cast<size_t>(chosen));
+            }
+            break;
+        case IDC_PLAY:
+        case ID_PLAY_PAUSE:
+            TogglePlay();
+            break;
+        case IDC_STOP:
+        case ID_STOP:
+            StopPlayback();
+            break;
+        case ID_BACK:
+            MoveTo(m_Playback.TimeMs() > kStepMs ? m_Playback.TimeMs() - kStepMs : 0);
+            break;
+        case ID_FORWARD:
+            MoveTo(m_Playback.TimeMs() + kStepMs);
+            break;
+        case ID_START:
+            MoveTo(0);
+            break;
+        case IDC_ENABLED:
+        case ID_ENABLE:
+            SetPluginEnabled(!m_fEnabled);
+            break;
+        case ID_EXIT:
+            Close(0);
+            break;
+        }
+    }
+}
+
+void CSandboxWindow::OnTimer(UINT_PTR id) {
+    if (id == TIMER_PLAYBACK) {
+        if (m_Playback.IsPlaying()) {
+            m_Playback.Advance(::GetTickCount());
+            PushToDriver();
+            if (!m_Playback.IsPlaying()) Log(L"The recording has ended");
+        }
+        UpdateView();
+    } else if (id == TIMER_TICKER && m_Tick) {
+        // A copy: the tick may replace or clear the ticker.
+        std::function<void()> tick = m_Tick;
+        tick();
+    }
+}
+
+void CSandboxWindow::OnSeekRequest(DWORD posLow, DWORD posHigh) {
+    const ULONGLONG target = (static_cast<ULONGLONG>(posHigh) << 32) | posLow;
+    Log(L"Seek request from the plug-in: " + FormatPoint(target));
+    if (!m_Playback.HasFile()) return;
+    m_Playback.SeekToByte(target, ::GetTickCount());
+    PushToDriver();
+    UpdateView();
+}
+
+void CSandboxWindow::OnScroll(int code) {
+    if (code == TB_THUMBTRACK) {
+        m_fDragging = true;
+        return;
+    }
+    if (code != TB_ENDTRACK) return;
+    m_fDragging = false;
+    const LRESULT seconds = ::SendDlgItemMessageW(Window(), IDC_BAR, TBM_GETPOS, 0, 0);
+    MoveTo(static_cast<DWORD>(seconds) * 1000);
+}
+
+void CSandboxWindow::Shutdown() {
+    if (m_fShutDown) return;
+    m_fShutDown = true;
+    if (m_Window) {
+        ::KillTimer(Window(), TIMER_PLAYBACK);
+        ::KillTimer(Window(), TIMER_TICKER);
+    }
+    m_Tick = nullptr;
+    if (m_pHost) {
+        if (m_fInitialized) m_pHost->Finalize();
+        m_pHost->Unload();
+    }
+    m_fInitialized = false;
+    m_fEnabled = false;
+    m_Driver.Destroy();
+}
+
+LRESULT CALLBACK CSandboxWindow::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CSandboxWindow *pThis = nullptr;
+    if (message == WM_NCCREATE) {
+        pThis = static_cast<CSandboxWindow *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        pThis->m_Window.reset(hwnd);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pThis));
+    } else {
+        pThis = reinterpret_cast<CSandboxWindow *>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (pThis == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        pThis->m_Window.release();
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return pThis->OnMessage(message, wParam, lParam);
+}
+
+LRESULT CSandboxWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND hwnd = Window();
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        OnTimer(wParam);
+        return 0;
+    case WM_HSCROLL:
+        if (reinterpret_cast<HWND>(lParam) == ::GetDlgItem(hwnd, IDC_BAR)) OnScroll(LOWORD(wParam));
+        return 0;
+    case WM_SEEK_REQUEST:
+        OnSeekRequest(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
+        return 0;
+    case WM_SIZE:
+        Layout(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_GETMINMAXINFO:
+        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.x = 520;
+        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.y = 400;
+        return 0;
+    case WM_CLOSE:
+        // The plug-in goes first, while its owner window still exists.
+        Shutdown();
+        ::DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        Shutdown();
+        ::PostQuitMessage(m_ExitCode);
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}

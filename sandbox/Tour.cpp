@@ -1,0 +1,344 @@
+#include "sandbox/Tour.h"
+
+#include <commctrl.h>
+#include <shlwapi.h>
+
+#include "res/resource.h"
+#include "sandbox/SandboxWindow.h"
+#include "sandbox/Screenshot.h"
+#include "sandbox/TourScript.h"
+#include "win/Resource.h"
+
+namespace {
+
+const DWORD kTickMs = 150;
+// A step that waits for something gives up after this many ticks.
+const DWORD kMaxWaits = 60;
+// The whole tour, whatever hangs.
+const DWORD kTourLimitMs = 120 * 1000;
+
+const int kMargin = 16;
+
+int ListCount(HWND list) { return static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+std::wstring ListText(HWND list, int item, int subItem) {
+    WCHAR text[1100] = {};
+    LVITEMW lvi = {};
+    lvi.iSubItem = subItem;
+    lvi.pszText = text;
+    lvi.cchTextMax = sizeof(text) / sizeof(text[0]);
+    ::SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lvi));
+    return text;
+}
+
+int SelectedItem(HWND list) {
+    return static_cast<int>(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void SelectItem(HWND list, int item) {
+    LVITEMW lvi = {};
+    lvi.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    lvi.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, item, reinterpret_cast<LPARAM>(&lvi));
+    ::SendMessageW(list, LVM_ENSUREVISIBLE, item, FALSE);
+}
+
+// As the mouse would: the list view hit-tests the point itself and tells its
+// dialog of the double click.
+bool DoubleClickItem(HWND list, int item) {
+    RECT rc = {};
+    rc.left = LVIR_LABEL;
+    if (!::SendMessageW(list, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&rc))) return false;
+    const LPARAM point = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    ::SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    ::SendMessageW(list, WM_LBUTTONUP, 0, point);
+    return true;
+}
+
+// What the button sends its dialog when clicked; a disabled button cannot
+// be clicked.
+bool ClickButton(HWND dlg, int id) {
+    const HWND button = ::GetDlgItem(dlg, id);
+    if (button == nullptr || !::IsWindowEnabled(button)) return false;
+    ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    return true;
+}
+
+bool IsShown(HWND hwnd) { return hwnd != nullptr && ::IsWindowVisible(hwnd); }
+
+void PlaceWindow(HWND hwnd, int x, int y) {
+    ::SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int WindowHeight(HWND hwnd) {
+    RECT rc = {};
+    ::GetWindowRect(hwnd, &rc);
+    return rc.bottom - rc.top;
+}
+
+int WindowRight(HWND hwnd) {
+    RECT rc = {};
+    ::GetWindowRect(hwnd, &rc);
+    return rc.right;
+}
+
+std::string Utf8(const std::wstring &text) {
+    if (text.empty()) return std::string();
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &result[0], size,
+                          nullptr, nullptr);
+    return result;
+}
+
+}  // namespace
+
+CTour::CTour(CSandboxWindow &window, const std::wstring &reportPath, const std::wstring &shotFolder)
+    : m_Window(window),
+      m_ReportPath(reportPath),
+      m_ShotFolder(shotFolder),
+      m_Next(0),
+      m_Waits(0),
+      m_StartTick(0),
+      m_SeeksBefore(0),
+      m_fFinished(false) {
+    AddSteps();
+}
+
+void CTour::Start() {
+    m_StartTick = ::GetTickCount();
+    m_Window.Log(L"The tour begins");
+    m_Window.SetTicker(kTickMs, [this]() { Tick(); });
+}
+
+void CTour::Abort(const std::wstring &reason) {
+    m_Failure = reason;
+    Finish(false);
+}
+
+CTour::Result CTour::Fail(const std::wstring &why) {
+    m_Failure = why;
+    return Result::Fail;
+}
+
+ULONGLONG CTour::ChapterPosition(size_t index) const {
+    const ULONGLONG driver =
+        (static_cast<ULONGLONG>(m_Added[index].PosHigh) << 32) | m_Added[index].PosLow;
+    return driver > tour::kAddBackBytes ? driver - tour::kAddBackBytes : 0;
+}
+
+void CTour::AddSteps() {
+    CSandboxWindow &w = m_Window;
+    m_Steps.push_back({L"the plug-in is loaded", [&w, this]() {
+                           return w.IsPluginReady() ? Result::Done : Fail(w.LoadError());
+                       }});
+    m_Steps.push_back({L"enable the plug-in", [&w, this]() {
+                           w.SetPluginEnabled(true);
+                           if (w.EditDialog() == nullptr || w.SelectDialog() == nullptr)
+                               return Fail(L"enabling created no dialogs");
+                           if (IsShown(w.EditDialog()) || IsShown(w.SelectDialog()))
+                               return Fail(L"a dialog is visible right after enabling");
+                           // Side by side, so that a person watching sees all three.
+                           PlaceWindow(w.Window(), kMargin, kMargin);
+                           const int x = WindowRight(w.Window()) + kMargin;
+                           PlaceWindow(w.EditDialog(), x, kMargin);
+                           PlaceWindow(w.SelectDialog(), x,
+                                       2 * kMargin + WindowHeight(w.EditDialog()));
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"play the recording", [&w, this]() {
+                           w.ChooseRecording(tour::kRecording);
+                           w.Play();
+                           std::wstring name;
+                           if (!w.Driver().GetFileName(name) || name != w.Playback().FileName())
+                               return Fail(L"the driver does not report the recording");
+                           return w.Playback().IsPlaying() ? Result::Done
+                                                           : Fail(L"playback did not start");
+                       }});
+    m_Steps.push_back({L"open the edit dialog", [&w, this]() {
+                           w.RunCommand(3);
+                           return IsShown(w.EditDialog()) ? Result::Done
+                                                          : Fail(L"the edit dialog did not show");
+                       }});
+    for (size_t i = 0; i < tour::kChapterCount; ++i) AddChapterSteps(i);
+    AddShotSteps(tour::kEditShot, [&w]() { return w.EditDialog(); });
+    m_Steps.push_back({L"save the chapters", [&w, this]() {
+                           if (!ClickButton(w.EditDialog(), IDOK))
+                               return Fail(L"the save button cannot be clicked");
+                           if (IsShown(w.EditDialog()))
+                               return Fail(L"the edit dialog stayed open after saving");
+                           WCHAR path[MAX_PATH] = {};
+                           ::lstrcpynW(path, w.ChapterFolder().c_str(), MAX_PATH);
+                           ::PathAppendW(path, ::PathFindFileNameW(w.Playback().FileName().c_str()));
+                           ::PathRenameExtensionW(path, L".ini");
+                           if (!::PathFileExistsW(path)) return Fail(L"no chapter file was written");
+                           w.Log(std::wstring(L"Chapter file saved: ") + path);
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"open the select dialog", [&w, this]() {
+                           w.RunCommand(4);
+                           const HWND dlg = w.SelectDialog();
+                           if (!IsShown(dlg)) return Fail(L"the select dialog did not show");
+                           const HWND list = ::GetDlgItem(dlg, IDC_SELECT_LIST);
+                           if (ListCount(list) != static_cast<int>(tour::kChapterCount))
+                               return Fail(L"the select dialog lists the wrong number of chapters");
+                           for (size_t i = 0; i < tour::kChapterCount; ++i)
+                               if (ListText(list, static_cast<int>(i), 1) != tour::kChapters[i].Title)
+                                   return Fail(L"the select dialog shows a wrong title");
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"jump by double click", [&w, this]() {
+                           const HWND list = ::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST);
+                           const int item = static_cast<int>(tour::kJumpTarget);
+                           SelectItem(list, item);
+                           m_SeeksBefore = w.Driver().SeekCount();
+                           return DoubleClickItem(list, item) ? Result::Done
+                                                              : Fail(L"the item has no place");
+                       }});
+    AddSeekWait(L"the driver seeks to the chapter double-clicked", tour::kJumpTarget);
+    AddShotSteps(tour::kSelectShot, [&w]() { return w.SelectDialog(); });
+    m_Steps.push_back({L"next chapter", [&w, this]() {
+                           m_SeeksBefore = w.Driver().SeekCount();
+                           w.RunCommand(1);
+                           return Result::Done;
+                       }});
+    AddSeekWait(L"the driver seeks to the next chapter", tour::kJumpTarget + 1);
+    AddShotSteps(tour::kMainShot, [&w]() { return w.Window(); });
+    m_Steps.push_back({L"stop playback", [&w, this]() {
+                           w.StopPlayback();
+                           return IsShown(w.SelectDialog()) ? Fail(L"stop left the select dialog open")
+                                                            : Result::Done;
+                       }});
+    m_Steps.push_back({L"disable the plug-in", [&w, this]() {
+                           w.SetPluginEnabled(false);
+                           return w.EditDialog() == nullptr && w.SelectDialog() == nullptr
+                                      ? Result::Done
+                                      : Fail(L"disabling left a dialog behind");
+                       }});
+}
+
+void CTour::AddChapterSteps(size_t index) {
+    CSandboxWindow &w = m_Window;
+    const tour::ChapterStep &step = tour::kChapters[index];
+    const int item = static_cast<int>(index);
+    m_Steps.push_back({L"move playback", [&w, step]() {
+                           w.MoveTo(step.TimeMs);
+                           return Result::Done;
+                       }});
+    // A few ticks of playing, so that the chapter lands where playback has
+    // got to rather than where it was put.
+    m_Steps.push_back({L"let it play", [this]() { return m_Waits < 3 ? Result::Wait : Result::Done; }});
+    m_Steps.push_back({L"add a chapter", [&w, this, item]() {
+                           // Read here, on the thread that also moves playback: nothing
+                           // changes the driver's block between this and the click.
+                           Added added = {};
+                           if (!w.Driver().GetPosition(added.PosLow, added.PosHigh) ||
+                               !w.Driver().GetTime(added.Time))
+                               return Fail(L"the driver's block cannot be read");
+                           if (!ClickButton(w.EditDialog(), IDC_ADD))
+                               return Fail(L"the add button cannot be clicked");
+                           m_Added.push_back(added);
+                           const HWND list = ::GetDlgItem(w.EditDialog(), IDC_CHAPTER_LIST);
+                           if (ListCount(list) != item + 1) return Fail(L"no chapter was added");
+                           if (SelectedItem(list) != item)
+                               return Fail(L"the new chapter is not the one selected");
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"title the chapter", [&w, this, step, item]() {
+                           const HWND dlg = w.EditDialog();
+                           ::SetDlgItemTextW(dlg, IDC_TITLE, step.Title);
+                           if (!ClickButton(dlg, IDC_SET))
+                               return Fail(L"the set button cannot be clicked");
+                           const HWND list = ::GetDlgItem(dlg, IDC_CHAPTER_LIST);
+                           if (ListText(list, item, 1) != step.Title)
+                               return Fail(L"the title did not reach the list");
+                           w.Log(std::wstring(L"Chapter titled ") + step.Title);
+                           return Result::Done;
+                       }});
+}
+
+void CTour::AddShotSteps(const std::wstring &name, const std::function<HWND()> &window) {
+    if (m_ShotFolder.empty()) return;
+    m_Steps.push_back({L"bring " + name + L" to the front", [window]() {
+                           const HWND hwnd = window();
+                           ::SetForegroundWindow(hwnd);
+                           ::RedrawWindow(hwnd, nullptr, nullptr,
+                                          RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN |
+                                              RDW_UPDATENOW);
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"take " + name, [this, name, window]() {
+                           if (m_Waits < 2) return Result::Wait;  // let everything paint
+                           const std::wstring path = m_ShotFolder + L"\\" + name;
+                           if (!SaveWindowBitmap(window(), path))
+                               return Fail(L"the screenshot could not be written: " + path);
+                           m_Window.Log(L"Screenshot " + path);
+                           return Result::Done;
+                       }});
+}
+
+void CTour::AddSeekWait(const std::wstring &name, size_t chapter) {
+    CSandboxWindow &w = m_Window;
+    m_Steps.push_back({name, [&w, this, chapter]() {
+                           if (w.Driver().SeekCount() <= m_SeeksBefore) return Result::Wait;
+                           CFakeDriver::SeekRequest request = {};
+                           w.Driver().LastSeek(request);
+                           const ULONGLONG target =
+                               (static_cast<ULONGLONG>(request.PosHigh) << 32) | request.PosLow;
+                           if (request.Action != CFakeDriver::ACTION_SEEK ||
+                               target != ChapterPosition(chapter))
+                               return Fail(L"the seek went to another position");
+                           return Result::Done;
+                       }});
+}
+
+void CTour::Tick() {
+    if (m_fFinished) return;
+    if (::GetTickCount() - m_StartTick > kTourLimitMs) {
+        m_Failure = L"the tour took too long";
+        Finish(false);
+        return;
+    }
+    if (m_Next >= m_Steps.size()) {
+        Finish(true);
+        return;
+    }
+    const Step &step = m_Steps[m_Next];
+    const Result result = step.Run();
+    if (result == Result::Wait) {
+        if (++m_Waits <= kMaxWaits) return;
+        m_Failure = L"gave up waiting";
+    }
+    if (result != Result::Done) {
+        m_Failure = step.Name + L": " + m_Failure;
+        Finish(false);
+        return;
+    }
+    m_Waits = 0;
+    ++m_Next;
+}
+
+void CTour::Finish(bool completed) {
+    if (m_fFinished) return;
+    m_fFinished = true;
+    m_Window.SetTicker(0, nullptr);
+    m_Window.Log(completed ? std::wstring(L"The tour completed") : L"The tour failed: " + m_Failure);
+    WriteReport(completed);
+    m_Window.Close(completed ? 0 : 1);
+}
+
+void CTour::WriteReport(bool completed) const {
+    std::string text;
+    for (const std::wstring &line : m_Window.LogLines()) text += "log " + Utf8(line) + "\n";
+    for (const Added &added : m_Added) {
+        text += "chapter " + std::to_string(added.PosLow) + " " + std::to_string(added.PosHigh) + " " +
+                std::to_string(added.Time) + "\n";
+    }
+    text += completed ? std::string("completed\n") : "failed " + Utf8(m_Failure) + "\n";
+    win::unique_hfile file(::CreateFileW(m_ReportPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    DWORD written = 0;
+    ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}

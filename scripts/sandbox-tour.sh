@@ -1,0 +1,34 @@
+#!/bin/bash
+# Runs the sandbox's scripted tour on a virtual X server: the plug-in enabled,
+# a recording playing, chapters added, titled in Japanese and saved, both
+# dialogs opened, chapters jumped to. Writes PNG screenshots of the main
+# window and both dialogs into build/screenshots/ and prints their paths.
+# Expects a build.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export BUILD="${TAVREL_BUILD_DIR:-$ROOT/build}"
+TOUR="$BUILD/sandbox-tour"
+SHOTS="$BUILD/screenshots"
+rm -rf "$TOUR"
+mkdir -p "$TOUR" "$SHOTS"
+rm -f "$SHOTS"/main-window.* "$SHOTS"/edit-dialog.* "$SHOTS"/select-dialog.*
+
+# A desktop of Wine's own: it draws the window frames and captions, which
+# with no window manager would not be drawn at all.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  . "$0/scripts/wine-env.sh"; . "$0/scripts/sandbox-env.sh"
+  wine_up; trap wine_down EXIT; sandbox_prefix
+  wine explorer /desktop=TavrelSandbox,1280x1024 "$BUILD/Tavrel_Sandbox.exe" --tour \
+    --plugins "$(winepath -w "$1")" --screenshots "$(winepath -w "$2")" </dev/null
+' "$ROOT" "$TOUR" "$SHOTS"
+
+REPORT="$TOUR/tour-report.txt"
+if ! [ -f "$REPORT" ] || [ "$(tail -n 1 "$REPORT")" != completed ]; then
+  echo "The tour did not complete." >&2
+  [ -f "$REPORT" ] && sed 's/^log //' "$REPORT" >&2
+  exit 1
+fi
+python3 "$ROOT/sandbox/bmp2png.py" "$SHOTS"/main-window.bmp "$SHOTS"/edit-dialog.bmp "$SHOTS"/select-dialog.bmp
+echo "The tour completed. Chapter files: $TOUR/Chapter/"
+echo "Screenshots:"
+for shot in main-window edit-dialog select-dialog; do echo "  $SHOTS/$shot.png"; done
