@@ -1,0 +1,456 @@
+// The chapter edit dialog, driven through its controls: adding at the
+// driver's position, deleting, retitling, saving and jumping.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DialogFixture.h"
+#include "fakedriver/FakeDriver.h"
+
+using namespace dialog_driver;
+
+namespace {
+
+class EditDialogTest : public DialogTest {
+protected:
+    CChapterEditDlg &Dlg() { return m_Owner.m_EditDlg; }
+    HWND List() const { return EditList(); }
+    std::wstring Titles() const {
+        std::wstring titles;
+        for (const Row &row : Rows(List())) titles += row.title + L"|";
+        return titles;
+    }
+    // The driver for this process, with the owner's link open to it.
+    void Link() {
+        ASSERT_TRUE(m_Driver.Create());
+        ASSERT_TRUE(m_Owner.m_Link.Open(::GetCurrentProcessId()));
+        m_Owner.m_fLinked = true;
+    }
+    void AddAt(ULONGLONG position, DWORD time) {
+        ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(position),
+                                         static_cast<DWORD>(position >> 32)));
+        ASSERT_TRUE(m_Driver.SetTime(time));
+        Click(EditDlg(), IDC_ADD);
+    }
+    // The owner's chapter list as positions and titles.
+    static std::vector<std::pair<ULONGLONG, std::wstring>> Contents(const CChapterData *pData) {
+        std::vector<std::pair<ULONGLONG, std::wstring>> contents;
+        for (DWORD i = 0; pData != nullptr && i < pData->GetCount(); ++i) {
+            CChapterInfo info;
+            EXPECT_TRUE(pData->GetAt(static_cast<int>(i), info));
+            contents.emplace_back(PositionOf(info), info.m_Text);
+        }
+        return contents;
+    }
+
+    CFakeDriver m_Driver;
+};
+
+TEST_F(EditDialogTest, AnUnboundWindowAnswersFalseAndKeepsNoObject) {
+    HWND hDlg = ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_EDIT), nullptr,
+                                     CChapterEditDlg::EditDlgProc, 0);
+    ASSERT_NE(nullptr, hDlg);
+    EXPECT_EQ(0, ::GetWindowLongPtrW(hDlg, GWLP_USERDATA));
+    NMHDR header = {::GetDlgItem(hDlg, IDC_CHAPTER_LIST), IDC_CHAPTER_LIST,
+                    static_cast<UINT>(NM_DBLCLK)};
+    EXPECT_EQ(FALSE, CChapterEditDlg::EditDlgProc(hDlg, WM_INITDIALOG, 0, 0));
+    EXPECT_EQ(FALSE, CChapterEditDlg::EditDlgProc(hDlg, WM_COMMAND, IDCANCEL, 0));
+    EXPECT_EQ(FALSE, CChapterEditDlg::EditDlgProc(hDlg, WM_NOTIFY, IDC_CHAPTER_LIST,
+                                                  reinterpret_cast<LPARAM>(&header)));
+    EXPECT_EQ(FALSE, CChapterEditDlg::EditDlgProc(hDlg, WM_DESTROY, 0, 0));
+    ::DestroyWindow(hDlg);
+    EXPECT_EQ(EditDlg(), Dlg().GetHandle()) << "the bound dialog is not disturbed";
+}
+
+TEST_F(EditDialogTest, ProcedureAnswersFollowTheMessageTable) {
+    FillEdit(Numbered(2));
+    const HWND hList = List();
+    struct Case {
+        const char *what;
+        UINT msg;
+        WPARAM wParam;
+        UINT_PTR from;
+        UINT code;
+        INT_PTR result;
+    } const cases[] = {
+        {"add", WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0, 0, TRUE},
+        {"delete", WM_COMMAND, MAKEWPARAM(IDC_DELETE, BN_CLICKED), 0, 0, TRUE},
+        {"set", WM_COMMAND, MAKEWPARAM(IDC_SET, BN_CLICKED), 0, 0, TRUE},
+        {"set, any notification code", WM_COMMAND, MAKEWPARAM(IDC_SET, 0x1234), 0, 0, TRUE},
+        {"title box change", WM_COMMAND, MAKEWPARAM(IDC_TITLE, EN_CHANGE), 0, 0, FALSE},
+        {"unknown command", WM_COMMAND, MAKEWPARAM(4242, 0), 0, 0, FALSE},
+        {"item changed", WM_NOTIFY, 0, IDC_CHAPTER_LIST, LVN_ITEMCHANGED, TRUE},
+        {"double click", WM_NOTIFY, 0, IDC_CHAPTER_LIST, NM_DBLCLK, TRUE},
+        {"single click", WM_NOTIFY, 0, IDC_CHAPTER_LIST, NM_CLICK, FALSE},
+        {"another control", WM_NOTIFY, 0, IDC_SELECT_LIST, NM_DBLCLK, FALSE},
+        {"no header", WM_NOTIFY, 0, 0, 0, FALSE},
+        {"other message", WM_TIMER, 1, 0, 0, FALSE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NMLISTVIEW notify = {};
+        notify.hdr.hwndFrom = hList;
+        notify.hdr.idFrom = c.from;
+        notify.hdr.code = c.code;
+        notify.iItem = -1;
+        const LPARAM lParam = c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
+        EXPECT_EQ(c.result, CChapterEditDlg::EditDlgProc(EditDlg(), c.msg, c.wParam, lParam));
+    }
+}
+
+TEST_F(EditDialogTest, AddPlacesTheChapterAFixedDistanceBeforeTheDriver) {
+    Link();
+    struct Case {
+        ULONGLONG driver;
+        ULONGLONG chapter;
+    } const cases[] = {
+        {0, 0},
+        {2096951, 0},
+        {2096952, 0},
+        {2096953, 1},
+        {0x100000000ULL, 4292870344ULL},  // borrows from the high half
+        {0xFFFFFFFFFFFFFFFFULL, 0xFFFFFFFFFFFFFFFFULL - 2096952},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.driver);
+        Dlg().m_ListView.ClearList();
+        SetText(EditDlg(), IDC_TITLE, L"stale");
+        AddAt(c.driver, 3723456);
+        ASSERT_EQ(1, ItemCount(List()));
+        const CChapterInfo *pInfo = ItemChapter(List(), 0);
+        ASSERT_NE(nullptr, pInfo);
+        EXPECT_EQ(c.chapter, PositionOf(*pInfo));
+        EXPECT_EQ(3723456u, pInfo->m_Time);
+        EXPECT_EQ(L"", pInfo->m_Text);
+        EXPECT_EQ(L"01:02:03.456\n", Rows(List())[0].time);
+        EXPECT_EQ(0, SelectedItem(List()));
+        EXPECT_EQ(0, FocusedItem(List()));
+        EXPECT_EQ(L"", Text(EditDlg(), IDC_TITLE));
+        EXPECT_TRUE(IsEnabled(EditDlg(), IDC_SET));
+    }
+}
+
+TEST_F(EditDialogTest, AddInsertsAfterEveryChapterAtAnEqualOrLowerPosition) {
+    Link();
+    const ULONGLONG kBack = 2096952;
+    // The list as shown: positions 100, 200, 200, 300 (c0..c3).
+    struct Case {
+        const char *where;
+        ULONGLONG position;
+        int index;
+    } const cases[] = {
+        {"before all", 50, 0},
+        {"at the first", 100, 1},
+        {"between", 150, 1},
+        {"beside two at the same position", 200, 3},
+        {"after all", 400, 4},
+        {"high half beyond all", 0x100000000ULL, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        FillEdit({Chapter(100, 0, L"c0"), Chapter(200, 0, L"c1"), Chapter(200, 0, L"c2"),
+                  Chapter(300, 0, L"c3")});
+        AddAt(c.position + kBack, 0);
+        const std::vector<ULONGLONG> positions = Positions(List());
+        ASSERT_EQ(5u, positions.size());
+        EXPECT_EQ(c.position, positions[c.index]);
+        EXPECT_EQ(L"", Rows(List())[c.index].title);
+        EXPECT_EQ(c.index, SelectedItem(List()));
+        EXPECT_EQ(c.index, FocusedItem(List()));
+    }
+}
+
+TEST_F(EditDialogTest, AddWithoutAnOpenLinkChangesNothing) {
+    ASSERT_TRUE(m_Driver.Create());
+    ASSERT_TRUE(m_Driver.SetPosition(5000000, 0));
+    FillEdit(Numbered(2));
+    Select(List(), 1);
+    Click(EditDlg(), IDC_ADD);
+    EXPECT_EQ(L"c0|c1|", Titles());
+    EXPECT_EQ(1, SelectedItem(List()));
+}
+
+TEST_F(EditDialogTest, AddWhoseDriverReadsFailStillAddsAtZero) {
+    // The link counts as open, but there is no driver behind it.
+    m_Owner.m_fLinked = true;
+    Click(EditDlg(), IDC_ADD);
+    ASSERT_EQ(1, ItemCount(List()));
+    EXPECT_EQ(0u, PositionOf(*ItemChapter(List(), 0)));
+    EXPECT_EQ(0u, ItemChapter(List(), 0)->m_Time);
+}
+
+TEST_F(EditDialogTest, DeleteRemovesTheSelectedItemAndSelectsItsNeighbour) {
+    struct Case {
+        int items;
+        int selected;
+        const wchar_t *titles;
+        int selectedAfter;
+    } const cases[] = {
+        {1, 0, L"", -1},            // the only item
+        {3, 0, L"c1|c2|", 0},       // item 0: the new item 0
+        {3, 1, L"c0|c2|", 0},       // item k: item k - 1
+        {3, 2, L"c0|c1|", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.items << " items, deleting " << c.selected);
+        FillEdit(Numbered(c.items));
+        Select(List(), c.selected);
+        Click(EditDlg(), IDC_DELETE);
+        EXPECT_EQ(c.titles, Titles());
+        EXPECT_EQ(c.selectedAfter, SelectedItem(List()));
+        EXPECT_EQ(c.selectedAfter, FocusedItem(List()));
+        EXPECT_EQ(c.selectedAfter >= 0, IsEnabled(EditDlg(), IDC_SET));
+    }
+}
+
+TEST_F(EditDialogTest, DeleteWithNothingSelectedDoesNothing) {
+    FillEdit(Numbered(2));
+    ClearSelection(List());
+    Click(EditDlg(), IDC_DELETE);
+    EXPECT_EQ(L"c0|c1|", Titles());
+}
+
+TEST_F(EditDialogTest, SelectingAnItemShowsItsTitleAndDeselectingKeepsTheBox) {
+    FillEdit(Numbered(3));
+    EXPECT_EQ(L"c0", Text(EditDlg(), IDC_TITLE));
+    Select(List(), 2);
+    EXPECT_EQ(L"c2", Text(EditDlg(), IDC_TITLE));
+    ClearSelection(List());
+    EXPECT_EQ(L"c2", Text(EditDlg(), IDC_TITLE));
+    EXPECT_TRUE(IsEnabled(EditDlg(), IDC_SET)) << "the button keeps its state too";
+}
+
+TEST_F(EditDialogTest, SetStoresTheTitleBoxTextCutTo1022Units) {
+    struct Case {
+        size_t length;
+        size_t stored;
+    } const cases[] = {{0, 0}, {5, 5}, {1022, 1022}, {1023, 1022}, {1030, 1022}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        FillEdit(Numbered(3));
+        Select(List(), 1);
+        std::wstring text;
+        for (size_t i = 0; i < c.length; ++i) text += static_cast<wchar_t>(L'a' + i % 26);
+        SetText(EditDlg(), IDC_TITLE, text);
+        Click(EditDlg(), IDC_SET);
+        const std::wstring expected = text.substr(0, c.stored);
+        EXPECT_EQ(expected, ItemChapter(List(), 1)->m_Text);
+        EXPECT_EQ(expected, Rows(List())[1].title);
+        EXPECT_EQ(L"c0", ItemChapter(List(), 0)->m_Text);
+        EXPECT_EQ(L"c2", ItemChapter(List(), 2)->m_Text);
+    }
+}
+
+TEST_F(EditDialogTest, SetWithNothingSelectedChangesNothing) {
+    FillEdit(Numbered(2));
+    ClearSelection(List());
+    SetText(EditDlg(), IDC_TITLE, L"new");
+    EXPECT_EQ(TRUE, CChapterEditDlg::EditDlgProc(EditDlg(), WM_COMMAND, IDC_SET, 0));
+    EXPECT_EQ(L"c0|c1|", Titles());
+    EXPECT_EQ(L"c0", ItemChapter(List(), 0)->m_Text);
+    EXPECT_EQ(L"c1", ItemChapter(List(), 1)->m_Text);
+}
+
+TEST_F(EditDialogTest, ShowReadsTheChapterFileEachTimeAndNeverTheOwnersList) {
+    CChapterData onDisk;
+    onDisk.Add(Chapter(300, 0, L"b"));
+    onDisk.Add(Chapter(100, 0, L"a"));
+    ASSERT_TRUE(onDisk.Save(ChapterFile()));
+    m_Owner.m_pChapterData = new CChapterData;
+    m_Owner.m_pChapterData->Add(Chapter(1, 1, L"owner's"));
+
+    Dlg().m_FilePath = ChapterFile();
+    Dlg().Show();
+    EXPECT_TRUE(::IsWindowVisible(EditDlg()));
+    EXPECT_EQ(L"b|a|", Titles()) << "file order";
+    EXPECT_EQ(L"b", Text(EditDlg(), IDC_TITLE));
+
+    // Unsaved changes are dropped by the next Show.
+    Select(List(), 1);
+    Click(EditDlg(), IDC_DELETE);
+    onDisk.Add(Chapter(200, 0, L"c"));
+    ASSERT_TRUE(onDisk.Save(ChapterFile()));
+    Dlg().Show();
+    EXPECT_EQ(L"b|a|c|", Titles());
+    EXPECT_EQ(1u, m_Owner.m_pChapterData->GetCount());
+}
+
+TEST_F(EditDialogTest, ShowingAFileWithoutChaptersLeavesTheTitleBoxAlone) {
+    for (const std::wstring &path : {ChapterFile(L"missing.ini"), std::wstring()}) {
+        SCOPED_TRACE(testing::Message() << "path '" << std::string(path.begin(), path.end()) << "'");
+        FillEdit(Numbered(2));
+        SetText(EditDlg(), IDC_TITLE, L"typed");
+        Dlg().m_FilePath = path;
+        Dlg().Show();
+        EXPECT_TRUE(::IsWindowVisible(EditDlg()));
+        EXPECT_EQ(0, ItemCount(List()));
+        EXPECT_EQ(L"typed", Text(EditDlg(), IDC_TITLE));
+        EXPECT_FALSE(IsEnabled(EditDlg(), IDC_SET));
+    }
+}
+
+TEST_F(EditDialogTest, SaveWritesTheListInListOrderAndReloadsTheOwnersChapters) {
+    Link();
+    Dlg().m_FilePath = ChapterFile();
+    Dlg().Show();
+    AddAt(3000000, 1000);   // 903048
+    AddAt(2100000, 2000);   // 3048, before it
+    Select(List(), 1);
+    SetText(EditDlg(), IDC_TITLE, L"second");
+    Click(EditDlg(), IDC_SET);
+    CChapterData *const before = new CChapterData;
+    m_Owner.m_pChapterData = before;
+
+    Click(EditDlg(), IDOK);
+    EXPECT_FALSE(::IsWindowVisible(EditDlg()));
+    EXPECT_EQ(0, ItemCount(List()));
+
+    const std::vector<std::pair<ULONGLONG, std::wstring>> expected = {{3048, L""}, {903048, L"second"}};
+    std::unique_ptr<CChapterData> onDisk(CChapterData::Load(ChapterFile()));
+    EXPECT_EQ(expected, Contents(onDisk.get()));
+    ASSERT_NE(nullptr, m_Owner.m_pChapterData);
+    EXPECT_EQ(expected, Contents(m_Owner.m_pChapterData));
+    CChapterInfo first;
+    ASSERT_TRUE(m_Owner.m_pChapterData->GetAt(0, first));
+    EXPECT_EQ(2000u, first.m_Time);
+}
+
+TEST_F(EditDialogTest, TheNextChapterCommandUsesTheSavedChapters) {
+    Link();
+    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\show.ts"));
+    m_Owner.m_CurrentFile = L"C:\\rec\\show.ts";
+    m_Owner.m_pChapterData = new CChapterData;
+    Dlg().m_FilePath = ChapterFile();
+    Dlg().Show();
+    AddAt(2096952 + 5000, 0);
+    Click(EditDlg(), IDOK);
+
+    ASSERT_TRUE(m_Driver.SetPosition(100, 0));
+    m_Owner.JumpChapter(JUMP_NEXT);
+    ASSERT_TRUE(m_Driver.WaitForSeeks(1, 5000));
+    CFakeDriver::SeekRequest seek = {};
+    ASSERT_TRUE(m_Driver.LastSeek(seek));
+    EXPECT_EQ(5000u, seek.PosLow);
+    EXPECT_EQ(0u, seek.PosHigh);
+}
+
+TEST_F(EditDialogTest, SavingAnEmptyListRemovesTheFile) {
+    CChapterData onDisk;
+    onDisk.Add(Chapter(100, 0, L"a"));
+    ASSERT_TRUE(onDisk.Save(ChapterFile()));
+    m_Owner.m_pChapterData = new CChapterData;
+    m_Owner.m_pChapterData->Add(Chapter(100, 0, L"a"));
+    Dlg().m_FilePath = ChapterFile();
+    Dlg().Show();
+    Click(EditDlg(), IDC_DELETE);
+    Click(EditDlg(), IDOK);
+    EXPECT_FALSE(testing_support::FileExists(ChapterFile()));
+    ASSERT_NE(nullptr, m_Owner.m_pChapterData);
+    EXPECT_EQ(0u, m_Owner.m_pChapterData->GetCount());
+    EXPECT_FALSE(::IsWindowVisible(EditDlg()));
+}
+
+TEST_F(EditDialogTest, SaveWithoutAnOwnerWritesTheFileOnly) {
+    CChapterEditDlg::s_pOwner = nullptr;
+    Dlg().m_FilePath = ChapterFile();
+    Dlg().Show();
+    FillEdit(Numbered(2));
+    Click(EditDlg(), IDOK);
+    std::unique_ptr<CChapterData> onDisk(CChapterData::Load(ChapterFile()));
+    EXPECT_EQ(2u, onDisk->GetCount());
+    EXPECT_EQ(nullptr, m_Owner.m_pChapterData);
+    EXPECT_FALSE(::IsWindowVisible(EditDlg()));
+}
+
+TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
+    const std::wstring path = m_Folder + L"\\no such folder\\rec.ini";
+    Dlg().m_FilePath = path;
+    Dlg().Show();
+    FillEdit(Numbered(3));
+    Select(List(), 1);
+    SetText(EditDlg(), IDC_TITLE, L"retitled");
+    Click(EditDlg(), IDC_SET);
+    CChapterData *const ownersList = new CChapterData;
+    ownersList->Add(Chapter(42, 0, L"owner's"));
+    m_Owner.m_pChapterData = ownersList;
+
+    CMessageBoxCatcher box(EditDlg());
+    Click(EditDlg(), IDOK);
+    EXPECT_EQ(1, box.Count());
+    EXPECT_EQ(L"チャプターの編集", box.Caption());
+    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + path, box.Text());
+    EXPECT_TRUE(box.OwnerVisible());
+
+    EXPECT_TRUE(::IsWindowVisible(EditDlg()));
+    EXPECT_EQ(L"c0|retitled|c2|", Titles());
+    EXPECT_EQ(1, SelectedItem(List()));
+    EXPECT_EQ(ownersList, m_Owner.m_pChapterData);
+    EXPECT_EQ(1u, ownersList->GetCount());
+    EXPECT_FALSE(testing_support::FileExists(path));
+}
+
+TEST_F(EditDialogTest, DoubleClickSeeksThroughTheOwnersLinkAndResetsTheIndex) {
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked" : "the seek cannot be posted");
+        if (linked) Link();
+        FillEdit({Chapter(100, 0, L"a"), Chapter(0x100000200ULL, 0, L"b")});
+        m_Owner.m_CurrentIndex = 7;
+        DoubleClick(List(), 1);
+        EXPECT_EQ(1, SelectedItem(List()));
+        EXPECT_EQ(0, m_Owner.m_CurrentIndex);
+        EXPECT_TRUE(::IsWindow(EditDlg()));
+        EXPECT_EQ(2, ItemCount(List())) << "the dialog keeps its list";
+        if (linked) {
+            ASSERT_TRUE(m_Driver.WaitForSeeks(1, 5000));
+            CFakeDriver::SeekRequest seek = {};
+            ASSERT_TRUE(m_Driver.LastSeek(seek));
+            EXPECT_EQ(0x200u, seek.PosLow);
+            EXPECT_EQ(1u, seek.PosHigh);
+            m_Owner.m_Link.Close();
+            m_Owner.m_fLinked = false;
+            m_Driver.Destroy();
+        }
+    }
+}
+
+TEST_F(EditDialogTest, DoubleClickWithNothingSelectedOrNoOwnerDoesNothing) {
+    Link();
+    FillEdit(Numbered(2));
+    m_Owner.m_CurrentIndex = 7;
+    ClearSelection(List());
+    DoubleClick(List(), -1);
+    EXPECT_EQ(7, m_Owner.m_CurrentIndex);
+
+    CChapterEditDlg::s_pOwner = nullptr;
+    Select(List(), 0);
+    DoubleClick(List(), 0);
+    EXPECT_EQ(7, m_Owner.m_CurrentIndex);
+    EXPECT_EQ(0u, m_Driver.SeekCount());
+}
+
+TEST_F(EditDialogTest, CancelCloseBoxEnterAndEscapeHideAndDropTheList) {
+    struct Case {
+        const char *how;
+        void (*act)(HWND);
+    } const cases[] = {
+        {"cancel button", [](HWND h) { Click(h, IDCANCEL); }},
+        {"close box", [](HWND h) { CloseBox(h); }},
+        {"Escape", [](HWND h) { PressKey(h, VK_ESCAPE); }},
+        {"Enter, which presses the default cancel button", [](HWND h) { PressKey(h, VK_RETURN); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        Dlg().Show();
+        FillEdit(Numbered(2));
+        ::SetFocus(List());
+        c.act(EditDlg());
+        EXPECT_FALSE(::IsWindowVisible(EditDlg()));
+        EXPECT_TRUE(::IsWindow(EditDlg()));
+        EXPECT_EQ(0, ItemCount(List()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The chapter select dialog: a resizable list that jumps on double click,
+// and the plug-in's stop event hiding whichever dialog is up.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "DialogFixture.h"
+#include "fakedriver/FakeDriver.h"
+
+using namespace dialog_driver;
+
+namespace {
+
+class SelectDialogTest : public DialogTest {
+protected:
+    CChapterSelectDlg &Dlg() { return m_Owner.m_SelectDlg; }
+    HWND List() const { return SelectList(); }
+};
+
+TEST_F(SelectDialogTest, RecordsTheClientRectanglesOfDialogAndListAtInitialisation) {
+    RECT rc;
+    ::GetClientRect(SelectDlg(), &rc);
+    EXPECT_TRUE(::EqualRect(&rc, &Dlg().m_rcDialog));
+    ::GetClientRect(List(), &rc);
+    EXPECT_TRUE(::EqualRect(&rc, &Dlg().m_rcList));
+    EXPECT_GT(Dlg().m_rcList.right, 0);
+}
+
+TEST_F(SelectDialogTest, TheListFollowsTheChangeOfTheClientSizeSinceInitialisation) {
+    const LONG dialogW = Dlg().m_rcDialog.right, dialogH = Dlg().m_rcDialog.bottom;
+    const LONG listW = Dlg().m_rcList.right, listH = Dlg().m_rcList.bottom;
+    RECT before;
+    ::GetWindowRect(List(), &before);
+    struct Case {
+        const char *what;
+        int dw, dh;  // client size change
+        LONG w, h;   // the list's window size then
+    } const cases[] = {
+        {"grown by 40 x 30", 40, 30, listW + 40, listH + 30},
+        {"back to the start", 0, 0, listW, listH},
+        {"shrunk by 10 x 20", -10, -20, listW - 10, listH - 20},
+        {"grown again", 100, 5, listW + 100, listH + 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetClientSize(SelectDlg(), dialogW + c.dw, dialogH + c.dh);
+        ASSERT_EQ(dialogW + c.dw, ClientSize(SelectDlg()).cx);
+        ASSERT_EQ(dialogH + c.dh, ClientSize(SelectDlg()).cy);
+        EXPECT_EQ(c.w, WindowSize(List()).cx);
+        EXPECT_EQ(c.h, WindowSize(List()).cy);
+        RECT now;
+        ::GetWindowRect(List(), &now);
+        EXPECT_EQ(before.left, now.left) << "its corner stays";
+        EXPECT_EQ(before.top, now.top);
+    }
+}
+
+TEST_F(SelectDialogTest, SizeMessagesByTypeAndDimensionsBelowZero) {
+    const LONG dialogW = Dlg().m_rcDialog.right, dialogH = Dlg().m_rcDialog.bottom;
+    const LONG listW = Dlg().m_rcList.right, listH = Dlg().m_rcList.bottom;
+    const LONG marginW = dialogW - listW;
+    struct Case {
+        const char *what;
+        WPARAM type;
+        int width, height;
+        INT_PTR result;
+        LONG w, h;  // the list's window size afterwards; -1: as before
+    } const cases[] = {
+        {"restored", SIZE_RESTORED, dialogW + 7, dialogH + 9, TRUE, listW + 7, listH + 9},
+        {"maximized", SIZE_MAXIMIZED, dialogW + 300, dialogH + 200, TRUE, listW + 300, listH + 200},
+        {"minimized", SIZE_MINIMIZED, 0, 0, FALSE, -1, -1},
+        {"other types", SIZE_MAXSHOW, 1, 1, FALSE, -1, -1},
+        {"width to exactly 0", SIZE_RESTORED, marginW, dialogH, TRUE, 0, listH},
+        {"width below 0", SIZE_RESTORED, marginW - 5, dialogH, TRUE, 0, listH},
+        {"height below 0", SIZE_RESTORED, dialogW, 0, TRUE, listW, 0},
+        {"both below 0", SIZE_RESTORED, 0, 0, TRUE, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::SetWindowPos(List(), nullptr, 0, 0, 123, 45, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(c.result, CChapterSelectDlg::SelectDlgProc(SelectDlg(), WM_SIZE, c.type,
+                                                             MAKELPARAM(c.width, c.height)));
+        EXPECT_EQ(c.w < 0 ? 123 : c.w, WindowSize(List()).cx);
+        EXPECT_EQ(c.h < 0 ? 45 : c.h, WindowSize(List()).cy);
+    }
+}
+
+TEST_F(SelectDialogTest, MinimizingLeavesTheListAndRestoringAppliesTheRule) {
+    Dlg().Show();
+    SetClientSize(SelectDlg(), Dlg().m_rcDialog.right + 40, Dlg().m_rcDialog.bottom + 30);
+    const SIZE grown = WindowSize(List());
+    ::ShowWindow(SelectDlg(), SW_MINIMIZE);
+    testing_support::PumpMessages();
+    EXPECT_TRUE(::IsIconic(SelectDlg()));
+    EXPECT_EQ(grown.cx, WindowSize(List()).cx);
+    EXPECT_EQ(grown.cy, WindowSize(List()).cy);
+    ::ShowWindow(SelectDlg(), SW_RESTORE);
+    testing_support::PumpMessages();
+    EXPECT_FALSE(::IsIconic(SelectDlg()));
+    EXPECT_EQ(Dlg().m_rcList.right + 40, WindowSize(List()).cx);
+    EXPECT_EQ(Dlg().m_rcList.bottom + 30, WindowSize(List()).cy);
+}
+
+TEST_F(SelectDialogTest, AnUnboundWindowLeavesItsListAloneOnSizeMessages) {
+    HWND hDlg = ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_SELECT), nullptr,
+                                     CChapterSelectDlg::SelectDlgProc, 0);
+    ASSERT_NE(nullptr, hDlg);
+    HWND hList = ::GetDlgItem(hDlg, IDC_SELECT_LIST);
+    const SIZE before = WindowSize(hList);
+    EXPECT_EQ(FALSE, CChapterSelectDlg::SelectDlgProc(hDlg, WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)));
+    EXPECT_EQ(before.cx, WindowSize(hList).cx);
+    EXPECT_EQ(before.cy, WindowSize(hList).cy);
+    EXPECT_EQ(FALSE, CChapterSelectDlg::SelectDlgProc(hDlg, WM_COMMAND, IDCANCEL, 0));
+    ::DestroyWindow(hDlg);
+}
+
+TEST_F(SelectDialogTest, ProcedureAnswersFollowTheMessageTable) {
+    FillSelect({Chapter(1, 0, L"a")});
+    struct Case {
+        const char *what;
+        UINT msg;
+        WPARAM wParam;
+        UINT_PTR from;
+        UINT code;
+        INT_PTR result;
+    } const cases[] = {
+        {"double click", WM_NOTIFY, 0, IDC_SELECT_LIST, static_cast<UINT>(NM_DBLCLK), TRUE},
+        {"item changed", WM_NOTIFY, 0, IDC_SELECT_LIST, static_cast<UINT>(LVN_ITEMCHANGED), FALSE},
+        {"another control", WM_NOTIFY, 0, IDC_CHAPTER_LIST, static_cast<UINT>(NM_DBLCLK), FALSE},
+        {"no header", WM_NOTIFY, 0, 0, 0, FALSE},
+        {"unknown command", WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED), 0, 0, FALSE},
+        {"other message", WM_TIMER, 1, 0, 0, FALSE},
+        {"command 1", WM_COMMAND, MAKEWPARAM(IDOK, 0x77), 0, 0, TRUE},
+        {"command 2", WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0, 0, TRUE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NMITEMACTIVATE notify = {};
+        notify.hdr.hwndFrom = List();
+        notify.hdr.idFrom = c.from;
+        notify.hdr.code = c.code;
+        notify.iItem = 0;
+        const LPARAM lParam = c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
+        EXPECT_EQ(c.result, CChapterSelectDlg::SelectDlgProc(SelectDlg(), c.msg, c.wParam, lParam));
+    }
+}
+
+TEST_F(SelectDialogTest, ShowReadsTheChapterFileAndHideEmptiesTheList) {
+    CChapterData onDisk;
+    onDisk.Add(Chapter(300, 60000, L"b"));
+    onDisk.Add(Chapter(100, 0, L"a"));
+    ASSERT_TRUE(onDisk.Save(ChapterFile()));
+    m_Owner.m_pChapterData = new CChapterData;
+    Dlg().m_FilePath = ChapterFile();
+    Dlg().Show();
+    EXPECT_TRUE(::IsWindowVisible(SelectDlg()));
+    const std::vector<Row> rows = Rows(List());
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ(L"00:01:00.000\n", rows[0].time);
+    EXPECT_EQ(L"b", rows[0].title);
+    EXPECT_EQ(L"a", rows[1].title);
+    EXPECT_EQ(0, SelectedItem(List()));
+    Dlg().Hide();
+    EXPECT_FALSE(::IsWindowVisible(SelectDlg()));
+    EXPECT_EQ(0, ItemCount(List()));
+
+    Dlg().m_FilePath = ChapterFile(L"none.ini");
+    Dlg().Show();
+    EXPECT_TRUE(::IsWindowVisible(SelectDlg()));
+    EXPECT_EQ(0, ItemCount(List()));
+}
+
+TEST_F(SelectDialogTest, OnlyADoubleClickSeeksAndItResetsTheIndex) {
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked" : "the seek cannot be posted");
+        CFakeDriver driver;
+        if (linked) {
+            ASSERT_TRUE(driver.Create());
+            ASSERT_TRUE(m_Owner.m_Link.Open(::GetCurrentProcessId()));
+            m_Owner.m_fLinked = true;
+        }
+        FillSelect({Chapter(100, 0, L"a"), Chapter(0x300000400ULL, 0, L"b")});
+        m_Owner.m_CurrentIndex = 7;
+        SingleClick(List(), 1);
+        EXPECT_EQ(1, SelectedItem(List()));
+        EXPECT_EQ(7, m_Owner.m_CurrentIndex) << "a single click only selects";
+        DoubleClick(List(), 1);
+        EXPECT_EQ(0, m_Owner.m_CurrentIndex);
+        EXPECT_EQ(2, ItemCount(List()));
+        if (linked) {
+            ASSERT_TRUE(driver.WaitForSeeks(1, 5000));
+            CFakeDriver::SeekRequest seek = {};
+            ASSERT_TRUE(driver.LastSeek(seek));
+            EXPECT_EQ(1u, driver.SeekCount());
+            EXPECT_EQ(0x400u, seek.PosLow);
+            EXPECT_EQ(3u, seek.PosHigh);
+            m_Owner.m_Link.Close();
+            m_Owner.m_fLinked = false;
+        }
+    }
+}
+
+TEST_F(SelectDialogTest, DoubleClickWithNothingSelectedOrNoOwnerDoesNothing) {
+    FillSelect({Chapter(100, 0, L"a")});
+    m_Owner.m_CurrentIndex = 7;
+    ClearSelection(List());
+    DoubleClick(List(), -1);
+    EXPECT_EQ(-1, SelectedItem(List()));
+    EXPECT_EQ(7, m_Owner.m_CurrentIndex);
+    CChapterSelectDlg::s_pOwner = nullptr;
+    Select(List(), 0);
+    DoubleClick(List(), 0);
+    EXPECT_EQ(7, m_Owner.m_CurrentIndex);
+}
+
+TEST_F(SelectDialogTest, CloseBoxEnterAndEscapeHideAndDropTheList) {
+    struct Case {
+        const char *how;
+        void (*act)(HWND);
+    } const cases[] = {
+        {"close box", [](HWND h) { CloseBox(h); }},
+        {"Escape", [](HWND h) { PressKey(h, VK_ESCAPE); }},
+        {"Enter", [](HWND h) { PressKey(h, VK_RETURN); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        Dlg().Show();
+        FillSelect({Chapter(1, 0, L"a")});
+        ::SetFocus(List());
+        c.act(SelectDlg());
+        EXPECT_FALSE(::IsWindowVisible(SelectDlg()));
+        EXPECT_TRUE(::IsWindow(SelectDlg()));
+        EXPECT_EQ(0, ItemCount(List()));
+    }
+}
+
+// The host's stop event: whichever dialog is up is hidden with its list
+// emptied; a hidden one keeps what it has.
+TEST_F(DialogTest, StopEventHidesTheVisibleDialogsAndEmptiesTheirLists) {
+    struct Case {
+        bool editShown, selectShown;
+    } const cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "edit " << c.editShown << " select " << c.selectShown);
+        m_Owner.m_EditDlg.Hide();
+        m_Owner.m_SelectDlg.Hide();
+        if (c.editShown) m_Owner.m_EditDlg.Show();
+        if (c.selectShown) m_Owner.m_SelectDlg.Show();
+        FillEdit(Numbered(2));
+        FillSelect(Numbered(3));
+        m_Owner.m_pChapterData = new CChapterData;
+        m_Owner.m_CurrentFile = L"C:\\rec\\a.ts";
+
+        EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_STOP, 0, 0, &m_Owner));
+        EXPECT_FALSE(::IsWindowVisible(EditDlg()));
+        EXPECT_FALSE(::IsWindowVisible(SelectDlg()));
+        EXPECT_EQ(c.editShown ? 0 : 2, ItemCount(EditList()));
+        EXPECT_EQ(c.selectShown ? 0 : 3, ItemCount(SelectList()));
+        EXPECT_EQ(nullptr, m_Owner.m_pChapterData);
+        EXPECT_TRUE(m_Owner.m_CurrentFile.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "DialogDriver.h"
+
+#include "support/TestFiles.h"
+
+namespace dialog_driver {
+
+namespace {
+
+std::wstring ItemText(HWND hList, int index, int subItem) {
+    WCHAR buffer[4096] = {};
+    LVITEMW item = {};
+    item.iSubItem = subItem;
+    item.pszText = buffer;
+    item.cchTextMax = 4096;
+    ::SendMessageW(hList, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
+
+POINT ItemCentre(HWND hList, int index) {
+    RECT rc = {};
+    if (index >= 0) {
+        rc.left = LVIR_LABEL;
+        ::SendMessageW(hList, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rc));
+    } else {
+        RECT client;
+        ::GetClientRect(hList, &client);
+        rc.left = rc.right = client.right / 2;
+        rc.top = rc.bottom = client.bottom - 2;
+    }
+    POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    return pt;
+}
+
+void Mouse(HWND hList, UINT msg, POINT pt) {
+    ::SendMessageW(hList, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+}
+
+}  // namespace
+
+std::vector<Row> Rows(HWND hList) {
+    std::vector<Row> rows;
+    for (int i = 0; i < ItemCount(hList); ++i) rows.push_back({ItemText(hList, i, 0), ItemText(hList, i, 1)});
+    return rows;
+}
+
+int ItemCount(HWND hList) { return static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0)); }
+
+int SelectedItem(HWND hList) {
+    return static_cast<int>(
+        ::SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+int FocusedItem(HWND hList) {
+    return static_cast<int>(
+        ::SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+const CChapterInfo *ItemChapter(HWND hList, int index) {
+    LVITEMW item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    if (!::SendMessageW(hList, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
+    return reinterpret_cast<const CChapterInfo *>(item.lParam);
+}
+
+std::vector<ULONGLONG> Positions(HWND hList) {
+    std::vector<ULONGLONG> positions;
+    for (int i = 0; i < ItemCount(hList); ++i) {
+        const CChapterInfo *pInfo = ItemChapter(hList, i);
+        positions.push_back(pInfo != nullptr ? PositionOf(*pInfo) : ~0ULL);
+    }
+    return positions;
+}
+
+void Select(HWND hList, int index) {
+    LVITEMW item = {};
+    item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(hList, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+}
+
+void ClearSelection(HWND hList) {
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED;
+    ::SendMessageW(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+}
+
+void DoubleClick(HWND hList, int index) {
+    const POINT pt = ItemCentre(hList, index);
+    Mouse(hList, WM_LBUTTONDOWN, pt);
+    Mouse(hList, WM_LBUTTONUP, pt);
+    Mouse(hList, WM_LBUTTONDBLCLK, pt);
+    Mouse(hList, WM_LBUTTONUP, pt);
+    testing_support::PumpMessages();
+}
+
+void SingleClick(HWND hList, int index) {
+    const POINT pt = ItemCentre(hList, index);
+    Mouse(hList, WM_LBUTTONDOWN, pt);
+    Mouse(hList, WM_LBUTTONUP, pt);
+    testing_support::PumpMessages();
+}
+
+std::wstring Text(HWND hDlg, int id) {
+    WCHAR buffer[4096] = {};
+    ::GetDlgItemTextW(hDlg, id, buffer, 4096);
+    return buffer;
+}
+
+void SetText(HWND hDlg, int id, const std::wstring &text) {
+    ::SetDlgItemTextW(hDlg, id, text.c_str());
+}
+
+bool IsEnabled(HWND hDlg, int id) { return ::IsWindowEnabled(::GetDlgItem(hDlg, id)) != FALSE; }
+
+void Click(HWND hDlg, int id) {
+    ::SendMessageW(::GetDlgItem(hDlg, id), BM_CLICK, 0, 0);
+    testing_support::PumpMessages();
+}
+
+LRESULT Command(HWND hDlg, int id) {
+    return ::SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(::GetDlgItem(hDlg, id)));
+}
+
+void PressKey(HWND hDlg, WPARAM key) {
+    HWND target = ::GetFocus();
+    if (target == nullptr || (target != hDlg && !::IsChild(hDlg, target))) target = hDlg;
+    MSG msg = {};
+    msg.hwnd = target;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = key;
+    msg.lParam = 1;
+    if (!::IsDialogMessageW(hDlg, &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    testing_support::PumpMessages();
+}
+
+void CloseBox(HWND hDlg) {
+    ::SendMessageW(hDlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+    testing_support::PumpMessages();
+}
+
+SIZE WindowSize(HWND hwnd) {
+    RECT rc;
+    ::GetWindowRect(hwnd, &rc);
+    SIZE size = {rc.right - rc.left, rc.bottom - rc.top};
+    return size;
+}
+
+SIZE ClientSize(HWND hwnd) {
+    RECT rc;
+    ::GetClientRect(hwnd, &rc);
+    SIZE size = {rc.right - rc.left, rc.bottom - rc.top};
+    return size;
+}
+
+void SetClientSize(HWND hwnd, int width, int height) {
+    const SIZE window = WindowSize(hwnd);
+    const SIZE client = ClientSize(hwnd);
+    ::SetWindowPos(hwnd, nullptr, 0, 0, window.cx - client.cx + width,
+                   window.cy - client.cy + height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    testing_support::PumpMessages();
+}
+
+CChapterInfo Chapter(ULONGLONG position, DWORD time, const std::wstring &title) {
+    CChapterInfo info;
+    info.m_PosLow = static_cast<DWORD>(position);
+    info.m_PosHigh = static_cast<DWORD>(position >> 32);
+    info.m_Time = time;
+    info.m_Text = title;
+    return info;
+}
+
+ULONGLONG PositionOf(const CChapterInfo &info) {
+    return (static_cast<ULONGLONG>(info.m_PosHigh) << 32) | info.m_PosLow;
+}
+
+CMessageBoxCatcher *CMessageBoxCatcher::s_pActive = nullptr;
+
+CMessageBoxCatcher::CMessageBoxCatcher(HWND owner)
+    : m_Owner(owner), m_Timer(0), m_Count(0), m_OwnerVisible(false) {
+    s_pActive = this;
+    m_Timer = ::SetTimer(nullptr, 0, 20, OnTimer);
+}
+
+CMessageBoxCatcher::~CMessageBoxCatcher() {
+    ::KillTimer(nullptr, m_Timer);
+    s_pActive = nullptr;
+}
+
+void CALLBACK CMessageBoxCatcher::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (s_pActive != nullptr)
+        ::EnumThreadWindows(::GetCurrentThreadId(), OnWindow, reinterpret_cast<LPARAM>(s_pActive));
+}
+
+BOOL CALLBACK CMessageBoxCatcher::OnWindow(HWND hwnd, LPARAM lParam) {
+    CMessageBoxCatcher *pThis = reinterpret_cast<CMessageBoxCatcher *>(lParam);
+    WCHAR cls[32] = {};
+    ::GetClassNameW(hwnd, cls, 32);
+    if (lstrcmpW(cls, L"#32770") != 0 || ::GetWindow(hwnd, GW_OWNER) != pThis->m_Owner ||
+        !::IsWindowVisible(hwnd))
+        return TRUE;
+    WCHAR text[4096] = {};
+    ::GetWindowTextW(hwnd, text, 4096);
+    pThis->m_Caption = text;
+    // The message text's static control carries this ID.
+    ::GetDlgItemTextW(hwnd, 0xFFFF, text, 4096);
+    pThis->m_Text = text;
+    pThis->m_OwnerVisible = ::IsWindowVisible(pThis->m_Owner) != FALSE;
+    ++pThis->m_Count;
+    ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+}  // namespace dialog_driver
