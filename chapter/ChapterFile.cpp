@@ -130,9 +130,12 @@ bool NeedsQuotes(const std::wstring &title) {
 // A CR or LF would end the line and let the rest of the title be read as
 // keys of its own.
 void AppendTitle(std::wstring &out, const std::wstring &title) {
-    const bool quoted = NeedsQuotes(title);
+    std::wstring text(title);
+    for (wchar_t &c : text)
+        if (c == L'\r' || c == L'\n') c = L' ';
+    const bool quoted = NeedsQuotes(text);
     if (quoted) out.push_back(L'"');
-    for (wchar_t c : title) out.push_back(c == L'\r' || c == L'\n' ? L' ' : c);
+    out += text;
     if (quoted) out.push_back(L'"');
 }
 

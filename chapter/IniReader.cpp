@@ -105,8 +105,9 @@ bool IniNameEquals(const wchar_t *name, size_t length, const wchar_t *wanted) {
 // Lines end at CR or LF, and a run of them is one break. A trimmed line that
 // starts with '[' and has a ']' after it opens a section named by what lies
 // between the '[' and the last ']'; any other line is an entry, its name up
-// to the first '=', and the lines before the first section belong to one
-// without a name.
+// to the first '=' (entries before the first section belong to none that a
+// name finds). Section names, entry names and values are trimmed of blanks
+// first and then end at a NUL.
 void ParseIniText(const std::wstring &text, CIniVisitor &visitor) {
     const wchar_t *t = text.c_str();
     const size_t n = text.size();
@@ -146,9 +147,9 @@ void ParseIniText(const std::wstring &text, CIniVisitor &visitor) {
     }
 }
 
-CIniReader::CIniReader(const std::wstring &text) {
-    m_Sections.push_back(CIniSection{text.c_str(), 0, std::vector<CIniEntry>()});
-    ParseIniText(text, *this);
+CIniReader::CIniReader(const std::wstring &text) : m_Text(text) {
+    m_Sections.push_back(CIniSection{m_Text.c_str(), 0, std::vector<CIniEntry>()});
+    ParseIniText(m_Text, *this);
 }
 
 void CIniReader::OnSection(const wchar_t *name, size_t length) {
@@ -179,24 +180,46 @@ UINT CIniReader::GetInt(const wchar_t *section, const wchar_t *key, INT defaultV
     return IniEntryInt(found ? FindEntry(*found, key) : nullptr, defaultValue);
 }
 
+namespace {
+
+// The value with a pair of matching quotes around it dropped.
+void Unquote(const CIniEntry &entry, const wchar_t *&value, size_t &length, bool &quoted) {
+    value = entry.m_Value;
+    length = entry.m_ValueLength;
+    quoted = length >= 2 && (value[0] == L'"' || value[0] == L'\'') && value[length - 1] == value[0];
+    if (quoted) {
+        ++value;
+        length -= 2;
+    }
+}
+
+}  // namespace
+
 // Windows documents that the quotes are discarded and that a value too long
 // for the buffer is cut to size - 1 units. Wine cuts one unit more from a
 // quoted value whose inner text is exactly size - 1 units long; this follows
 // Windows.
 std::wstring IniEntryString(const CIniEntry *entry, size_t size) {
     if (!entry || !entry->m_Value || size == 0) return std::wstring();
-    const wchar_t *value = entry->m_Value;
-    size_t length = entry->m_ValueLength;
-    if (length >= 2 && (value[0] == L'"' || value[0] == L'\'') && value[length - 1] == value[0]) {
-        ++value;
-        length -= 2;
-    }
+    const wchar_t *value;
+    size_t length;
+    bool quoted;
+    Unquote(*entry, value, length, quoted);
     if (length > size - 1) length = size - 1;
     return std::wstring(value, length);
 }
 
+// How GetPrivateProfileIntW reads the value is not documented; this is what
+// Wine does: the value through a string buffer of 30 units, where a quoted
+// value whose inner text is exactly 29 units long loses its last unit.
 UINT IniEntryInt(const CIniEntry *entry, INT defaultValue) {
-    const std::wstring text = IniEntryString(entry, kIntBufferSize);
-    if (text.empty()) return static_cast<UINT>(defaultValue);
-    return ParseProfileInt(text);
+    if (!entry || !entry->m_Value) return static_cast<UINT>(defaultValue);
+    const wchar_t *value;
+    size_t length;
+    bool quoted;
+    Unquote(*entry, value, length, quoted);
+    if (quoted && length == kIntBufferSize - 1) --length;
+    if (length > kIntBufferSize - 1) length = kIntBufferSize - 1;
+    if (length == 0) return static_cast<UINT>(defaultValue);
+    return ParseProfileInt(std::wstring(value, length));
 }

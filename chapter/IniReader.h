@@ -43,7 +43,10 @@ struct CIniSection {
 // All sections and entries of a text, for look-ups by name.
 class CIniReader : private CIniVisitor {
 public:
-    // Parses text, which must outlive the reader.
+    CIniReader(const CIniReader &) = delete;
+    CIniReader &operator=(const CIniReader &) = delete;
+
+    // Parses a copy of text, which the entries point into.
     explicit CIniReader(const std::wstring &text);
     virtual ~CIniReader() {}
 
@@ -64,6 +67,7 @@ private:
     void OnSection(const wchar_t *name, size_t length) override;
     void OnEntry(const CIniEntry &entry) override;
 
+    std::wstring m_Text;
     std::vector<CIniSection> m_Sections;
 };
 

@@ -1,0 +1,177 @@
+// The chapter list: add order kept, look-ups by index and by position.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chapter/ChapterData.h"
+
+namespace {
+
+const DWORD kNoValue = 0xCDCDCDCDu;
+
+CChapterInfo Chapter(unsigned long long position, const wchar_t *text, DWORD time = 0) {
+    CChapterInfo chapter;
+    chapter.m_PosLow = static_cast<DWORD>(position);
+    chapter.m_PosHigh = static_cast<DWORD>(position >> 32);
+    chapter.m_Time = time;
+    chapter.m_Text = text;
+    return chapter;
+}
+
+// A caller's chapter with values that no look-up would produce, to show
+// that a failed look-up leaves it alone.
+CChapterInfo Untouched() { return Chapter(0xABCDEF0123456789ull, L"untouched", kNoValue); }
+
+void ExpectSame(const CChapterInfo &expected, const CChapterInfo &actual) {
+    EXPECT_EQ(expected.m_PosLow, actual.m_PosLow);
+    EXPECT_EQ(expected.m_PosHigh, actual.m_PosHigh);
+    EXPECT_EQ(expected.m_Time, actual.m_Time);
+    EXPECT_EQ(expected.m_Text, actual.m_Text);
+}
+
+void Fill(CChapterData &data, const std::vector<CChapterInfo> &chapters) {
+    for (const CChapterInfo &chapter : chapters) data.Add(chapter);
+}
+
+enum Search { kNext, kPrev };
+
+struct SearchCase {
+    const char *list;  // which list below
+    Search search;
+    unsigned long long position;
+    const wchar_t *found;  // title of the chapter found, null: none
+    int index;
+};
+
+std::vector<CChapterInfo> List(const char *name) {
+    const std::string which(name);
+    if (which == "PQR") return {Chapter(100, L"P"), Chapter(200, L"Q"), Chapter(300, L"R")};
+    if (which == "tie") return {Chapter(100, L"P"), Chapter(200, L"Q"), Chapter(200, L"R"), Chapter(300, L"S")};
+    if (which == "unsorted") return {Chapter(300, L"P"), Chapter(100, L"Q"), Chapter(200, L"R")};
+    if (which == "halves")
+        return {Chapter(5, L"small"), Chapter(0x80000000ull, L"topbit"), Chapter(0x100000000ull, L"high1"),
+                Chapter(0xFFFFFFFFull, L"lowmax")};
+    return {};
+}
+
+class ChapterSearchTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(ChapterSearchTest, FindsFirstAfterOrLastBeforeInListOrder) {
+    const SearchCase &c = GetParam();
+    CChapterData data;
+    Fill(data, List(c.list));
+    const DWORD low = static_cast<DWORD>(c.position), high = static_cast<DWORD>(c.position >> 32);
+
+    // Once with an index pointer, once with null: same answer either way.
+    for (int withIndex = 1; withIndex >= 0; --withIndex) {
+        SCOPED_TRACE(withIndex ? "with index" : "null index");
+        CChapterInfo info = Untouched();
+        int index = -77;
+        int *pIndex = withIndex ? &index : nullptr;
+        const bool found = c.search == kNext ? data.FindNext(low, high, info, pIndex)
+                                             : data.FindPrev(low, high, info, pIndex);
+        if (!c.found) {
+            EXPECT_FALSE(found);
+            ExpectSame(Untouched(), info);
+            EXPECT_EQ(-77, index);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(c.found, info.m_Text);
+        EXPECT_EQ(withIndex ? c.index : -77, index);
+        CChapterInfo atIndex;
+        ASSERT_TRUE(data.GetAt(c.index, atIndex));
+        ExpectSame(atIndex, info);
+    }
+}
+
+const SearchCase kSearches[] = {
+    {"empty", kNext, 0, nullptr, 0},
+    {"empty", kPrev, 0xFFFFFFFFFFFFFFFFull, nullptr, 0},
+    {"PQR", kNext, 150, L"Q", 1},
+    {"PQR", kNext, 200, L"R", 2},
+    {"PQR", kNext, 0, L"P", 0},
+    {"PQR", kNext, 300, nullptr, 0},
+    {"PQR", kPrev, 200, L"P", 0},
+    {"PQR", kPrev, 250, L"Q", 1},
+    {"PQR", kPrev, 1000, L"R", 2},
+    {"PQR", kPrev, 100, nullptr, 0},
+    // Ties: a chapter at the position matches neither way; of equals the
+    // first wins going forward and the last going back.
+    {"tie", kNext, 150, L"Q", 1},
+    {"tie", kPrev, 250, L"R", 2},
+    {"tie", kNext, 200, L"S", 3},
+    {"tie", kPrev, 200, L"P", 0},
+    // Not sorted: the first / last match in list order, not the nearest.
+    {"unsorted", kNext, 150, L"P", 0},
+    {"unsorted", kPrev, 250, L"R", 2},
+    {"unsorted", kPrev, 150, L"Q", 1},
+    // High half first, both halves unsigned.
+    {"halves", kNext, 0xFFFFFFFFull, L"high1", 2},
+    {"halves", kPrev, 0x100000000ull, L"lowmax", 3},
+    {"halves", kPrev, 0xFFFFFFFFull, L"topbit", 1},
+    {"halves", kNext, 0x7FFFFFFFull, L"topbit", 1},
+    {"halves", kNext, 0x100000000ull, nullptr, 0},
+    {"halves", kPrev, 0x80000001ull, L"topbit", 1},
+    {"halves", kPrev, 5, nullptr, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ChapterSearchTest, ::testing::ValuesIn(kSearches));
+
+TEST(ChapterDataTest, GetAtCountsFromTheFrontAndRejectsOutOfRange) {
+    CChapterData data;
+    EXPECT_EQ(0u, data.GetCount());
+    CChapterInfo info = Untouched();
+    EXPECT_FALSE(data.GetAt(0, info));
+    ExpectSame(Untouched(), info);
+
+    Fill(data, List("PQR"));
+    EXPECT_EQ(3u, data.GetCount());
+    ASSERT_TRUE(data.GetAt(2, info));
+    ExpectSame(Chapter(300, L"R"), info);
+    for (int bad : {3, -1, 0x7FFFFFFF, static_cast<int>(0x80000000u)}) {
+        SCOPED_TRACE(bad);
+        info = Untouched();
+        EXPECT_FALSE(data.GetAt(bad, info));
+        ExpectSame(Untouched(), info);
+    }
+}
+
+TEST(ChapterDataTest, KeepsAddOrderAndOwnCopies) {
+    CChapterData data;
+    CChapterInfo added = Chapter(500, L"first", 9);
+    data.Add(added);
+    data.Add(Chapter(100, L"second"));
+    data.Add(Chapter(100, L"second"));
+    added.m_Text = L"changed after Add";
+
+    CChapterInfo out;
+    for (int i = 0; i < 4; ++i) data.FindPrev(0xFFFFFFFF, 0xFFFFFFFF, out, nullptr);
+    ASSERT_TRUE(data.GetAt(0, out));
+    ExpectSame(Chapter(500, L"first", 9), out);
+    out.m_Text = L"changed after GetAt";
+    out.m_PosLow = 1;
+
+    const wchar_t *expected[] = {L"first", L"second", L"second"};
+    ASSERT_EQ(3u, data.GetCount());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(data.GetAt(i, out));
+        EXPECT_EQ(expected[i], out.m_Text);
+    }
+    ASSERT_TRUE(data.GetAt(0, out));
+    EXPECT_EQ(500u, out.m_PosLow);
+}
+
+TEST(ChapterInfoTest, DefaultsAndCopies) {
+    const CChapterInfo empty;
+    ExpectSame(Chapter(0, L""), empty);
+    CChapterInfo original = Chapter(0x123456789ull, L"title", 42);
+    CChapterInfo copy(original);
+    CChapterInfo assigned;
+    assigned = original;
+    original.m_Text[0] = L'T';
+    ExpectSame(Chapter(0x123456789ull, L"title", 42), copy);
+    ExpectSame(Chapter(0x123456789ull, L"title", 42), assigned);
+}
+
+}  // namespace
