@@ -16,6 +16,8 @@ have xvfb-run || need+=(xvfb xauth)
 have python3 || need+=(python3)
 # Japanese glyphs in the dialogs' screenshots, and the tools that take them.
 pkg_installed fonts-noto-cjk || need+=(fonts-noto-cjk)
+# Wine's own fonts: Marlett draws the buttons of the window captions.
+pkg_installed fonts-wine || need+=(fonts-wine)
 have xwd || need+=(x11-apps)
 have convert || need+=(imagemagick)
 

@@ -1,0 +1,139 @@
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sandbox/Playback.h"
+#include "sandbox/TourScript.h"
+#include "support/TestFiles.h"
+#include "win/Resource.h"
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::MakeTempFolder;
+using testing_support::ProgramFolder;
+using testing_support::ReadBytes;
+using testing_support::RemoveTree;
+
+// The tour waits for windows to paint between its steps and gives up by
+// itself after two minutes; this is the margin beyond that.
+const DWORD kTourWaitMs = 180 * 1000;
+
+struct ReportedChapter {
+    DWORD PosLow;
+    DWORD PosHigh;
+    DWORD Time;
+};
+
+struct Report {
+    std::vector<ReportedChapter> Chapters;
+    std::string LastLine;
+    std::string Text;
+};
+
+Report ParseReport(const std::string &text) {
+    Report report;
+    report.Text = text;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 8, "chapter ") == 0) {
+            std::istringstream fields(line.substr(8));
+            ReportedChapter chapter = {};
+            fields >> chapter.PosLow >> chapter.PosHigh >> chapter.Time;
+            report.Chapters.push_back(chapter);
+        }
+        report.LastLine = line;
+    }
+    return report;
+}
+
+std::wstring Profile(const std::wstring &path, const WCHAR *key) {
+    WCHAR value[2048] = {};
+    ::GetPrivateProfileStringW(L"Settings", key, L"<missing>", value, 2048, path.c_str());
+    return value;
+}
+
+std::wstring Key(const WCHAR *base, size_t index) {
+    return std::wstring(base) + L"_" + std::to_wstring(index);
+}
+
+DWORD ProfileNumber(const std::wstring &path, const std::wstring &key) {
+    return static_cast<DWORD>(std::wcstoul(Profile(path, key.c_str()).c_str(), nullptr, 10));
+}
+
+// Runs the sandbox's tour with its plug-in in pluginFolder; the exit code,
+// or a failure when it could not start or did not end.
+::testing::AssertionResult RunTour(const std::wstring &pluginFolder, DWORD &exitCode) {
+    const std::wstring exe = ProgramFolder() + L"..\\Tavrel_Sandbox.exe";
+    if (!FileExists(exe)) return ::testing::AssertionFailure() << "no sandbox beside the tests";
+    std::wstring commandLine = L"\"" + exe + L"\" --tour --plugins \"" + pluginFolder + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process))
+        return ::testing::AssertionFailure() << "CreateProcessW failed: " << ::GetLastError();
+    win::unique_handle hProcess(process.hProcess);
+    win::unique_handle hThread(process.hThread);
+    if (::WaitForSingleObject(hProcess.get(), kTourWaitMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(hProcess.get(), 99);
+        ::WaitForSingleObject(hProcess.get(), 10000);
+        return ::testing::AssertionFailure() << "the tour did not end";
+    }
+    ::GetExitCodeProcess(hProcess.get(), &exitCode);
+    return ::testing::AssertionSuccess();
+}
+
+class SandboxTourTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_Folder = MakeTempFolder(L"tour"); }
+    void TearDown() override { RemoveTree(m_Folder); }
+    std::wstring m_Folder;
+};
+
+// Several seconds: the tour lets the windows paint between its steps.
+TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
+    ASSERT_FALSE(m_Folder.empty());
+    const std::wstring plugins = m_Folder + L"\\Plugins";
+    DWORD exitCode = 0;
+    ASSERT_TRUE(RunTour(plugins, exitCode));
+
+    std::string text;
+    ASSERT_TRUE(ReadBytes(plugins + L"\\" + tour::kReportName, text)) << "no report";
+    const Report report = ParseReport(text);
+    ASSERT_EQ("completed", report.LastLine) << report.Text;
+    EXPECT_EQ(0u, exitCode);
+    ASSERT_EQ(tour::kChapterCount, report.Chapters.size()) << report.Text;
+
+    size_t count = 0;
+    const SampleRecording *recordings = SampleRecordings(count);
+    ASSERT_LT(tour::kRecording, count);
+    WCHAR path[MAX_PATH] = {};
+    ::lstrcpynW(path, (plugins + L"\\Chapter").c_str(), MAX_PATH);
+    ::PathAppendW(path, ::PathFindFileNameW(recordings[tour::kRecording].Path));
+    ::PathRenameExtensionW(path, L".ini");
+    ASSERT_TRUE(FileExists(path)) << "no chapter file beside the loaded plug-in";
+
+    EXPECT_EQ(std::to_wstring(tour::kChapterCount), Profile(path, L"Count"));
+    for (size_t i = 0; i < tour::kChapterCount; ++i) {
+        const ReportedChapter &at = report.Chapters[i];
+        const ULONGLONG playing = (static_cast<ULONGLONG>(at.PosHigh) << 32) | at.PosLow;
+        const ULONGLONG expected = playing - tour::kAddBackBytes;
+        EXPECT_GE(at.Time, tour::kChapters[i].TimeMs) << i << ": the tour moved playback there";
+        EXPECT_EQ(at.Time, ProfileNumber(path, Key(L"Time", i))) << i;
+        EXPECT_EQ(static_cast<DWORD>(expected), ProfileNumber(path, Key(L"PosLow", i))) << i;
+        EXPECT_EQ(static_cast<DWORD>(expected >> 32), ProfileNumber(path, Key(L"PosHigh", i))) << i;
+        EXPECT_EQ(std::wstring(tour::kChapters[i].Title), Profile(path, Key(L"Text", i).c_str()))
+            << i;
+    }
+    EXPECT_EQ(L"<missing>", Profile(path, Key(L"Time", tour::kChapterCount).c_str()));
+}
+
+}  // namespace
