@@ -107,11 +107,7 @@ void CChapterEditDlg::Hide() {
 // edits survive, and says so.
 void CChapterEditDlg::OnSave() {
     CChapterData chapters;
-    const int count = m_ListView.GetItemCount();
-    for (int i = 0; i < count; ++i) {
-        CChapterInfo *pInfo = nullptr;
-        if (m_ListView.GetItemChapter(i, pInfo)) chapters.Add(*pInfo);
-    }
+    m_ListView.CopyChapters(chapters);
     if (!chapters.Save(m_FilePath)) {
         const std::wstring text = kSaveFailed + m_FilePath;
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
@@ -145,20 +141,11 @@ void CChapterEditDlg::OnAdd() {
     chapter->m_PosLow = static_cast<DWORD>(position);
     chapter->m_PosHigh = static_cast<DWORD>(position >> 32);
     chapter->m_Time = time;
-    const int index = FindInsertIndex(position);
+    // After every chapter at an equal position.
+    const int index = m_ListView.FindFirstBeyond(position);
     m_ListView.InsertItem(chapter.release(), index);
     m_ListView.SelectItem(index);
     m_ListView.UpdateSetButton();
-}
-
-// After every chapter at an equal position: the first item strictly beyond.
-int CChapterEditDlg::FindInsertIndex(ULONGLONG position) const {
-    const int count = m_ListView.GetItemCount();
-    for (int i = 0; i < count; ++i) {
-        CChapterInfo *pInfo = nullptr;
-        if (m_ListView.GetItemChapter(i, pInfo) && MakePosition(pInfo->m_PosLow, pInfo->m_PosHigh) > position) return i;
-    }
-    return count;
 }
 
 void CChapterEditDlg::OnDelete() {

@@ -46,5 +46,4 @@ public:
 private:
     INT_PTR OnNotify(const NMHDR *pHeader);
     INT_PTR OnCommand(int id);
-    int FindInsertIndex(ULONGLONG position) const;
 };

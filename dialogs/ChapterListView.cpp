@@ -36,6 +36,10 @@ void InsertColumn(HWND hList, int index, const WCHAR *text) {
     ::SendMessageW(hList, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
 }
 
+ULONGLONG PositionOf(const CChapterInfo &info) {
+    return (static_cast<ULONGLONG>(info.m_PosHigh) << 32) | info.m_PosLow;
+}
+
 }  // namespace
 
 void FormatTime(DWORD ms, std::wstring &text) {
@@ -61,7 +65,12 @@ void CChapterListView::InitListColumns() {
 void CChapterListView::InsertItem(CChapterInfo *pInfo, int index) {
     std::unique_ptr<CChapterInfo> chapter(pInfo);
     const HWND hList = GetList();
-    if (hList == nullptr || !chapter) return;
+    if (hList != nullptr) InsertInto(hList, chapter.release(), index);
+}
+
+void CChapterListView::InsertInto(HWND hList, CChapterInfo *pInfo, int index) {
+    std::unique_ptr<CChapterInfo> chapter(pInfo);
+    if (!chapter) return;
     std::wstring time;
     FormatTime(chapter->m_Time, time);
 
@@ -75,12 +84,15 @@ void CChapterListView::InsertItem(CChapterInfo *pInfo, int index) {
     CChapterInfo *pOwned = chapter.release();
 
     // The list has no sorting style, so the item sits at the index given.
-    SetItemTitle(index, pOwned->m_Text);
+    SetTitleOf(hList, index, pOwned->m_Text);
 }
 
 bool CChapterListView::GetItemChapter(int index, CChapterInfo *&pInfo) const {
     const HWND hList = GetList();
-    if (hList == nullptr) return false;
+    return hList != nullptr && ChapterOf(hList, index, pInfo);
+}
+
+bool CChapterListView::ChapterOf(HWND hList, int index, CChapterInfo *&pInfo) {
     LVITEMW item = {};
     item.mask = LVIF_PARAM;
     item.iItem = index;
@@ -94,13 +106,13 @@ bool CChapterListView::GetItemChapter(int index, CChapterInfo *&pInfo) const {
 // The chapters are freed after their items are gone: the list's own
 // notifications while it deletes must not find an item pointing at a freed
 // chapter.
-void CChapterListView::DeleteAllItems(HWND hList) {
-    const int count = GetItemCount();
+void CChapterListView::DeleteAllOf(HWND hList) {
+    const int count = CountOf(hList);
     std::vector<CChapterInfo *> chapters;
     chapters.reserve(count);
     for (int i = 0; i < count; ++i) {
         CChapterInfo *pInfo = nullptr;
-        if (GetItemChapter(i, pInfo)) chapters.push_back(pInfo);
+        if (ChapterOf(hList, i, pInfo)) chapters.push_back(pInfo);
     }
     ::SendMessageW(hList, LVM_DELETEALLITEMS, 0, 0);
     for (CChapterInfo *pInfo : chapters) delete pInfo;
@@ -111,7 +123,7 @@ void CChapterListView::ClearList() {
     if (hList == nullptr) return;
     {
         CRedrawOff redrawOff(hList);
-        DeleteAllItems(hList);
+        DeleteAllOf(hList);
     }
     UpdateSetButton();
 }
@@ -121,15 +133,15 @@ void CChapterListView::FillList(const CChapterData *pData) {
     if (hList == nullptr) return;
     {
         CRedrawOff redrawOff(hList);
-        DeleteAllItems(hList);
+        DeleteAllOf(hList);
         if (pData != nullptr) {
             const int count = static_cast<int>(pData->GetCount());
             for (int i = 0; i < count; ++i) {
                 std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
                 pData->GetAt(i, *chapter);
-                InsertItem(chapter.release(), i);
+                InsertInto(hList, chapter.release(), i);
             }
-            if (GetItemCount() > 0) SelectItem(0);
+            if (CountOf(hList) > 0) SelectItem(0);
         }
     }
     UpdateSetButton();
@@ -144,12 +156,19 @@ void CChapterListView::UpdateSetButton() {
 
 int CChapterListView::GetItemCount() const {
     const HWND hList = GetList();
-    return hList != nullptr ? static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0)) : 0;
+    return hList != nullptr ? CountOf(hList) : 0;
+}
+
+int CChapterListView::CountOf(HWND hList) {
+    return static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
 }
 
 int CChapterListView::GetSelectedItem() const {
     const HWND hList = GetList();
-    if (hList == nullptr) return -1;
+    return hList != nullptr ? SelectedOf(hList) : -1;
+}
+
+int CChapterListView::SelectedOf(HWND hList) {
     return static_cast<int>(
         ::SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
@@ -165,7 +184,10 @@ void CChapterListView::SelectItem(int index) {
 
 void CChapterListView::SetItemTitle(int index, const std::wstring &title) {
     const HWND hList = GetList();
-    if (hList == nullptr) return;
+    if (hList != nullptr) SetTitleOf(hList, index, title);
+}
+
+void CChapterListView::SetTitleOf(HWND hList, int index, const std::wstring &title) {
     LVITEMW item = {};
     item.mask = LVIF_TEXT;
     item.iItem = index;
@@ -178,7 +200,28 @@ void CChapterListView::DeleteItem(int index) {
     const HWND hList = GetList();
     if (hList == nullptr) return;
     CChapterInfo *pInfo = nullptr;
-    const bool hasChapter = GetItemChapter(index, pInfo);
+    const bool hasChapter = ChapterOf(hList, index, pInfo);
     if (!::SendMessageW(hList, LVM_DELETEITEM, index, 0)) return;
     if (hasChapter) delete pInfo;
+}
+
+void CChapterListView::CopyChapters(CChapterData &data) const {
+    const HWND hList = GetList();
+    if (hList == nullptr) return;
+    const int count = CountOf(hList);
+    for (int i = 0; i < count; ++i) {
+        CChapterInfo *pInfo = nullptr;
+        if (ChapterOf(hList, i, pInfo)) data.Add(*pInfo);
+    }
+}
+
+int CChapterListView::FindFirstBeyond(ULONGLONG position) const {
+    const HWND hList = GetList();
+    if (hList == nullptr) return 0;
+    const int count = CountOf(hList);
+    for (int i = 0; i < count; ++i) {
+        CChapterInfo *pInfo = nullptr;
+        if (ChapterOf(hList, i, pInfo) && PositionOf(*pInfo) > position) return i;
+    }
+    return count;
 }

@@ -1,5 +1,9 @@
 // The report-style chapter list that both dialogs show. Each item owns a heap
 // copy of its chapter through its item data.
+//
+// Every operation looks its control up in the dialog once: under Wine each
+// GetDlgItem is a round trip to the server, which per item would cost more
+// than the list view itself.
 #pragma once
 
 #include <windows.h>
@@ -40,9 +44,19 @@ public:
     void SetItemTitle(int index, const std::wstring &title);
     // Frees the item's chapter and removes the item.
     void DeleteItem(int index);
+    // Appends a copy of each item's chapter, in list order.
+    void CopyChapters(CChapterData &data) const;
+    // The first item whose chapter lies strictly beyond position (comparing
+    // unsigned 64-bit positions); the item count when there is none.
+    int FindFirstBeyond(ULONGLONG position) const;
 
 private:
-    void DeleteAllItems(HWND hList);
+    static bool ChapterOf(HWND hList, int index, CChapterInfo *&pInfo);
+    static int CountOf(HWND hList);
+    static int SelectedOf(HWND hList);
+    static void InsertInto(HWND hList, CChapterInfo *pInfo, int index);
+    static void SetTitleOf(HWND hList, int index, const std::wstring &title);
+    static void DeleteAllOf(HWND hList);
 
     const win::unique_window &m_Dlg;
     int m_ListId;

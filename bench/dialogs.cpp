@@ -1,0 +1,157 @@
+// Showing and hiding each chapter dialog with a chapter file of 10,000
+// chapters, the way the dialog commands do. Prints the median of several
+// runs of each step, with the parts that make up a show.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/Globals.h"
+#include "plugin/TavrelChapter.h"
+#include "res/resource.h"
+
+namespace {
+
+const int kChapters = 10000;
+const int kRuns = 11;
+const double kGoalMs = 150.0;
+
+double NowMs() {
+    static LARGE_INTEGER frequency = {};
+    if (frequency.QuadPart == 0) ::QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return now.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+// Includes the painting that the step leaves for the message loop.
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Step {
+    const char *name;
+    std::function<void()> before;  // not timed
+    std::function<void()> work;
+    bool hasGoal;
+};
+
+bool g_AllMet = true;
+
+void Run(const char *dialog, const std::vector<Step> &steps) {
+    for (const Step &step : steps) {
+        std::vector<double> times;
+        for (int i = 0; i < kRuns; ++i) {
+            if (step.before) step.before();
+            const double start = NowMs();
+            step.work();
+            Pump();
+            times.push_back(NowMs() - start);
+        }
+        const double median = Median(times);
+        if (step.hasGoal) {
+            const bool met = median < kGoalMs;
+            g_AllMet = g_AllMet && met;
+            std::printf("%-7s %-28s median %8.1f ms  (goal < %.0f ms: %s)\n", dialog, step.name,
+                        median, kGoalMs, met ? "met" : "MISSED");
+        } else {
+            std::printf("%-7s %-28s median %8.1f ms\n", dialog, step.name, median);
+        }
+    }
+}
+
+std::wstring MakeFolder() {
+    WCHAR temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"bench_dialogs_" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+template <class Dialog>
+std::vector<Step> StepsFor(Dialog &dialog, CChapterListView &list, const CChapterData &chapters) {
+    const HWND hDlg = dialog.GetHandle();
+    return {
+        {"show (file, list, paint)", [&dialog] { dialog.Hide(); }, [&dialog] { dialog.Show(); },
+         true},
+        {"hide", [&dialog] { dialog.Show(); }, [&dialog] { dialog.Hide(); }, true},
+        {"  read the chapter file", nullptr,
+         [&dialog] { std::unique_ptr<CChapterData>(CChapterData::Load(dialog.m_FilePath)); },
+         false},
+        {"  fill the hidden list", [&list, hDlg] { ::ShowWindow(hDlg, SW_HIDE); list.ClearList(); },
+         [&list, &chapters] { list.FillList(&chapters); }, false},
+        {"  clear the hidden list",
+         [&list, &chapters, hDlg] { ::ShowWindow(hDlg, SW_HIDE); list.FillList(&chapters); },
+         [&list] { list.ClearList(); }, false},
+    };
+}
+
+}  // namespace
+
+int main() {
+    g_hInstance = ::GetModuleHandleW(nullptr);
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&icc);
+
+    const std::wstring folder = MakeFolder();
+    const std::wstring path = folder + L"\\recording.ini";
+    CChapterData chapters;
+    for (int i = 0; i < kChapters; ++i) {
+        CChapterInfo info;
+        info.m_PosLow = static_cast<DWORD>(i) * 2096952u;
+        info.m_PosHigh = static_cast<DWORD>((static_cast<ULONGLONG>(i) * 2096952u) >> 32);
+        info.m_Time = static_cast<DWORD>(i) * 30000u;
+        info.m_Text = L"チャプター " + std::to_wstring(i + 1);
+        chapters.Add(info);
+    }
+    if (!chapters.Save(path)) {
+        std::printf("could not write the chapter file\n");
+        return 1;
+    }
+
+    const HWND hMain = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 640,
+                                         480, nullptr, nullptr, nullptr, nullptr);
+    {
+        CTavrelChapter owner;
+        CChapterEditDlg::s_pOwner = &owner;
+        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_EDIT), hMain,
+                             CChapterEditDlg::EditDlgProc,
+                             reinterpret_cast<LPARAM>(&owner.m_EditDlg));
+        CChapterSelectDlg::s_pOwner = &owner;
+        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_SELECT), hMain,
+                             CChapterSelectDlg::SelectDlgProc,
+                             reinterpret_cast<LPARAM>(&owner.m_SelectDlg));
+        if (owner.m_EditDlg.GetHandle() == nullptr || owner.m_SelectDlg.GetHandle() == nullptr) {
+            std::printf("could not create the dialogs\n");
+            return 1;
+        }
+        owner.m_EditDlg.m_FilePath = path;
+        owner.m_SelectDlg.m_FilePath = path;
+
+        std::printf("%d chapters, median of %d runs\n", kChapters, kRuns);
+        Run("edit", StepsFor(owner.m_EditDlg, owner.m_EditDlg.m_ListView, chapters));
+        Run("select", StepsFor(owner.m_SelectDlg, owner.m_SelectDlg.m_ListView, chapters));
+        owner.m_EditDlg.DestroyWindow();
+        owner.m_SelectDlg.DestroyWindow();
+    }
+    ::DestroyWindow(hMain);
+    ::DeleteFileW(path.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+    std::printf(g_AllMet ? "all goals met\n" : "a goal was missed\n");
+    return 0;
+}
