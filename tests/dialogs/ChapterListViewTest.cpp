@@ -158,6 +158,24 @@ TEST_P(ListViewTest, FillRefillAndClearFreeEveryChapterOnce) {
     EXPECT_EQ(0, heap_watch::DoubleFrees());
 }
 
+// Redraw is off only while the list is filled or emptied: a change after
+// that still repaints.
+TEST_P(ListViewTest, FillAndClearLeaveTheListRepainting) {
+    ::ShowWindow(Dialog(), SW_SHOW);
+    for (bool fill : {true, false}) {
+        SCOPED_TRACE(fill ? "fill" : "clear");
+        if (fill)
+            Fill(View(), Numbered(3));
+        else
+            View().ClearList();
+        ::UpdateWindow(List());
+        RECT rc;
+        ASSERT_FALSE(::GetUpdateRect(List(), &rc, FALSE));
+        View().InsertItem(new CChapterInfo, 0);
+        EXPECT_TRUE(::GetUpdateRect(List(), &rc, FALSE));
+    }
+}
+
 TEST_P(ListViewTest, ClearOnAnEmptyListDeletesNothing) {
     View().ClearList();
     EXPECT_EQ(0, ItemCount(List()));
