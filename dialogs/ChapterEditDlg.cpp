@@ -104,7 +104,8 @@ void CChapterEditDlg::Hide() {
 }
 
 // A failed save keeps the dialog and its list as they are, so the user's
-// edits survive, and says so.
+// edits survive, and says so. Nothing of this object is touched once the box
+// has returned: the host may have switched the plug-in off meanwhile.
 void CChapterEditDlg::OnSave() {
     CChapterData chapters;
     m_ListView.CopyChapters(chapters);

@@ -280,7 +280,7 @@ TEST_F(EditDialogTest, ShowReadsTheChapterFileEachTimeAndNeverTheOwnersList) {
 
 TEST_F(EditDialogTest, ShowingAFileWithoutChaptersLeavesTheTitleBoxAlone) {
     for (const std::wstring &path : {ChapterFile(L"missing.ini"), std::wstring()}) {
-        SCOPED_TRACE(testing::Message() << "path '" << std::string(path.begin(), path.end()) << "'");
+        SCOPED_TRACE(path.empty() ? "no path" : "no such file");
         FillEdit(Numbered(2));
         SetText(EditDlg(), IDC_TITLE, L"typed");
         Dlg().m_FilePath = path;
