@@ -28,16 +28,9 @@ DWORD CChapterData::GetCount() const { return static_cast<DWORD>(m_List.size());
 void CChapterData::Add(const CChapterInfo &info) { m_List.push_back(info); }
 
 bool CChapterData::GetAt(int index, CChapterInfo &info) const {
-    if (index < 0) return false;
-    int counter = 0;
-    for (const CChapterInfo &chapter : m_List) {
-        if (counter == index) {
-            CopyChapter(chapter, info);
-            return true;
-        }
-        ++counter;
-    }
-    return false;
+    if (index < 0 || static_cast<size_t>(index) >= m_List.size()) return false;
+    CopyChapter(m_List[index], info);
+    return true;
 }
 
 bool CChapterData::FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const {

@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include <list>
 #include <string>
+#include <vector>
 
 class CChapterInfo {
 public:
@@ -42,7 +42,9 @@ public:
 private:
     friend class CChapterFile;
 
-    std::list<CChapterInfo> m_List;
+    // Indexed: the dialogs read every chapter by index when they fill
+    // their lists.
+    std::vector<CChapterInfo> m_List;
 };
 
 // The plug-in folder, "Chapter", and the recording's file name with its

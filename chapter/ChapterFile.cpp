@@ -21,6 +21,7 @@ const DWORD kMissingPosHigh = 0xFFFFFFFFu;
 enum ChapterKey { kTime, kPosLow, kPosHigh, kPowHigh, kText, kKeyCount };
 
 const wchar_t *const kKeyNames[kKeyCount] = {L"Time_", L"PosLow_", L"PosHigh_", L"PowHigh_", L"Text_"};
+const size_t kKeyLengths[kKeyCount] = {5, 7, 8, 8, 5};
 
 // The first entry of each key of one chapter; an entry without a name
 // pointer stands for a missing key.
@@ -62,7 +63,7 @@ public:
             return;
         }
         for (int key = 0; key < kKeyCount; ++key) {
-            const size_t baseLength = wcslen(kKeyNames[key]);
+            const size_t baseLength = kKeyLengths[key];
             if (entry.m_NameLength <= baseLength ||
                 !IniNameEquals(entry.m_Name, baseLength, kKeyNames[key]))
                 continue;

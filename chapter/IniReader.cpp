@@ -57,9 +57,8 @@ std::wstring DecodeUtf16(const unsigned char *bytes, size_t size, bool bigEndian
 // leading characters up to the space skipped, one sign, a lower-case "0x",
 // "0o" or "0b" prefix, digits up to the first that does not belong, and the
 // sum taken modulo 2^32.
-UINT ParseProfileInt(const std::wstring &text) {
+UINT ParseProfileInt(const wchar_t *text, size_t n) {
     size_t i = 0;
-    const size_t n = text.size();
     while (i < n && text[i] <= L' ') ++i;
     bool negative = false;
     if (i < n && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
@@ -221,5 +220,5 @@ UINT IniEntryInt(const CIniEntry *entry, INT defaultValue) {
     if (quoted && length == kIntBufferSize - 1) --length;
     if (length > kIntBufferSize - 1) length = kIntBufferSize - 1;
     if (length == 0) return static_cast<UINT>(defaultValue);
-    return ParseProfileInt(std::wstring(value, length));
+    return ParseProfileInt(value, length);
 }

@@ -1,6 +1,7 @@
 // The chapter list: add order kept, look-ups by index and by position.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "chapter/ChapterData.h"
@@ -116,7 +117,11 @@ const SearchCase kSearches[] = {
     {"halves", kPrev, 5, nullptr, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ChapterSearchTest, ::testing::ValuesIn(kSearches));
+INSTANTIATE_TEST_SUITE_P(Table, ChapterSearchTest, ::testing::ValuesIn(kSearches),
+                         [](const ::testing::TestParamInfo<SearchCase> &info) {
+                             return std::string(info.param.list) + (info.param.search == kNext ? "_Next_" : "_Prev_") +
+                                    std::to_string(info.param.position);
+                         });
 
 TEST(ChapterDataTest, GetAtCountsFromTheFrontAndRejectsOutOfRange) {
     CChapterData data;

@@ -3,7 +3,7 @@
 // The parent runs this test program again with only the disabled child test
 // below; the child saves two lists in turn, without end, until the parent
 // kills it at a random moment. The slowest case of the suite (a dozen child
-// processes under Wine, about a second); killing a real process is the point.
+// processes under Wine, about two seconds); killing a real process is the point.
 #include <windows.h>
 
 #include <gtest/gtest.h>
