@@ -6,8 +6,9 @@
 // least 100 times faster than key by key at 1,000 chapters; ten times the
 // chapters costing at most twelve times the time.
 //
-// Key by key is quadratic and takes minutes at 10,000 chapters under Wine;
-// "--quick" leaves that one column out.
+// Key by key is quadratic: at 10,000 chapters under Wine its save alone takes
+// over ten minutes, as every key written rewrites the file. "--quick" leaves
+// that one row of key-by-key times out.
 #include <windows.h>
 
 #include <algorithm>

@@ -46,7 +46,7 @@ TEST(ChapterPathTest, GivesNoPathWhenTheResultCannotBeFormedWhole) {
 
     const std::wstring fits(longest, L'f');
     EXPECT_EQ(folder + fits + L".ini", PathFor(L"D:\\" + fits + L".ts"));
-    EXPECT_EQ(MAX_PATH - 1, PathFor(L"D:\\" + fits + L".ts").size());
+    EXPECT_EQ(static_cast<size_t>(MAX_PATH - 1), PathFor(L"D:\\" + fits + L".ts").size());
 
     const std::wstring tooLong(longest + 1, L'g');
     EXPECT_EQ(L"", PathFor(L"D:\\" + tooLong + L".ts"));
