@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "dialogs/ChapterDialog.h"
 #include "dialogs/DialogProc.h"
 #include "plugin/TavrelChapter.h"
 #include "res/resource.h"
@@ -87,21 +88,9 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
     return FALSE;
 }
 
-void CChapterEditDlg::Show() {
-    if (!m_hDlg) return;
-    m_ListView.ClearList();
-    if (!m_FilePath.empty()) {
-        std::unique_ptr<CChapterData> chapters(CChapterData::Load(m_FilePath));
-        if (chapters) m_ListView.FillList(chapters.get());
-    }
-    ::ShowWindow(m_hDlg.get(), SW_SHOW);
-}
+void CChapterEditDlg::Show() { chapter_dialog::Show(m_hDlg, m_ListView, m_FilePath); }
 
-void CChapterEditDlg::Hide() {
-    if (!m_hDlg) return;
-    m_ListView.ClearList();
-    ::ShowWindow(m_hDlg.get(), SW_HIDE);
-}
+void CChapterEditDlg::Hide() { chapter_dialog::Hide(m_hDlg, m_ListView); }
 
 // A failed save keeps the dialog and its list as they are, so the user's
 // edits survive, and says so. Nothing of this object is touched once the box
@@ -181,10 +170,4 @@ void CChapterEditDlg::OnItemChanged() {
     m_ListView.UpdateSetButton();
 }
 
-void CChapterEditDlg::OnDoubleClick() {
-    const int index = m_ListView.GetSelectedItem();
-    CChapterInfo *pInfo = nullptr;
-    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || s_pOwner == nullptr) return;
-    s_pOwner->m_Link.RequestSeek(pInfo->m_PosLow, pInfo->m_PosHigh);
-    s_pOwner->m_CurrentIndex = 0;
-}
+void CChapterEditDlg::OnDoubleClick() { chapter_dialog::JumpToSelected(m_ListView, s_pOwner); }

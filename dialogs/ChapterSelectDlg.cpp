@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "dialogs/ChapterDialog.h"
 #include "dialogs/DialogProc.h"
 #include "plugin/TavrelChapter.h"
 #include "res/resource.h"
@@ -55,21 +56,9 @@ INT_PTR CChapterSelectDlg::OnNotify(const NMHDR *pHeader) {
     return TRUE;
 }
 
-void CChapterSelectDlg::Show() {
-    if (!m_hDlg) return;
-    m_ListView.ClearList();
-    if (!m_FilePath.empty()) {
-        std::unique_ptr<CChapterData> chapters(CChapterData::Load(m_FilePath));
-        if (chapters) m_ListView.FillList(chapters.get());
-    }
-    ::ShowWindow(m_hDlg.get(), SW_SHOW);
-}
+void CChapterSelectDlg::Show() { chapter_dialog::Show(m_hDlg, m_ListView, m_FilePath); }
 
-void CChapterSelectDlg::Hide() {
-    if (!m_hDlg) return;
-    m_ListView.ClearList();
-    ::ShowWindow(m_hDlg.get(), SW_HIDE);
-}
+void CChapterSelectDlg::Hide() { chapter_dialog::Hide(m_hDlg, m_ListView); }
 
 // Each resize starts again from the rectangles recorded at initialisation:
 // the list's size follows the change of the client size since then. The
@@ -86,10 +75,4 @@ void CChapterSelectDlg::OnSize(UINT, int clientWidth, int clientHeight) {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CChapterSelectDlg::OnDoubleClick() {
-    const int index = m_ListView.GetSelectedItem();
-    CChapterInfo *pInfo = nullptr;
-    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || s_pOwner == nullptr) return;
-    s_pOwner->m_Link.RequestSeek(pInfo->m_PosLow, pInfo->m_PosHigh);
-    s_pOwner->m_CurrentIndex = 0;
-}
+void CChapterSelectDlg::OnDoubleClick() { chapter_dialog::JumpToSelected(m_ListView, s_pOwner); }
