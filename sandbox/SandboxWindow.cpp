@@ -324,6 +324,27 @@ HWND CSandboxWindow::FindDialog(int listId) const {
     return nullptr;
 }
 
+void CSandboxWindow::PlaceDialogs() {
+    RECT main = {};
+    ::GetWindowRect(Window(), &main);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoW(::MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const int gap = 8;
+    int top = main.top;
+    for (HWND dialog : {EditDialog(), SelectDialog()}) {
+        if (dialog == nullptr) continue;
+        RECT rc = {};
+        ::GetWindowRect(dialog, &rc);
+        const int width = rc.right - rc.left;
+        int left = main.right + gap;
+        if (left + width > monitor.rcWork.right) left = monitor.rcWork.right - width;
+        if (left < monitor.rcWork.left) left = monitor.rcWork.left;
+        ::SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        top += rc.bottom - rc.top + gap;
+    }
+}
+
 HWND CSandboxWindow::EditDialog() const { return FindDialog(IDC_CHAPTER_LIST); }
 HWND CSandboxWindow::SelectDialog() const { return FindDialog(IDC_SELECT_LIST); }
 
@@ -366,6 +387,7 @@ void CSandboxWindow::SetPluginEnabled(bool enable) {
     m_fEnabled = enable;
     Log(std::wstring(L"Host event 0, ") + (enable ? L"enable" : L"disable") + L": result " +
         std::to_wstring(result));
+    if (enable) PlaceDialogs();
     UpdatePluginControls();
 }
 

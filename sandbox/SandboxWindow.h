@@ -51,6 +51,10 @@ public:
     void MoveTo(DWORD timeMs);
     void Log(const std::wstring &line);
 
+    // Beside the main window rather than over it, where the plug-in puts
+    // them. (Under Wine with no window manager, a dialog that lies wholly
+    // inside its owner shows black.)
+    void PlaceDialogs();
     // The plug-in's dialogs, once it has been enabled; null otherwise.
     HWND EditDialog() const;
     HWND SelectDialog() const;

@@ -70,18 +70,6 @@ void PlaceWindow(HWND hwnd, int x, int y) {
     ::SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int WindowHeight(HWND hwnd) {
-    RECT rc = {};
-    ::GetWindowRect(hwnd, &rc);
-    return rc.bottom - rc.top;
-}
-
-int WindowRight(HWND hwnd) {
-    RECT rc = {};
-    ::GetWindowRect(hwnd, &rc);
-    return rc.right;
-}
-
 std::string Utf8(const std::wstring &text) {
     if (text.empty()) return std::string();
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
@@ -141,10 +129,7 @@ void CTour::AddSteps() {
                                return Fail(L"a dialog is visible right after enabling");
                            // Side by side, so that a person watching sees all three.
                            PlaceWindow(w.Window(), kMargin, kMargin);
-                           const int x = WindowRight(w.Window()) + kMargin;
-                           PlaceWindow(w.EditDialog(), x, kMargin);
-                           PlaceWindow(w.SelectDialog(), x,
-                                       2 * kMargin + WindowHeight(w.EditDialog()));
+                           w.PlaceDialogs();
                            return Result::Done;
                        }});
     m_Steps.push_back({L"play the recording", [&w, this]() {
