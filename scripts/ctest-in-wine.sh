@@ -6,5 +6,6 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/wine-env.sh"
 wine_up
 trap wine_down EXIT
+wine_test_settings
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" "$@"

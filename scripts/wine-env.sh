@@ -10,13 +10,13 @@ wine_up() {
     wineserver -w   # let the server that made the prefix go first
   fi
   wineserver -p || true   # stays up, so each test program starts in milliseconds
-  wine_settings
   # Start Wine's own services now, with our output: started later by a test
   # program, they would inherit its pipes and ctest would wait on them.
   wine cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
 }
-# Settings of the prefix, applied once per prefix (the marker names the set).
-wine_settings() {
+# Settings of the test prefix, applied once per prefix (the marker names the
+# set). Run after wine_up.
+wine_test_settings() {
   local marker="$WINEPREFIX/.tavrel-settings-1"
   [ -f "$marker" ] && return 0
   # Without a window manager (Xvfb), Wine waits 2 s on every hide of a
