@@ -1,0 +1,510 @@
+#include "SoakSupport.h"
+
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace soak {
+
+namespace {
+
+std::mutex g_ContextLock;
+std::string g_Context;
+std::string g_Step;
+
+void PrintContext(const char *what) {
+    const std::string context = CurrentContext();
+    fprintf(stderr, "\n*** %s\n%s\n", what, context.c_str());
+    fflush(stderr);
+    fprintf(stdout, "\n*** %s\n%s\n", what, context.c_str());
+    fflush(stdout);
+}
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *pInfo) {
+    char what[96];
+    sprintf(what, "crash: exception 0x%08lX at %p",
+            pInfo && pInfo->ExceptionRecord ? pInfo->ExceptionRecord->ExceptionCode : 0ul,
+            pInfo && pInfo->ExceptionRecord ? pInfo->ExceptionRecord->ExceptionAddress : nullptr);
+    PrintContext(what);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+uint64_t CRandom::Next() {
+    uint64_t z = (m_State += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+bool EnvIsSet(const wchar_t *name) { return ::GetEnvironmentVariableW(name, nullptr, 0) > 0; }
+
+uint64_t EnvNumber(const wchar_t *name, uint64_t fallback) {
+    WCHAR text[64] = {};
+    const DWORD length = ::GetEnvironmentVariableW(name, text, 64);
+    if (length == 0 || length >= 64) return fallback;
+    const wchar_t *p = text;
+    unsigned base = 10;
+    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
+        base = 16;
+        p += 2;
+    }
+    uint64_t value = 0;
+    bool any = false;
+    for (; *p; ++p) {
+        unsigned digit;
+        if (*p >= L'0' && *p <= L'9') digit = *p - L'0';
+        else if (base == 16 && *p >= L'a' && *p <= L'f') digit = *p - L'a' + 10;
+        else if (base == 16 && *p >= L'A' && *p <= L'F') digit = *p - L'A' + 10;
+        else return fallback;
+        value = value * base + digit;
+        any = true;
+    }
+    return any ? value : fallback;
+}
+
+uint64_t RunSeed() {
+    if (EnvIsSet(L"TAVREL_SOAK_SEED")) return EnvNumber(L"TAVREL_SOAK_SEED", 1);
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    CRandom mix(static_cast<uint64_t>(counter.QuadPart) ^
+                (static_cast<uint64_t>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount());
+    // Kept below 2^53 so that it survives being pasted anywhere.
+    return mix.Next() & 0x1FFFFFFFFFFFFFull;
+}
+
+std::string ReplayLine(uint64_t seed, const char *extra) {
+    std::string line = "replay with TAVREL_SOAK_SEED=" + std::to_string(seed);
+    if (extra && *extra) line += std::string(" ") + extra;
+    return line;
+}
+
+void SetContext(const std::string &context) {
+    std::lock_guard<std::mutex> lock(g_ContextLock);
+    g_Context = context;
+    g_Step.clear();
+}
+
+void SetStep(const std::string &step) {
+    std::lock_guard<std::mutex> lock(g_ContextLock);
+    g_Step = step;
+}
+
+std::string CurrentContext() {
+    std::lock_guard<std::mutex> lock(g_ContextLock);
+    return g_Step.empty() ? g_Context : g_Context + "\n  at " + g_Step;
+}
+
+void InstallCrashReporter() { ::SetUnhandledExceptionFilter(OnUnhandledException); }
+
+CWatchdog::CWatchdog() : m_hChanged(nullptr), m_hThread(nullptr), m_Deadline(0), m_Armed(0), m_Quit(0) {
+    m_hChanged = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hThread = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+CWatchdog::~CWatchdog() {
+    ::InterlockedExchange(&m_Quit, 1);
+    ::SetEvent(m_hChanged);
+    if (m_hThread) {
+        ::WaitForSingleObject(m_hThread, INFINITE);
+        ::CloseHandle(m_hThread);
+    }
+    if (m_hChanged) ::CloseHandle(m_hChanged);
+}
+
+void CWatchdog::Arm(DWORD deadlineMs) {
+    ::InterlockedExchange(&m_Deadline, static_cast<LONG>(::GetTickCount() + deadlineMs));
+    ::InterlockedExchange(&m_Armed, 1);
+    ::SetEvent(m_hChanged);
+}
+
+void CWatchdog::Disarm() {
+    ::InterlockedExchange(&m_Armed, 0);
+    ::SetEvent(m_hChanged);
+}
+
+DWORD WINAPI CWatchdog::Run(LPVOID self) {
+    CWatchdog *pThis = static_cast<CWatchdog *>(self);
+    while (!pThis->m_Quit) {
+        DWORD wait = INFINITE;
+        if (pThis->m_Armed) {
+            const LONG left = static_cast<LONG>(static_cast<DWORD>(pThis->m_Deadline) - ::GetTickCount());
+            if (left <= 0) {
+                PrintContext("hang: a step outlasted its deadline");
+                ::TerminateProcess(::GetCurrentProcess(), 3);
+            }
+            wait = static_cast<DWORD>(left);
+        }
+        ::WaitForSingleObject(pThis->m_hChanged, wait);
+    }
+    return 0;
+}
+
+// --- resource counts -------------------------------------------------------
+
+namespace {
+
+// The entries of NtQuerySystemInformation's handle list (class 16) on a
+// 32-bit process.
+struct SystemHandleEntry {
+    ULONG OwnerPid;
+    BYTE ObjectType;
+    BYTE HandleFlags;
+    USHORT HandleValue;
+    PVOID ObjectPointer;
+    ULONG AccessMask;
+};
+
+typedef LONG(WINAPI *QuerySystemInformationFunc)(ULONG, PVOID, ULONG, PULONG);
+
+template <typename F>
+long ForEachHandle(F f) {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, "NtQuerySystemInformation") : nullptr;
+    if (proc == nullptr) return -1;
+    const QuerySystemInformationFunc query =
+        reinterpret_cast<QuerySystemInformationFunc>(reinterpret_cast<void *>(proc));
+    std::vector<BYTE> buffer(256 * 1024);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG needed = 0;
+        const LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == static_cast<LONG>(0xC0000004)) {  // STATUS_INFO_LENGTH_MISMATCH
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (status < 0) return -1;
+        ULONG count;
+        memcpy(&count, buffer.data(), sizeof(count));
+        const SystemHandleEntry *entries =
+            reinterpret_cast<const SystemHandleEntry *>(buffer.data() + sizeof(ULONG));
+        const DWORD pid = ::GetCurrentProcessId();
+        long mine = 0;
+        for (ULONG i = 0; i < count; ++i) {
+            if (entries[i].OwnerPid != pid) continue;
+            ++mine;
+            f(entries[i]);
+        }
+        return mine;
+    }
+    return -1;
+}
+
+long SystemListHandles() {
+    return ForEachHandle([](const SystemHandleEntry &) {});
+}
+
+typedef LONG(WINAPI *QueryObjectFunc)(HANDLE, int, PVOID, ULONG, PULONG);
+
+// The object's type (information class 2) or name (class 1).
+std::string HandleText(HANDLE handle, int informationClass) {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, "NtQueryObject") : nullptr;
+    if (proc == nullptr) return "?";
+    const QueryObjectFunc query = reinterpret_cast<QueryObjectFunc>(reinterpret_cast<void *>(proc));
+    alignas(8) BYTE buffer[2048] = {};
+    ULONG length = 0;
+    if (query(handle, informationClass, buffer, sizeof(buffer), &length) < 0) return "?";
+    const UNICODE_STRING *name = reinterpret_cast<const UNICODE_STRING *>(buffer);
+    std::string text;
+    for (USHORT i = 0; i < name->Length / 2; ++i) {
+        const WCHAR c = name->Buffer[i];
+        text.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+    }
+    return text;
+}
+
+// Device contexts and regions come and go with the system's DC cache and the
+// windows' update regions, whatever the plug-in does; it makes neither.
+bool IsCountedGdiType(DWORD type) {
+    return type != 0 && type != OBJ_DC && type != OBJ_METADC && type != OBJ_MEMDC && type != OBJ_ENHMETADC &&
+           type != OBJ_REGION;
+}
+
+// Wine keeps a GDI object's table index in the low word of its handle and
+// answers GetObjectType for the bare index; a live object is then an index
+// that has a type. Windows does not, and there GetGuiResources works.
+long GdiIndexScan() {
+    long live = 0;
+    for (ULONG_PTR index = 1; index < 0x10000; ++index)
+        if (IsCountedGdiType(::GetObjectType(reinterpret_cast<HGDIOBJ>(index)))) ++live;
+    return live;
+}
+
+BOOL CALLBACK CountChild(HWND, LPARAM lParam) {
+    ++*reinterpret_cast<long *>(lParam);
+    return TRUE;
+}
+
+BOOL CALLBACK CountTopLevel(HWND hwnd, LPARAM lParam) {
+    ++*reinterpret_cast<long *>(lParam);
+    ::EnumChildWindows(hwnd, CountChild, lParam);
+    return TRUE;
+}
+
+long ThreadWindows() {
+    long count = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), CountTopLevel, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// A source works when it rises while one more object of its kind exists
+// and falls back once that object is gone.
+template <typename Count, typename Make, typename Free>
+bool SeesOneComeAndGo(Count count, Make make, Free release) {
+    // A source that always answers 0 never rises; a count of windows may
+    // rightly start at 0.
+    const long before = count();
+    if (before < 0) return false;
+    auto object = make();
+    const long during = count();
+    release(object);
+    const long after = count();
+    return during > before && after == before;
+}
+
+}  // namespace
+
+CResourceMeter::CResourceMeter() : m_HandleSource(NONE), m_GdiSource(NONE), m_UserSource(NONE) {
+    const auto makeEvent = [] { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); };
+    const auto closeEvent = [](HANDLE h) { ::CloseHandle(h); };
+    for (Source s : {PROCESS_COUNT, SYSTEM_LIST}) {
+        if (SeesOneComeAndGo([&] { return Handles(s); }, makeEvent, closeEvent)) {
+            m_HandleSource = s;
+            break;
+        }
+    }
+    const auto makeBrush = [] { return ::CreateSolidBrush(RGB(1, 2, 3)); };
+    const auto deleteBrush = [](HBRUSH h) { ::DeleteObject(h); };
+    for (Source s : {GUI_RESOURCES, GDI_INDEX_SCAN}) {
+        if (SeesOneComeAndGo([&] { return Gdi(s); }, makeBrush, deleteBrush)) {
+            m_GdiSource = s;
+            break;
+        }
+    }
+    const auto makeWindow = [] {
+        return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    };
+    const auto destroyWindow = [](HWND h) { ::DestroyWindow(h); };
+    for (Source s : {GUI_RESOURCES, THREAD_WINDOWS}) {
+        if (SeesOneComeAndGo([&] { return User(s); }, makeWindow, destroyWindow)) {
+            m_UserSource = s;
+            break;
+        }
+    }
+}
+
+long CResourceMeter::Handles(Source source) const {
+    switch (source) {
+    case PROCESS_COUNT: {
+        DWORD count = 0;
+        return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
+    }
+    case SYSTEM_LIST:
+        return SystemListHandles();
+    default:
+        return -1;
+    }
+}
+
+long CResourceMeter::Gdi(Source source) const {
+    switch (source) {
+    case GUI_RESOURCES:
+        return static_cast<long>(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS));
+    case GDI_INDEX_SCAN:
+        return GdiIndexScan();
+    default:
+        return -1;
+    }
+}
+
+long CResourceMeter::User(Source source) const {
+    switch (source) {
+    case GUI_RESOURCES:
+        return static_cast<long>(::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS));
+    case THREAD_WINDOWS:
+        return ThreadWindows();
+    default:
+        return -1;
+    }
+}
+
+std::vector<std::string> CResourceMeter::Inventory() const {
+    std::vector<std::string> lines;
+    ForEachHandle([&](const SystemHandleEntry &entry) {
+        char line[32];
+        const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(entry.HandleValue));
+        sprintf(line, "handle 0x%04X ", entry.HandleValue);
+        const std::string type = HandleText(handle, 2);
+        const std::string name = type == "File" ? std::string() : HandleText(handle, 1);
+        lines.push_back(line + type + (name.empty() || name == "?" ? "" : " " + name));
+    });
+    if (m_GdiSource == GDI_INDEX_SCAN) {
+        for (ULONG_PTR index = 1; index < 0x10000; ++index) {
+            const DWORD type = ::GetObjectType(reinterpret_cast<HGDIOBJ>(index));
+            if (!IsCountedGdiType(type)) continue;
+            char line[64];
+            sprintf(line, "GDI 0x%04X type %lu", static_cast<unsigned>(index), type);
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+ResourceCounts CResourceMeter::Take() const {
+    ResourceCounts counts;
+    counts.Handles = Handles(m_HandleSource);
+    counts.Gdi = Gdi(m_GdiSource);
+    counts.User = User(m_UserSource);
+    return counts;
+}
+
+std::string CResourceMeter::Describe() const {
+    const auto name = [](Source s) -> const char * {
+        switch (s) {
+        case PROCESS_COUNT: return "GetProcessHandleCount";
+        case SYSTEM_LIST: return "the system's handle list (GetProcessHandleCount reports 0 here)";
+        case GUI_RESOURCES: return "GetGuiResources";
+        case GDI_INDEX_SCAN: return "a scan of GDI table indices, DCs and regions left out (GetGuiResources reports 0 here)";
+        case THREAD_WINDOWS: return "the thread's windows (GetGuiResources reports 0 here)";
+        default: return "not reported by this platform";
+        }
+    };
+    return std::string("handles: ") + name(m_HandleSource) + "; GDI objects: " + name(m_GdiSource) +
+           "; USER objects: " + name(m_UserSource);
+}
+
+// --- the driver's mutex from other threads ---------------------------------
+
+CMutexPoker::CMutexPoker(const std::wstring &mutexName)
+    : m_Name(mutexName), m_Hold(), m_hHolder(nullptr), m_hTaken(nullptr), m_hLetGo(nullptr) {}
+
+CMutexPoker::~CMutexPoker() { LetGo(); }
+
+namespace {
+
+HANDLE OpenForWait(const wchar_t *name) { return ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name); }
+
+bool Obtained(DWORD result) { return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED; }
+
+bool RunAndJoin(LPTHREAD_START_ROUTINE routine, void *request) {
+    const HANDLE thread = ::CreateThread(nullptr, 0, routine, request, 0, nullptr);
+    if (thread == nullptr) return false;
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    return true;
+}
+
+}  // namespace
+
+DWORD WINAPI CMutexPoker::ProbeThread(LPVOID p) {
+    Request *request = static_cast<Request *>(p);
+    const HANDLE mutex = OpenForWait(request->Name);
+    if (mutex == nullptr) return 0;
+    request->Result = ::WaitForSingleObject(mutex, request->Timeout);
+    if (Obtained(request->Result)) ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+    return 0;
+}
+
+DWORD WINAPI CMutexPoker::HoldThread(LPVOID p) {
+    Request *request = static_cast<Request *>(p);
+    const HANDLE mutex = OpenForWait(request->Name);
+    if (mutex != nullptr) request->Result = ::WaitForSingleObject(mutex, 30000);
+    const bool held = mutex != nullptr && Obtained(request->Result);
+    ::SetEvent(request->Taken);
+    if (held) {
+        ::WaitForSingleObject(request->LetGo, INFINITE);
+        ::ReleaseMutex(mutex);
+    }
+    if (mutex != nullptr) ::CloseHandle(mutex);
+    return 0;
+}
+
+DWORD WINAPI CMutexPoker::AbandonThread(LPVOID p) {
+    Request *request = static_cast<Request *>(p);
+    const HANDLE mutex = OpenForWait(request->Name);
+    if (mutex == nullptr) return 0;
+    request->Result = ::WaitForSingleObject(mutex, 30000);
+    if (Obtained(request->Result) && request->Call) request->Call(request->Job);
+    // Ends without ReleaseMutex: the system abandons the mutex.
+    ::CloseHandle(mutex);
+    return 0;
+}
+
+DWORD CMutexPoker::Probe(DWORD timeoutMs) {
+    Request request = {m_Name.c_str(), timeoutMs, WAIT_FAILED, nullptr, nullptr, nullptr, nullptr};
+    RunAndJoin(ProbeThread, &request);
+    return request.Result;
+}
+
+bool CMutexPoker::Hold() {
+    if (m_hHolder != nullptr) return false;
+    m_hTaken = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hLetGo = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_Hold = Request{m_Name.c_str(), 0, WAIT_FAILED, m_hTaken, m_hLetGo, nullptr, nullptr};
+    m_hHolder = ::CreateThread(nullptr, 0, HoldThread, &m_Hold, 0, nullptr);
+    if (m_hHolder != nullptr) ::WaitForSingleObject(m_hTaken, INFINITE);
+    const bool held = m_hHolder != nullptr && Obtained(m_Hold.Result);
+    if (!held) LetGo();
+    return held;
+}
+
+void CMutexPoker::LetGo() {
+    if (m_hHolder != nullptr) {
+        ::SetEvent(m_hLetGo);
+        ::WaitForSingleObject(m_hHolder, INFINITE);
+        ::CloseHandle(m_hHolder);
+        m_hHolder = nullptr;
+    }
+    if (m_hTaken != nullptr) ::CloseHandle(m_hTaken);
+    if (m_hLetGo != nullptr) ::CloseHandle(m_hLetGo);
+    m_hTaken = m_hLetGo = nullptr;
+}
+
+bool CMutexPoker::RunAbandon(void (*call)(void *), void *job) {
+    Request request = {m_Name.c_str(), 0, WAIT_FAILED, nullptr, nullptr, call, job};
+    return RunAndJoin(AbandonThread, &request) && Obtained(request.Result);
+}
+
+// --- message boxes ---------------------------------------------------------
+
+CMessageBoxCatcher *CMessageBoxCatcher::s_pActive = nullptr;
+
+CMessageBoxCatcher::CMessageBoxCatcher() : m_hHook(nullptr), m_Owners(), m_Count(0) {
+    s_pActive = this;
+    m_hHook = ::SetWindowsHookExW(WH_CBT, OnCbt, nullptr, ::GetCurrentThreadId());
+}
+
+CMessageBoxCatcher::~CMessageBoxCatcher() {
+    if (m_hHook) ::UnhookWindowsHookEx(m_hHook);
+    s_pActive = nullptr;
+}
+
+void CMessageBoxCatcher::SetOwners(HWND first, HWND second) {
+    m_Owners[0] = first;
+    m_Owners[1] = second;
+}
+
+LRESULT CALLBACK CMessageBoxCatcher::OnCbt(int code, WPARAM wParam, LPARAM lParam) {
+    CMessageBoxCatcher *pThis = s_pActive;
+    if (code == HCBT_CREATEWND && pThis != nullptr) {
+        const CBT_CREATEWNDW *pCreate = reinterpret_cast<const CBT_CREATEWNDW *>(lParam);
+        const HWND parent = pCreate->lpcs->hwndParent;
+        const LPCWSTR cls = pCreate->lpcs->lpszClass;
+        const bool isDialogClass = IS_INTRESOURCE(cls) ? LOWORD(reinterpret_cast<ULONG_PTR>(cls)) == 0x8002
+                                                       : lstrcmpiW(cls, L"#32770") == 0;
+        if (isDialogClass && parent != nullptr &&
+            (parent == pThis->m_Owners[0] || parent == pThis->m_Owners[1])) {
+            ++pThis->m_Count;
+            // Taken by the box's own modal loop once it runs.
+            ::PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace soak

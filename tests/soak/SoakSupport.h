@@ -1,0 +1,202 @@
+// What the long-running suites share: a seeded random source that replays the
+// same walk from the same seed on every compiler, the run's sizes from the
+// environment, a watchdog and crash reporter that name the seed and the step,
+// the process's resource counts, and a catcher for the plug-in's message
+// boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace soak {
+
+// splitmix64: small, fast, and the same sequence everywhere, unlike the
+// standard distributions whose results differ between libraries.
+class CRandom {
+public:
+    explicit CRandom(uint64_t seed) : m_State(seed) {}
+    uint64_t Next();
+    DWORD Next32() { return static_cast<DWORD>(Next() >> 32); }
+    // 0 to n - 1; n must be above 0.
+    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
+    int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1))); }
+    // True in perMille cases out of 1000.
+    bool Chance(uint32_t perMille) { return Below(1000) < perMille; }
+    template <typename T>
+    const T &Pick(const std::vector<T> &items) { return items[Below(static_cast<uint32_t>(items.size()))]; }
+
+private:
+    uint64_t m_State;
+};
+
+// A size or seed from the environment; fallback when unset or unreadable.
+// Decimal, or hexadecimal after "0x".
+uint64_t EnvNumber(const wchar_t *name, uint64_t fallback);
+bool EnvIsSet(const wchar_t *name);
+// TAVREL_SOAK_SEED when set, otherwise a fresh seed for this run.
+uint64_t RunSeed();
+// The line that replays a run: the variables and their values.
+std::string ReplayLine(uint64_t seed, const char *extra = nullptr);
+
+// The run's context for the watchdog and the crash reporter: what to print
+// when the process dies or hangs before the test can say so itself.
+void SetContext(const std::string &context);
+void SetStep(const std::string &step);
+std::string CurrentContext();
+
+// Installs, once per process, an unhandled-exception filter that prints the
+// context before the process ends: a crash inside the plug-in never reaches
+// GoogleTest on this compiler.
+void InstallCrashReporter();
+
+// Ends the process with the context printed when a step outlasts its
+// deadline, so a hang names its seed and step instead of running into the
+// test runner's time-out.
+class CWatchdog {
+public:
+    CWatchdog();
+    virtual ~CWatchdog();
+    CWatchdog(const CWatchdog &) = delete;
+    CWatchdog &operator=(const CWatchdog &) = delete;
+
+    void Arm(DWORD deadlineMs);
+    void Disarm();
+
+private:
+    static DWORD WINAPI Run(LPVOID self);
+
+    HANDLE m_hChanged;  // auto-reset: Arm, Disarm and the end wake the thread
+    HANDLE m_hThread;
+    volatile LONG m_Deadline;  // GetTickCount value; meaningful while armed
+    volatile LONG m_Armed;
+    volatile LONG m_Quit;
+};
+
+// Arms the watchdog for one scope.
+class CStepDeadline {
+public:
+    CStepDeadline(CWatchdog &watchdog, DWORD deadlineMs) : m_Watchdog(watchdog) {
+        m_Watchdog.Arm(deadlineMs);
+    }
+    virtual ~CStepDeadline() { m_Watchdog.Disarm(); }
+    CStepDeadline(const CStepDeadline &) = delete;
+    CStepDeadline &operator=(const CStepDeadline &) = delete;
+
+private:
+    CWatchdog &m_Watchdog;
+};
+
+// Counts of the process's kernel handles, GDI objects and USER objects, each
+// from the first source that this platform shows to work: before a counter
+// is used, it must see an object of its kind come and go.
+struct ResourceCounts {
+    long Handles;  // -1: no working source
+    long Gdi;
+    long User;
+};
+
+class CResourceMeter {
+public:
+    CResourceMeter();
+    virtual ~CResourceMeter() {}
+
+    ResourceCounts Take() const;
+    // Which source each count comes from, for the test's output.
+    std::string Describe() const;
+    // One line per handle and GDI object, to show what a count that does not
+    // come back consists of.
+    std::vector<std::string> Inventory() const;
+    bool HasHandles() const { return m_HandleSource != NONE; }
+    bool HasGdi() const { return m_GdiSource != NONE; }
+    bool HasUser() const { return m_UserSource != NONE; }
+
+    enum Source { NONE, PROCESS_COUNT, SYSTEM_LIST, GUI_RESOURCES, GDI_INDEX_SCAN, THREAD_WINDOWS };
+
+private:
+    long Handles(Source source) const;
+    long Gdi(Source source) const;
+    long User(Source source) const;
+
+    Source m_HandleSource;
+    Source m_GdiSource;
+    Source m_UserSource;
+};
+
+// The driver's mutex as another thread of the process meets it, on plain
+// Win32 threads: the C++ runtime's threads keep an event for good the first
+// time two of them meet on one of its locks, which would show in the
+// process's handle count.
+class CMutexPoker {
+public:
+    explicit CMutexPoker(const std::wstring &mutexName);
+    virtual ~CMutexPoker();
+    CMutexPoker(const CMutexPoker &) = delete;
+    CMutexPoker &operator=(const CMutexPoker &) = delete;
+
+    // The result of a wait by a fresh thread, which releases what it got.
+    DWORD Probe(DWORD timeoutMs = 0);
+    // A thread takes the mutex and keeps it until LetGo.
+    bool Hold();
+    void LetGo();
+    // A thread takes the mutex, runs whileOwned, and ends still owning it.
+    template <typename F>
+    bool Abandon(F whileOwned) {
+        Job<F> job(whileOwned);
+        return RunAbandon(&Job<F>::Call, &job);
+    }
+
+private:
+    template <typename F>
+    struct Job {
+        explicit Job(F &f) : m_F(f) {}
+        static void Call(void *self) { static_cast<Job *>(self)->m_F(); }
+        F &m_F;
+    };
+    struct Request {
+        const wchar_t *Name;
+        DWORD Timeout;
+        DWORD Result;
+        HANDLE Taken;
+        HANDLE LetGo;
+        void (*Call)(void *);
+        void *Job;
+    };
+    static DWORD WINAPI ProbeThread(LPVOID request);
+    static DWORD WINAPI HoldThread(LPVOID request);
+    static DWORD WINAPI AbandonThread(LPVOID request);
+    bool RunAbandon(void (*call)(void *), void *job);
+
+    std::wstring m_Name;
+    Request m_Hold;  // the holding thread's, while it runs
+    HANDLE m_hHolder;
+    HANDLE m_hTaken;
+    HANDLE m_hLetGo;
+};
+
+// While it lives, every message box that a window of plugin's (the edit
+// dialog, say) owns on this thread is counted and closed with its OK button
+// as soon as it is created, so the walk never waits in its modal loop.
+class CMessageBoxCatcher {
+public:
+    CMessageBoxCatcher();
+    virtual ~CMessageBoxCatcher();
+    CMessageBoxCatcher(const CMessageBoxCatcher &) = delete;
+    CMessageBoxCatcher &operator=(const CMessageBoxCatcher &) = delete;
+
+    // The windows whose message boxes count: the plug-in's dialogs.
+    void SetOwners(HWND first, HWND second);
+    int Count() const { return m_Count; }
+
+private:
+    static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam);
+
+    HHOOK m_hHook;
+    HWND m_Owners[2];
+    int m_Count;
+    static CMessageBoxCatcher *s_pActive;
+};
+
+}  // namespace soak

@@ -1,0 +1,249 @@
+// A seeded random walk through the host boundary: the real plug-in DLL in
+// the test host, the stand-in driver in this process, chapter files on disk,
+// and a model of what the plug-in must have made of every step. After each
+// step the walk checks the plug-in's answers, the driver's block and mutex,
+// the chapter files and both dialogs against the model; at the end, the
+// process's resource counts against where they started.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SoakDialogs.h"
+#include "SoakFiles.h"
+#include "SoakSupport.h"
+#include "fakedriver/FakeDriver.h"
+#include "testhost/TestHost.h"
+
+namespace soak {
+
+struct WalkOptions {
+    uint64_t Seed;
+    int Steps;
+    // Faults of the driver's side: the mutex abandoned, the objects missing
+    // or the mapping too small after a restart, and MutexHolds holds past
+    // the plug-in's wait (each costs 10 s a wait).
+    bool DriverFaults;
+    int MutexHolds;
+};
+
+class CSoakWalk {
+public:
+    explicit CSoakWalk(const WalkOptions &options);
+    virtual ~CSoakWalk();
+    CSoakWalk(const CSoakWalk &) = delete;
+    CSoakWalk &operator=(const CSoakWalk &) = delete;
+
+    // Warms up, takes the resource counts, walks, finalises and compares the
+    // counts. Failures go to GoogleTest; the walk stops at the first.
+    void Run();
+
+    int HoldsDone() const { return m_HoldsDone; }
+    int FaultsDone() const { return m_FaultsDone; }
+
+    struct Seek {
+        bool Posted;
+        DWORD Low, High;
+    };
+    struct Recording {
+        std::wstring Name;         // as the driver is given it
+        std::wstring ChapterFile;  // file name in "Chapter"; empty: the path cannot be formed
+    };
+
+private:
+    struct Dialog {
+        HWND Window;
+        HWND List;
+        bool Visible;
+        std::wstring FilePath;
+        Chapters Items;
+        int Selected;
+        std::wstring TitleBox;
+        SIZE DialogClient0, ListClient0, ListWindow;
+        Dialog() : Window(nullptr), List(nullptr), Visible(false), Selected(-1), DialogClient0(), ListClient0(), ListWindow() {}
+    };
+    struct Plugin {
+        bool Loaded, Enabled, Linked;
+        std::wstring CurrentFile;
+        bool HasChapters;
+        Chapters List;
+        // The values m_CurrentIndex may hold: one, unless a previous-chapter
+        // command came so close to the five-second edge that either rule
+        // could have run and both gave the same seek.
+        std::vector<int> IndexCandidates;
+        DWORD PrevTickLo, PrevTickHi;  // m_LastPrevTick lies between them
+        Dialog Edit, Select;
+        Plugin() : Loaded(false), Enabled(false), Linked(false), HasChapters(false), IndexCandidates(1, 0), PrevTickLo(0), PrevTickHi(0) {}
+    };
+    struct Driver {
+        DWORD Objects;
+        DWORD MappingSize;
+        std::vector<BYTE> Block;  // what the block must hold, while Healthy()
+        bool Holding;
+        bool AbandonPending;
+        bool Healthy() const {
+            return Objects == CFakeDriver::OBJECT_ALL && MappingSize >= CFakeDriver::BLOCK_SIZE;
+        }
+        Driver() : Objects(0), MappingSize(0), Holding(false), AbandonPending(false) {}
+    };
+    struct DiskFile {
+        std::string Bytes;
+        Chapters Expected;  // what a load of it gives
+    };
+    struct Observation {
+        bool Readable;
+        bool Signalled;
+        CFakeDriver::SeekRequest Fields;
+        std::vector<BYTE> Block;
+    };
+
+    typedef void (CSoakWalk::*StepFunc)();
+    struct StepKind {
+        const char *Name;
+        int Weight;
+        bool FaultOnly;
+        StepFunc Func;
+    };
+
+    // Set-up, warm-up and the end.
+    void StartDriver();
+    void InitBlock();
+    void LoadPlugin();
+    void WarmUp();
+    void Finish();
+    ResourceCounts CalibrateLoadCost();
+    // Compares the counts, in a state like the one they were taken in
+    // (the module loaded, the plug-in finalised), with where they started.
+    void CheckResources(const char *when);
+
+    // The walk.
+    void RunStep(const StepKind &kind);
+    const StepKind &ChooseStep();
+    bool IsAvailable(const StepKind &kind) const;
+    void Note(const std::string &text);
+    DWORD StepDeadline() const;
+
+    // Steps: host events.
+    void StepEnable();
+    void StepDisable();
+    void StepStop();
+    void StepNext();
+    void StepPrev();
+    void StepEditCommand();
+    void StepSelectCommand();
+    void StepUnknownCommand();
+    void StepUnknownEvent();
+    void StepRestart();
+    // Steps: dialog actions.
+    void StepAdd();
+    void StepDelete();
+    void StepRetitle();
+    void StepSave();
+    void StepDoubleClick();
+    void StepSelectItem();
+    void StepResize();
+    void StepClose();
+    // Steps: the driver's data and the files on disk.
+    void StepSetName();
+    void StepSetPosition();
+    void StepSetTime();
+    void StepWriteChapterFile();
+    void StepEditChapterFile();
+    void StepWriteGarbage();
+    void StepDeleteChapterFile();
+    void StepChapterFolder();
+    // Steps: driver faults.
+    void StepAbandon();
+    void StepHold();
+    void StepHeal();
+
+    // Plug-in actions with their model.
+    void Enable(LPARAM param);
+    void Disable();
+    void Restart(int variant, bool breakDriver);
+    void Command(int id, bool prepared = false);
+    void Add();
+    void Delete();
+    void SetTitle(const std::wstring &title, bool press);
+    void Save();
+    void DoubleClick(Dialog &dialog, int listId, int mode);
+    void Select(Dialog &dialog, int index);
+    void Resize(int mode, int width, int height);
+    void Close(Dialog &dialog);
+    void Probe();
+
+    // Driver access with its model.
+    void Prepare();
+    Observation Observe();
+    void CheckSeek(const Observation &seen, const Seek &expected);
+    void SetName(size_t recording, bool raw);
+    void SetPosition(ULONGLONG position);
+    void SetTime(DWORD time);
+    void PutDword(DWORD offset, DWORD value);
+    bool PluginWait();
+    std::wstring NameInBlock() const;
+    ULONGLONG PositionInBlock() const;
+    DWORD DwordInBlock(DWORD offset) const;
+    void BreakDriver();
+
+    // The plug-in's model.
+    bool ModelEnsureLinked();
+    void ModelUpdateCurrentFile();
+    void ModelShow(Dialog &dialog);
+    void ModelHide(Dialog &dialog);
+    void ModelReset();
+    void FindDialogs();
+    std::wstring ChapterPathFor(const std::wstring &name) const;
+    bool FileExistsInModel(const std::wstring &path) const;
+    const DiskFile *FindFile(const std::wstring &path) const;
+    static std::wstring Key(const std::wstring &path);
+    std::vector<std::wstring> ChapterPaths() const;
+    void WriteFile(const std::wstring &path, const std::string &bytes);
+    void CheckSavedFile(const std::wstring &path, const Chapters &items);
+    static Chapters SavedForm(const Chapters &items);
+
+    // Checks after every step.
+    void Verify();
+    void VerifyDialog(const Dialog &dialog, const char *name, bool hasTitleBox);
+    void VerifyDisk();
+
+    WalkOptions m_Options;
+    CRandom m_Random;
+    std::wstring m_Folder;
+    std::wstring m_ChapterFolder;
+    std::wstring m_PluginPath;
+    std::vector<Recording> m_Recordings;
+
+    CWatchdog m_Watchdog;
+    CResourceMeter m_Meter;
+    CMessageBoxCatcher m_Boxes;
+    CTestHost m_Host;
+    CFakeDriver m_Driver;
+    CMutexPoker m_Poker;  // other threads on the driver's mutex
+
+    Plugin m_Plugin;
+    Driver m_DriverModel;
+    bool m_FolderExists;
+    std::map<std::wstring, DiskFile> m_Files;  // by Key()
+    int m_ExpectedBoxes;
+
+    int m_Step;
+    std::string m_StepText;
+    std::deque<std::string> m_Recent;
+    bool m_StateChanged;  // the step may have changed what a probe sees
+    int m_HoldsDone;
+    int m_FaultsDone;
+    int m_Loads;              // loads of the module since the counts were taken
+    ResourceCounts m_LoadCost;  // what one load and unload of the module alone leaves
+    bool m_Counting;
+    ResourceCounts m_Baseline;
+    std::vector<std::string> m_Inventory;  // when the counts were taken
+    int m_LastCheckStep;
+    std::vector<StepKind> m_Kinds;
+};
+
+}  // namespace soak
