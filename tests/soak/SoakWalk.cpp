@@ -309,6 +309,7 @@ void CSoakWalk::Run() {
 
     m_StepText = "end";
     SetStep(m_StepText);
+    PrintCounts();
     if (!m_DriverModel.Healthy()) StepHeal();
     if (m_Plugin.Enabled) Disable();
     EXPECT_EQ(TRUE, m_Host.Finalize());
@@ -344,7 +345,9 @@ ResourceCounts CSoakWalk::CalibrateLoadCost() {
 }
 
 void CSoakWalk::CheckResources(const char *when) {
-    if (!m_Counting) return;
+    // The driver's objects count too: only a healthy driver has the ones it
+    // had when the counts were taken.
+    if (!m_Counting || !m_DriverModel.Healthy()) return;
     Pump();
     const ResourceCounts &before = m_Baseline;
     const ResourceCounts after = m_Meter.Take();
@@ -382,6 +385,12 @@ void CSoakWalk::CheckResources(const char *when) {
     m_LastCheckStep = m_Step;
 }
 
+void CSoakWalk::PrintCounts() const {
+    std::string line;
+    for (const auto &entry : m_Counts) line += "  " + entry.first + " " + std::to_string(entry.second) + "\n";
+    printf("the walk went through:\n%s", line.c_str());
+}
+
 // --- the walk --------------------------------------------------------------
 
 bool CSoakWalk::IsAvailable(const StepKind &kind) const {
@@ -412,15 +421,25 @@ bool CSoakWalk::IsAvailable(const StepKind &kind) const {
     return true;
 }
 
+// Dialog actions count more while a dialog is up, so that its list gets
+// long enough to matter before a command or an event takes it away.
+int CSoakWalk::WeightNow(const StepKind &kind) const {
+    if (!IsAvailable(kind)) return 0;
+    const StepFunc f = kind.Func;
+    const bool dialogAction = f == &CSoakWalk::StepAdd || f == &CSoakWalk::StepDelete || f == &CSoakWalk::StepRetitle ||
+                              f == &CSoakWalk::StepSave || f == &CSoakWalk::StepDoubleClick ||
+                              f == &CSoakWalk::StepSelectItem || f == &CSoakWalk::StepResize;
+    return dialogAction ? 4 * kind.Weight : kind.Weight;
+}
+
 const CSoakWalk::StepKind &CSoakWalk::ChooseStep() {
     int total = 0;
-    for (const StepKind &kind : m_Kinds)
-        if (IsAvailable(kind)) total += kind.Weight;
+    for (const StepKind &kind : m_Kinds) total += WeightNow(kind);
     int pick = static_cast<int>(m_Random.Below(static_cast<uint32_t>(total)));
     for (const StepKind &kind : m_Kinds) {
-        if (!IsAvailable(kind)) continue;
-        if (pick < kind.Weight) return kind;
-        pick -= kind.Weight;
+        const int weight = WeightNow(kind);
+        if (pick < weight) return kind;
+        pick -= weight;
     }
     return m_Kinds.front();
 }
@@ -431,6 +450,7 @@ void CSoakWalk::Note(const std::string &text) {
 }
 
 void CSoakWalk::RunStep(const StepKind &kind) {
+    Count(std::string("step: ") + kind.Name);
     m_StepText = "step " + std::to_string(m_Step) + ": " + kind.Name;
     m_StateChanged = false;
     SetStep(m_StepText);
@@ -885,6 +905,7 @@ void CSoakWalk::Command(int id, bool prepared) {
         ADD_FAILURE() << out.str();
         return;
     }
+    Count(!canSearch ? "previous: by index" : !canStep ? "previous: by position" : "previous: either rule");
     m_Plugin.IndexCandidates = indices;
     m_Plugin.PrevTickLo = before;
     m_Plugin.PrevTickHi = after;
@@ -968,6 +989,7 @@ void CSoakWalk::Save() {
     const Observation seen = Observe();
     const bool saves = !path.empty() && (edit.Items.empty() || m_FolderExists);
     Note(std::string(saves ? "saves " : "cannot save ") + std::to_string(edit.Items.size()) + " chapters");
+    Count(saves ? (edit.Items.empty() ? "save: empty list" : "save: written") : "save: refused, message box");
     if (saves) {
         const Chapters saved = SavedForm(edit.Items);
         if (saved.empty()) {
@@ -1132,6 +1154,7 @@ CSoakWalk::Observation CSoakWalk::Observe() {
 }
 
 void CSoakWalk::CheckSeek(const Observation &seen, const Seek &expected) {
+    if (expected.Posted) Count("seek requests");
     if (!seen.Readable) {
         EXPECT_FALSE(expected.Posted) << "model: a seek without the driver";
         EXPECT_FALSE(seen.Signalled) << "the event was signalled without the mutex";
@@ -1243,6 +1266,7 @@ void CSoakWalk::ModelUpdateCurrentFile() {
     m_Plugin.HasChapters = file != nullptr;
     m_Plugin.List = file ? file->Expected : Chapters();
     m_Plugin.CurrentFile = name;
+    Count(file ? "file change: chapters loaded" : "file change: no chapter file");
     Note("loads " + std::to_string(m_Plugin.List.size()));
 }
 
@@ -1252,6 +1276,7 @@ void CSoakWalk::ModelShow(Dialog &dialog) {
     dialog.Selected = dialog.Items.empty() ? -1 : 0;
     if (&dialog == &m_Plugin.Edit && !dialog.Items.empty()) dialog.TitleBox = dialog.Items[0].m_Text;
     dialog.Visible = true;
+    Count(dialog.Items.empty() ? "dialog shown: empty" : "dialog shown: with chapters");
     Note("shows " + std::to_string(dialog.Items.size()));
 }
 

@@ -124,7 +124,11 @@ private:
     void RunStep(const StepKind &kind);
     const StepKind &ChooseStep();
     bool IsAvailable(const StepKind &kind) const;
+    int WeightNow(const StepKind &kind) const;
     void Note(const std::string &text);
+    // Tallies what the walk went through, printed at its end.
+    void Count(const std::string &what) { ++m_Counts[what]; }
+    void PrintCounts() const;
     DWORD StepDeadline() const;
 
     // Steps: host events.
@@ -244,6 +248,7 @@ private:
     std::vector<std::string> m_Inventory;  // when the counts were taken
     int m_LastCheckStep;
     std::vector<StepKind> m_Kinds;
+    std::map<std::string, int> m_Counts;
 };
 
 }  // namespace soak
