@@ -413,10 +413,15 @@ bool CSoakWalk::IsAvailable(const StepKind &kind) const {
         return m_FolderExists;
     if (f == &CSoakWalk::StepHeal) return !healthy;
     if (f == &CSoakWalk::StepHold) {
-        // Spread over the walk, each one once its share of the steps is done.
+        // Spread over the walk, each one once its share of the steps is done,
+        // taking a command, an add and a double click in turn: each meets
+        // the held mutex at a different one of the link's operations. A
+        // hold that finds no dialog for its action long after it was due
+        // takes a command.
         if (!healthy || m_HoldsDone >= m_Options.MutexHolds) return false;
-        const long long due = static_cast<long long>(m_HoldsDone + 1) * m_Options.Steps / (m_Options.MutexHolds + 1);
-        return m_Step >= due;
+        const long long share = static_cast<long long>(m_Options.Steps) / (m_Options.MutexHolds + 1);
+        const long long due = (m_HoldsDone + 1) * share;
+        return m_Step >= due && (CanRunFaultAction(m_HoldsDone % 3) || m_Step >= due + share / 2);
     }
     return true;
 }
@@ -653,6 +658,35 @@ void CSoakWalk::StepChapterFolder() {
 
 // --- steps: driver faults --------------------------------------------------
 
+bool CSoakWalk::CanRunFaultAction(int action) const {
+    const Dialog &edit = m_Plugin.Edit;
+    const Dialog &select = m_Plugin.Select;
+    switch (action) {
+    case 0: return true;
+    case 1: return m_Plugin.Linked && edit.Window && edit.Visible;
+    default:
+        return m_Plugin.Linked && ((edit.Window && edit.Visible && edit.Selected >= 0) ||
+                                   (select.Window && select.Visible && select.Selected >= 0));
+    }
+}
+
+void CSoakWalk::RunFaultAction(int action) {
+    if (!CanRunFaultAction(action)) action = 0;
+    Dialog &edit = m_Plugin.Edit;
+    if (action == 0) {
+        const int id = m_Random.Between(1, 4);
+        Note("command " + std::to_string(id));
+        Command(id, true);
+    } else if (action == 1) {
+        Note("add");
+        Add();
+    } else {
+        const bool useEdit = edit.Window && edit.Visible && edit.Selected >= 0;
+        Note(useEdit ? "double click in the edit dialog" : "double click in the select dialog");
+        DoubleClick(useEdit ? edit : m_Plugin.Select, useEdit ? IDC_CHAPTER_LIST : IDC_SELECT_LIST, 2);
+    }
+}
+
 void CSoakWalk::StepAbandon() {
     ++m_FaultsDone;
     Prepare();
@@ -667,39 +701,22 @@ void CSoakWalk::StepAbandon() {
     });
     ASSERT_TRUE(owned);
     m_DriverModel.AbandonPending = true;
-    const int id = m_Random.Between(1, 4);
-    Note("then command " + std::to_string(id));
-    Command(id, true);
-    EXPECT_FALSE(m_DriverModel.AbandonPending) << "the command waited for the mutex";
+    Note("then");
+    RunFaultAction(static_cast<int>(m_Random.Below(3)));
+    EXPECT_FALSE(m_DriverModel.AbandonPending) << "the action waited for the mutex";
     m_StateChanged = true;
 }
 
 void CSoakWalk::StepHold() {
+    const int action = m_HoldsDone % 3;
     ++m_HoldsDone;
     ++m_FaultsDone;
-    Dialog &edit = m_Plugin.Edit;
-    const bool canAdd = edit.Window && edit.Visible && m_Plugin.Linked;
-    const bool canClick = m_Plugin.Linked && ((edit.Window && edit.Visible && edit.Selected >= 0) ||
-                                              (m_Plugin.Select.Window && m_Plugin.Select.Visible &&
-                                               m_Plugin.Select.Selected >= 0));
-    int op = static_cast<int>(m_Random.Below(6));
-    if (op == 4 && !canAdd) op = 0;
-    if (op == 5 && !canClick) op = 1;
     Prepare();
     const std::vector<BYTE> before = m_Driver.RawSnapshot();
     ASSERT_TRUE(m_Poker.Hold());
     m_DriverModel.Holding = true;
-    if (op < 4) {
-        Note("during command " + std::to_string(op + 1));
-        Command(op + 1, true);
-    } else if (op == 4) {
-        Note("during add");
-        Add();
-    } else {
-        const bool useEdit = edit.Window && edit.Visible && edit.Selected >= 0;
-        Note(useEdit ? "during a double click in the edit dialog" : "during a double click in the select dialog");
-        DoubleClick(useEdit ? edit : m_Plugin.Select, useEdit ? IDC_CHAPTER_LIST : IDC_SELECT_LIST, 2);
-    }
+    Note("during");
+    RunFaultAction(action);
     const std::vector<BYTE> after = m_Driver.RawSnapshot();
     m_Poker.LetGo();
     m_DriverModel.Holding = false;

@@ -164,6 +164,11 @@ private:
     void StepAbandon();
     void StepHold();
     void StepHeal();
+    // The action a fault step runs while the mutex is held or abandoned:
+    // 0 a command, 1 an add, 2 a double click; false when the state has no
+    // dialog for it.
+    bool CanRunFaultAction(int action) const;
+    void RunFaultAction(int action);
 
     // Plug-in actions with their model.
     void Enable(LPARAM param);
