@@ -29,24 +29,17 @@ BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM lParam) {
 
 }  // namespace
 
-CTestHost::CTestHost()
-    : m_Block(),
-      m_hwndMain(nullptr),
-      m_fOwnsMain(true),
-      m_hModule(nullptr),
-      m_EventCallback(nullptr),
-      m_pEventClient(nullptr),
-      m_pGetVersion(nullptr),
-      m_pGetPluginInfo(nullptr),
-      m_pInitialize(nullptr),
-      m_pFinalize(nullptr) {
+namespace {
+
+HWND CreateMainWindow() {
     RegisterMainClass();
-    m_hwndMain = ::CreateWindowExW(0, kMainClass, L"Test host", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                                   480, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    m_Block.Param.Callback = MessageCallback;
-    m_Block.Param.hwndApp = m_hwndMain;
-    m_Block.pHost = this;
+    return ::CreateWindowExW(0, kMainClass, L"Test host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                             nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
 }
+
+}  // namespace
+
+CTestHost::CTestHost() : CTestHost(CreateMainWindow()) { m_fOwnsMain = true; }
 
 CTestHost::CTestHost(HWND mainWindow)
     : m_Block(),
