@@ -9,31 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "chapter/ChapterData.h"
 #include "fakedriver/FakeDriver.h"
 #include "testhost/TestHost.h"
+
+using bench::NowMs;
+using bench::Median;
+using bench::Pump;
 
 namespace {
 
 const double kGoalMs = 1.0;
 const int kGoalChapters = 10000;
 const ULONGLONG kSpacing = 2096952;  // chapters 11,154 packets apart
-
-double NowMs() {
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) ::QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
 
 ULONGLONG ChapterPosition(int index) { return static_cast<ULONGLONG>(index + 1) * kSpacing; }
 
@@ -122,11 +111,6 @@ private:
     CTestHost m_Host;
     CFakeDriver m_Driver;
 };
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 }  // namespace
 

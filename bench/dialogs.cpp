@@ -11,37 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "plugin/Globals.h"
 #include "plugin/TavrelChapter.h"
 #include "res/resource.h"
+
+using bench::NowMs;
+using bench::Median;
+using bench::Pump;
 
 namespace {
 
 const int kChapters = 10000;
 const int kRuns = 11;
 const double kGoalMs = 150.0;
-
-double NowMs() {
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) ::QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
-// Includes the painting that the step leaves for the message loop.
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Step {
     const char *name;
