@@ -267,6 +267,46 @@ bool SeesOneComeAndGo(Count count, Make make, Free release) {
 
 }  // namespace
 
+void PrimeSystemCaches() {
+    const HDC screen = ::GetDC(nullptr);
+    const HDC dc = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 64, 64);
+    const HGDIOBJ old = ::SelectObject(dc, bitmap);
+    for (int colour = 0; colour <= COLOR_MENUBAR; ++colour) {
+        RECT rc = {0, 0, 32, 32};
+        ::FillRect(dc, &rc, ::GetSysColorBrush(colour));
+    }
+    const UINT edges[] = {EDGE_RAISED, EDGE_SUNKEN, EDGE_ETCHED, EDGE_BUMP, BDR_RAISEDOUTER, BDR_SUNKENINNER};
+    const UINT flags[] = {BF_RECT, BF_RECT | BF_SOFT, BF_RECT | BF_FLAT, BF_RECT | BF_MONO, BF_RECT | BF_MIDDLE, BF_DIAGONAL};
+    for (UINT edge : edges) {
+        for (UINT flag : flags) {
+            RECT rc = {0, 0, 32, 32};
+            ::DrawEdge(dc, &rc, edge, flag);
+        }
+    }
+    const UINT types[] = {DFC_BUTTON, DFC_CAPTION, DFC_MENU, DFC_SCROLL};
+    const UINT extras[] = {0, DFCS_INACTIVE, DFCS_PUSHED, DFCS_CHECKED, DFCS_FLAT};
+    for (UINT type : types) {
+        for (UINT state = 0; state <= 0x20; ++state) {
+            for (UINT extra : extras) {
+                RECT rc = {0, 0, 32, 32};
+                ::DrawFrameControl(dc, &rc, type, state | extra);
+            }
+        }
+    }
+    RECT focus = {0, 0, 32, 32};
+    ::DrawFocusRect(dc, &focus);
+    const LPCWSTR cursors[] = {IDC_ARROW,  IDC_IBEAM,  IDC_WAIT,    IDC_CROSS, IDC_UPARROW,     IDC_SIZENWSE, IDC_SIZENESW,
+                               IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO,    IDC_APPSTARTING, IDC_HELP,     IDC_HAND};
+    for (LPCWSTR cursor : cursors) ::DrawIconEx(dc, 0, 0, ::LoadCursorW(nullptr, cursor), 0, 0, 0, nullptr, DI_NORMAL);
+    const LPCWSTR icons[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK, IDI_WINLOGO};
+    for (LPCWSTR icon : icons) ::DrawIconEx(dc, 0, 0, ::LoadIconW(nullptr, icon), 0, 0, 0, nullptr, DI_NORMAL);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+}
+
 CResourceMeter::CResourceMeter() : m_HandleSource(NONE), m_GdiSource(NONE), m_UserSource(NONE) {
     const auto makeEvent = [] { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); };
     const auto closeEvent = [](HANDLE h) { ::CloseHandle(h); };

@@ -98,6 +98,14 @@ struct ResourceCounts {
     long User;
 };
 
+// The system makes a brush and a pen for each system colour the first time
+// something draws with it, and loads each standard cursor and icon the first
+// time it is shown (a resize that brings a window's border under the mouse
+// pointer loads a sizing cursor), and keeps them for the process; which ones
+// a walk needs first depends on timing. Making them all before the counts
+// are taken keeps that out of the comparison.
+void PrimeSystemCaches();
+
 class CResourceMeter {
 public:
     CResourceMeter();

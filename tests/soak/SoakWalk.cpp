@@ -276,6 +276,7 @@ void CSoakWalk::WarmUp() {
     ModelReset();
     Pump();
     Verify();
+    PrimeSystemCaches();
 }
 
 void CSoakWalk::Run() {
