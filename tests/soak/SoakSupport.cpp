@@ -24,7 +24,7 @@ void PrintContext(const char *what) {
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *pInfo) {
     char what[96];
-    sprintf(what, "crash: exception 0x%08lX at %p",
+    snprintf(what, sizeof(what), "crash: exception 0x%08lX at %p",
             pInfo && pInfo->ExceptionRecord ? pInfo->ExceptionRecord->ExceptionCode : 0ul,
             pInfo && pInfo->ExceptionRecord ? pInfo->ExceptionRecord->ExceptionAddress : nullptr);
     PrintContext(what);
@@ -377,7 +377,7 @@ std::vector<std::string> CResourceMeter::Inventory() const {
     ForEachHandle([&](const SystemHandleEntry &entry) {
         char line[32];
         const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(entry.HandleValue));
-        sprintf(line, "handle 0x%04X ", entry.HandleValue);
+        snprintf(line, sizeof(line), "handle 0x%04X ", entry.HandleValue);
         const std::string type = HandleText(handle, 2);
         const std::string name = type == "File" ? std::string() : HandleText(handle, 1);
         lines.push_back(line + type + (name.empty() || name == "?" ? "" : " " + name));
@@ -387,7 +387,7 @@ std::vector<std::string> CResourceMeter::Inventory() const {
             const DWORD type = ::GetObjectType(reinterpret_cast<HGDIOBJ>(index));
             if (!IsCountedGdiType(type)) continue;
             char line[64];
-            sprintf(line, "GDI 0x%04X type %lu", static_cast<unsigned>(index), type);
+            snprintf(line, sizeof(line), "GDI 0x%04X type %lu", static_cast<unsigned>(index), type);
             lines.push_back(line);
         }
     }

@@ -834,44 +834,55 @@ void CSoakWalk::Command(int id, bool prepared) {
     EXPECT_EQ(1, result) << "command " << id;
     Pump();
     const Observation seen = Observe();
-    if (id < 1 || id > 4 || !ModelEnsureLinked()) {
-        CheckSeek(seen, kNoSeek);
-        return;
-    }
+    CheckSeek(seen, ModelCommand(id, before, after, seen));
+}
+
+// What the command must have asked of the driver; the previous-chapter
+// command's rule depends on the tick count, which only the seek it posted
+// tells exactly.
+CSoakWalk::Seek CSoakWalk::ModelCommand(int id, DWORD before, DWORD after, const Observation &seen) {
+    if (id < 1 || id > 4 || !ModelEnsureLinked()) return kNoSeek;
     ModelUpdateCurrentFile();
     if (id == 3 || id == 4) {
-        Dialog &dialog = id == 3 ? m_Plugin.Edit : m_Plugin.Select;
-        if (dialog.Window && dialog.Visible) {
-            ModelHide(dialog);
-        } else if (!m_Plugin.CurrentFile.empty()) {
-            dialog.FilePath = ChapterPathFor(m_Plugin.CurrentFile);
-            if (dialog.Window) ModelShow(dialog);
-        }
-        CheckSeek(seen, kNoSeek);
-        return;
+        ModelToggle(id == 3 ? m_Plugin.Edit : m_Plugin.Select);
+        return kNoSeek;
     }
-    if (!m_Plugin.HasChapters || !PluginWait()) {
-        CheckSeek(seen, kNoSeek);
-        return;
-    }
+    if (!m_Plugin.HasChapters || !PluginWait()) return kNoSeek;
     const ULONGLONG position = PositionInBlock();
-    const Chapters &list = m_Plugin.List;
-    const bool seekPosts = PluginWait();
-    if (id == 1) {
-        Seek expected = kNoSeek;
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (PositionOf(list[i]) > position) {
-                expected = seekPosts ? SeekTo(PositionOf(list[i])) : kNoSeek;
-                m_Plugin.IndexCandidates.assign(1, static_cast<int>(i));
-                break;
-            }
-        }
-        CheckSeek(seen, expected);
-        return;
-    }
+    const bool posts = PluginWait();
+    if (id == 1) return ModelNext(position, posts);
+    Seek seenSeek = kNoSeek;
+    if (seen.Readable && seen.Signalled && seen.Fields.Action == CFakeDriver::ACTION_SEEK)
+        seenSeek = Seek{true, seen.Fields.PosLow, seen.Fields.PosHigh};
+    return ModelPrevious(position, posts, before, after, seenSeek);
+}
 
-    // Previous: which rule ran depends on when m_LastPrevTick was taken,
-    // which the walk knows only to within the span of that command.
+void CSoakWalk::ModelToggle(Dialog &dialog) {
+    if (dialog.Window && dialog.Visible) {
+        ModelHide(dialog);
+    } else if (!m_Plugin.CurrentFile.empty()) {
+        dialog.FilePath = ChapterPathFor(m_Plugin.CurrentFile);
+        if (dialog.Window) ModelShow(dialog);
+    }
+}
+
+CSoakWalk::Seek CSoakWalk::ModelNext(ULONGLONG position, bool posts) {
+    const Chapters &list = m_Plugin.List;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (PositionOf(list[i]) > position) {
+            m_Plugin.IndexCandidates.assign(1, static_cast<int>(i));
+            return posts ? SeekTo(PositionOf(list[i])) : kNoSeek;
+        }
+    }
+    return kNoSeek;
+}
+
+// Which rule ran depends on when m_LastPrevTick was taken, which the walk
+// knows only to within the span of that command: every outcome that the
+// span allows is a candidate, and the seek seen picks among them.
+CSoakWalk::Seek CSoakWalk::ModelPrevious(ULONGLONG position, bool posts, DWORD before, DWORD after,
+                                         const Seek &seenSeek) {
+    const Chapters &list = m_Plugin.List;
     const DWORD soonest = before - m_Plugin.PrevTickHi;
     const DWORD latest = after - m_Plugin.PrevTickLo;
     const bool canStep = soonest <= kPrevWindowMs;
@@ -902,13 +913,10 @@ void CSoakWalk::Command(int id, bool prepared) {
             outcomes.push_back(o);
         }
     }
-    Seek seenSeek = kNoSeek;
-    if (seen.Readable && seen.Signalled && seen.Fields.Action == CFakeDriver::ACTION_SEEK)
-        seenSeek = Seek{true, seen.Fields.PosLow, seen.Fields.PosHigh};
     std::vector<int> indices;
-    Seek expected = outcomes.empty() ? kNoSeek : outcomes[0].Target;
+    Seek expected = kNoSeek;
     for (const Outcome &o : outcomes) {
-        const Seek target = seekPosts ? o.Target : kNoSeek;
+        const Seek target = posts ? o.Target : kNoSeek;
         if (!SameSeek(target, seenSeek)) continue;
         expected = target;
         if (std::find(indices.begin(), indices.end(), o.Index) == indices.end()) indices.push_back(o.Index);
@@ -921,13 +929,13 @@ void CSoakWalk::Command(int id, bool prepared) {
         for (int c : m_Plugin.IndexCandidates) out << " " << c;
         out << "; " << soonest << " to " << latest << " ms since the last; list " << Describe(list) << ")";
         ADD_FAILURE() << out.str();
-        return;
+        return seenSeek;
     }
     Count(!canSearch ? "previous: by index" : !canStep ? "previous: by position" : "previous: either rule");
     m_Plugin.IndexCandidates = indices;
     m_Plugin.PrevTickLo = before;
     m_Plugin.PrevTickHi = after;
-    CheckSeek(seen, expected);
+    return expected;
 }
 
 void CSoakWalk::Add() {
@@ -1320,8 +1328,6 @@ std::wstring CSoakWalk::Key(const std::wstring &path) {
     return key;
 }
 
-bool CSoakWalk::FileExistsInModel(const std::wstring &path) const { return FindFile(path) != nullptr; }
-
 const CSoakWalk::DiskFile *CSoakWalk::FindFile(const std::wstring &path) const {
     const auto it = m_Files.find(Key(path));
     return it == m_Files.end() ? nullptr : &it->second;
@@ -1392,8 +1398,15 @@ void CSoakWalk::VerifyDialog(const Dialog &dialog, const char *name, bool hasTit
         EXPECT_TRUE(same) << "item " << i << ": " << pItem->m_PosHigh << ":" << pItem->m_PosLow << "@"
                           << pItem->m_Time << " '" << Short(pItem->m_Text) << "', expected " << want.m_PosHigh << ":"
                           << want.m_PosLow << "@" << want.m_Time << " '" << Short(want.m_Text) << "'";
-        EXPECT_TRUE(ItemText(dialog.List, i, 0) == time) << "time column of item " << i;
-        EXPECT_TRUE(ItemText(dialog.List, i, 1) == want.m_Text) << "title column of item " << i;
+        const std::wstring timeColumn = ItemText(dialog.List, i, 0), titleColumn = ItemText(dialog.List, i, 1);
+        EXPECT_TRUE(timeColumn == time) << "time column of item " << i << ": '" << Short(timeColumn) << "'";
+        // The list control leaves an item's text alone when the new one
+        // compares equal to it by the locale's collation, which ignores
+        // some characters (U+FFFD, U+FEFF, U+00AD): retitling "\uFFFD" to ""
+        // leaves "\uFFFD" showing while the chapter holds "".
+        const bool sameToTheList = ::lstrcmpW(titleColumn.c_str(), want.m_Text.c_str()) == 0;
+        EXPECT_TRUE(titleColumn == want.m_Text || sameToTheList)
+            << "title column of item " << i << ": '" << Short(titleColumn) << "', expected '" << Short(want.m_Text) << "'";
         if (::testing::Test::HasFailure()) return;
     }
     if (hasTitleBox) {

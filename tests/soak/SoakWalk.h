@@ -200,6 +200,10 @@ private:
     void BreakDriver();
 
     // The plug-in's model.
+    Seek ModelCommand(int id, DWORD before, DWORD after, const Observation &seen);
+    void ModelToggle(Dialog &dialog);
+    Seek ModelNext(ULONGLONG position, bool posts);
+    Seek ModelPrevious(ULONGLONG position, bool posts, DWORD before, DWORD after, const Seek &seenSeek);
     bool ModelEnsureLinked();
     void ModelUpdateCurrentFile();
     void ModelShow(Dialog &dialog);
@@ -207,7 +211,6 @@ private:
     void ModelReset();
     void FindDialogs();
     std::wstring ChapterPathFor(const std::wstring &name) const;
-    bool FileExistsInModel(const std::wstring &path) const;
     const DiskFile *FindFile(const std::wstring &path) const;
     static std::wstring Key(const std::wstring &path);
     std::vector<std::wstring> ChapterPaths() const;
