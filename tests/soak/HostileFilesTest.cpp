@@ -121,7 +121,7 @@ protected:
 TEST_F(HostileFilesTest, LoadThroughTheCommandAndDialogPaths) {
     const uint64_t seed = soak::RunSeed();
     const int files = static_cast<int>(soak::EnvNumber(L"TAVREL_SOAK_FILES", 2000));
-    const std::string replay = soak::ReplayLine(seed);
+    const std::string replay = soak::ReplayLine(seed, "TAVREL_SOAK_FILES=" + std::to_string(files));
     printf("hostile files: %d files, seed %llu (%s)\n", files, static_cast<unsigned long long>(seed), replay.c_str());
     fflush(stdout);
     SCOPED_TRACE(replay);

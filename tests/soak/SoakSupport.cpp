@@ -76,10 +76,8 @@ uint64_t RunSeed() {
     return mix.Next() & 0x1FFFFFFFFFFFFFull;
 }
 
-std::string ReplayLine(uint64_t seed, const char *extra) {
-    std::string line = "replay with TAVREL_SOAK_SEED=" + std::to_string(seed);
-    if (extra && *extra) line += std::string(" ") + extra;
-    return line;
+std::string ReplayLine(uint64_t seed, const std::string &sizes) {
+    return "replay with TAVREL_SOAK_SEED=" + std::to_string(seed) + " " + sizes;
 }
 
 void SetContext(const std::string &context) {

@@ -25,8 +25,6 @@ public:
     int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1))); }
     // True in perMille cases out of 1000.
     bool Chance(uint32_t perMille) { return Below(1000) < perMille; }
-    template <typename T>
-    const T &Pick(const std::vector<T> &items) { return items[Below(static_cast<uint32_t>(items.size()))]; }
 
 private:
     uint64_t m_State;
@@ -38,8 +36,10 @@ uint64_t EnvNumber(const wchar_t *name, uint64_t fallback);
 bool EnvIsSet(const wchar_t *name);
 // TAVREL_SOAK_SEED when set, otherwise a fresh seed for this run.
 uint64_t RunSeed();
-// The line that replays a run: the variables and their values.
-std::string ReplayLine(uint64_t seed, const char *extra = nullptr);
+// The line that replays a run: the seed and the sizes it ran with (the
+// sizes take part in the choices: the fault walk spreads its holds over its
+// steps).
+std::string ReplayLine(uint64_t seed, const std::string &sizes);
 
 // The run's context for the watchdog and the crash reporter: what to print
 // when the process dies or hangs before the test can say so itself.
@@ -134,9 +134,9 @@ private:
 };
 
 // The driver's mutex as another thread of the process meets it, on plain
-// Win32 threads: the C++ runtime's threads keep an event for good the first
-// time two of them meet on one of its locks, which would show in the
-// process's handle count.
+// Win32 threads: the C++ runtime's thread library now and then keeps an
+// event handle for good after its threads have run, which would show in the
+// process's handle count at the end of a walk.
 class CMutexPoker {
 public:
     explicit CMutexPoker(const std::wstring &mutexName);

@@ -279,8 +279,15 @@ void CSoakWalk::WarmUp() {
     PrimeSystemCaches();
 }
 
+std::string CSoakWalk::Replay() const {
+    const std::string steps = std::to_string(m_Options.Steps);
+    return ReplayLine(m_Options.Seed, m_Options.DriverFaults ? "TAVREL_SOAK_FAULT_STEPS=" + steps + " TAVREL_SOAK_HOLDS=" +
+                                                                   std::to_string(m_Options.MutexHolds)
+                                                             : "TAVREL_SOAK_STEPS=" + steps);
+}
+
 void CSoakWalk::Run() {
-    SetContext("soak walk, " + ReplayLine(m_Options.Seed));
+    SetContext("soak walk, " + Replay());
     ASSERT_FALSE(m_Folder.empty());
     ASSERT_GE(m_ChapterFolder.size() + 1 + kNameReadUnits + 4, static_cast<size_t>(MAX_PATH))
         << "the long recording name must not give a chapter path";
@@ -304,7 +311,7 @@ void CSoakWalk::Run() {
         std::string recent;
         for (const std::string &line : m_Recent) recent += "  " + line + "\n";
         ADD_FAILURE() << "walk stopped at step " << m_Step << "; the steps before it:\n" << recent
-                      << ReplayLine(m_Options.Seed);
+                      << Replay();
         return;
     }
 

@@ -42,6 +42,8 @@ public:
     // counts. Failures go to GoogleTest; the walk stops at the first.
     void Run();
 
+    // The seed and the sizes, as environment variables.
+    std::string Replay() const;
     int HoldsDone() const { return m_HoldsDone; }
     int FaultsDone() const { return m_FaultsDone; }
 

@@ -15,12 +15,12 @@ using soak::EnvNumber;
 
 void RunWalk(soak::WalkOptions options, const char *what) {
     soak::InstallCrashReporter();
-    const std::string replay = soak::ReplayLine(options.Seed);
+    soak::CSoakWalk walk(options);
+    const std::string replay = walk.Replay();
     printf("%s: %d steps, seed %llu (%s)\n", what, options.Steps, static_cast<unsigned long long>(options.Seed),
            replay.c_str());
     fflush(stdout);
     SCOPED_TRACE(replay);
-    soak::CSoakWalk walk(options);
     walk.Run();
     printf("%s: %d driver faults, %d holds past the wait\n", what, walk.FaultsDone(), walk.HoldsDone());
     if (!::testing::Test::HasFailure() && options.DriverFaults) {
