@@ -145,53 +145,30 @@ DWORD WINAPI CWatchdog::Run(LPVOID self) {
 
 namespace {
 
-// The entries of NtQuerySystemInformation's handle list (class 16) on a
-// 32-bit process.
-struct SystemHandleEntry {
-    ULONG OwnerPid;
-    BYTE ObjectType;
-    BYTE HandleFlags;
-    USHORT HandleValue;
-    PVOID ObjectPointer;
-    ULONG AccessMask;
-};
-
-typedef LONG(WINAPI *QuerySystemInformationFunc)(ULONG, PVOID, ULONG, PULONG);
-
+// Every handle value of this process that names an open handle. The table
+// hands out the lowest free slots first, so the open handles sit low: the
+// scan stops a thousand empty slots past the last open one. It asks the
+// system about this process's own table only; Wine's server crashes when a
+// process asks for the system-wide handle list while another one is being
+// created, which a test run in parallel does all the time.
 template <typename F>
 long ForEachHandle(F f) {
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    const FARPROC proc = ntdll ? ::GetProcAddress(ntdll, "NtQuerySystemInformation") : nullptr;
-    if (proc == nullptr) return -1;
-    const QuerySystemInformationFunc query =
-        reinterpret_cast<QuerySystemInformationFunc>(reinterpret_cast<void *>(proc));
-    std::vector<BYTE> buffer(256 * 1024);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ULONG needed = 0;
-        const LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == static_cast<LONG>(0xC0000004)) {  // STATUS_INFO_LENGTH_MISMATCH
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (status < 0) return -1;
-        ULONG count;
-        memcpy(&count, buffer.data(), sizeof(count));
-        const SystemHandleEntry *entries =
-            reinterpret_cast<const SystemHandleEntry *>(buffer.data() + sizeof(ULONG));
-        const DWORD pid = ::GetCurrentProcessId();
-        long mine = 0;
-        for (ULONG i = 0; i < count; ++i) {
-            if (entries[i].OwnerPid != pid) continue;
-            ++mine;
-            f(entries[i]);
-        }
-        return mine;
+    const ULONG_PTR kStep = 4, kEmptyRun = 1024 * kStep;
+    long open = 0;
+    ULONG_PTR last = 0;
+    for (ULONG_PTR value = kStep; value < last + kEmptyRun || value < 0x1000; value += kStep) {
+        DWORD flags = 0;
+        const HANDLE handle = reinterpret_cast<HANDLE>(value);
+        if (!::GetHandleInformation(handle, &flags)) continue;
+        ++open;
+        last = value;
+        f(handle);
     }
-    return -1;
+    return open;
 }
 
-long SystemListHandles() {
-    return ForEachHandle([](const SystemHandleEntry &) {});
+long ScannedHandles() {
+    return ForEachHandle([](HANDLE) {});
 }
 
 typedef LONG(WINAPI *QueryObjectFunc)(HANDLE, int, PVOID, ULONG, PULONG);
@@ -308,7 +285,7 @@ void PrimeSystemCaches() {
 CResourceMeter::CResourceMeter() : m_HandleSource(NONE), m_GdiSource(NONE), m_UserSource(NONE) {
     const auto makeEvent = [] { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); };
     const auto closeEvent = [](HANDLE h) { ::CloseHandle(h); };
-    for (Source s : {PROCESS_COUNT, SYSTEM_LIST}) {
+    for (Source s : {PROCESS_COUNT, HANDLE_SCAN}) {
         if (SeesOneComeAndGo([&] { return Handles(s); }, makeEvent, closeEvent)) {
             m_HandleSource = s;
             break;
@@ -341,8 +318,8 @@ long CResourceMeter::Handles(Source source) const {
         DWORD count = 0;
         return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
     }
-    case SYSTEM_LIST:
-        return SystemListHandles();
+    case HANDLE_SCAN:
+        return ScannedHandles();
     default:
         return -1;
     }
@@ -372,10 +349,9 @@ long CResourceMeter::User(Source source) const {
 
 std::vector<std::string> CResourceMeter::Inventory() const {
     std::vector<std::string> lines;
-    ForEachHandle([&](const SystemHandleEntry &entry) {
+    ForEachHandle([&](HANDLE handle) {
         char line[32];
-        const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(entry.HandleValue));
-        snprintf(line, sizeof(line), "handle 0x%04X ", entry.HandleValue);
+        snprintf(line, sizeof(line), "handle 0x%04X ", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(handle)));
         const std::string type = HandleText(handle, 2);
         const std::string name = type == "File" ? std::string() : HandleText(handle, 1);
         lines.push_back(line + type + (name.empty() || name == "?" ? "" : " " + name));
@@ -404,7 +380,7 @@ std::string CResourceMeter::Describe() const {
     const auto name = [](Source s) -> const char * {
         switch (s) {
         case PROCESS_COUNT: return "GetProcessHandleCount";
-        case SYSTEM_LIST: return "the system's handle list (GetProcessHandleCount reports 0 here)";
+        case HANDLE_SCAN: return "a scan of the process's handle values (GetProcessHandleCount reports 0 here)";
         case GUI_RESOURCES: return "GetGuiResources";
         case GDI_INDEX_SCAN: return "a scan of GDI table indices, DCs and regions left out (GetGuiResources reports 0 here)";
         case THREAD_WINDOWS: return "the thread's windows (GetGuiResources reports 0 here)";

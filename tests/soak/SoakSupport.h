@@ -121,7 +121,7 @@ public:
     bool HasGdi() const { return m_GdiSource != NONE; }
     bool HasUser() const { return m_UserSource != NONE; }
 
-    enum Source { NONE, PROCESS_COUNT, SYSTEM_LIST, GUI_RESOURCES, GDI_INDEX_SCAN, THREAD_WINDOWS };
+    enum Source { NONE, PROCESS_COUNT, HANDLE_SCAN, GUI_RESOURCES, GDI_INDEX_SCAN, THREAD_WINDOWS };
 
 private:
     long Handles(Source source) const;
