@@ -11,7 +11,7 @@
 
 namespace {
 
-struct ControlSpec {
+struct ExpectedControl {
     int id;
     const wchar_t *cls;
     const wchar_t *text;
@@ -19,12 +19,12 @@ struct ControlSpec {
     DWORD style;
 };
 
-struct DialogSpec {
+struct ExpectedDialog {
     int id;
     DWORD style;
     short cx, cy;
     const wchar_t *caption;
-    std::vector<ControlSpec> controls;
+    std::vector<ExpectedControl> controls;
 };
 
 struct ParsedControl {
@@ -156,7 +156,7 @@ const WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
 
 TEST_F(ResourcesTest, DialogTemplatesAreJapaneseAndExactlyAsDesigned) {
     EXPECT_EQ(1041, kJapanese);
-    const DialogSpec specs[] = {
+    const ExpectedDialog expectedDialogs[] = {
         {101, 0x80CA00C8, 243, 164, L"チャプターの編集",
          {
              {1001, L"SysListView32", L"", 7, 7, 169, 115, 0x5081080D},
@@ -173,31 +173,31 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseAndExactlyAsDesigned) {
              {1006, L"SysListView32", L"", 7, 7, 170, 152, 0x5081080D},
          }},
     };
-    for (const DialogSpec &spec : specs) {
-        SCOPED_TRACE(spec.id);
-        const BYTE *p = Find(RT_DIALOG, MAKEINTRESOURCEW(spec.id), kJapanese);
+    for (const ExpectedDialog &want : expectedDialogs) {
+        SCOPED_TRACE(want.id);
+        const BYTE *p = Find(RT_DIALOG, MAKEINTRESOURCEW(want.id), kJapanese);
         ASSERT_NE(nullptr, p);
         const ParsedDialog d = ParseDialog(p);
         EXPECT_EQ(1, d.version);
         EXPECT_EQ(0xFFFF, d.signature);  // extended template
         EXPECT_EQ(0u, d.exStyle);
-        EXPECT_EQ(spec.style, d.style);
+        EXPECT_EQ(want.style, d.style);
         EXPECT_FALSE(d.style & WS_VISIBLE);
         EXPECT_EQ(0, d.x);
         EXPECT_EQ(0, d.y);
-        EXPECT_EQ(spec.cx, d.cx);
-        EXPECT_EQ(spec.cy, d.cy);
+        EXPECT_EQ(want.cx, d.cx);
+        EXPECT_EQ(want.cy, d.cy);
         EXPECT_EQ(L"", d.menu);
         EXPECT_EQ(L"", d.cls);
-        EXPECT_EQ(spec.caption, d.caption);
+        EXPECT_EQ(want.caption, d.caption);
         EXPECT_EQ(8, d.points);
         EXPECT_EQ(400, d.weight);
         EXPECT_EQ(0, d.italic);
         EXPECT_EQ(1, d.charset);
         EXPECT_EQ(L"MS Shell Dlg", d.face);
-        ASSERT_EQ(spec.controls.size(), d.controls.size());
-        for (size_t i = 0; i < spec.controls.size(); ++i) {
-            const ControlSpec &e = spec.controls[i];
+        ASSERT_EQ(want.controls.size(), d.controls.size());
+        for (size_t i = 0; i < want.controls.size(); ++i) {
+            const ExpectedControl &e = want.controls[i];
             const ParsedControl &c = d.controls[i];
             SCOPED_TRACE(e.id);
             EXPECT_EQ(e.id, c.id);
