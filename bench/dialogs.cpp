@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "dialogs/ChapterEditDlg.h"
+#include "dialogs/ChapterSelectDlg.h"
 #include "plugin/Globals.h"
-#include "plugin/TavrelChapter.h"
 #include "res/resource.h"
 
 using bench::NowMs;
@@ -66,15 +67,15 @@ std::wstring MakeFolder() {
     return folder;
 }
 
-template <class Dialog>
-std::vector<Step> StepsFor(Dialog &dialog, CChapterListView &list, const CChapterData &chapters) {
+std::vector<Step> StepsFor(CChapterDialog &dialog, const CChapterData &chapters) {
+    CChapterListView &list = dialog.m_ListView;
     const HWND hDlg = dialog.GetHandle();
     return {
         {"show (file, list, paint)", [&dialog] { dialog.Hide(); }, [&dialog] { dialog.Show(); },
          true},
         {"hide", [&dialog] { dialog.Show(); }, [&dialog] { dialog.Hide(); }, true},
         {"  read the chapter file", nullptr,
-         [&dialog] { std::unique_ptr<CChapterData>(CChapterData::Load(dialog.m_FilePath)); },
+         [&dialog] { CChapterData::Load(dialog.m_FilePath); },
          false},
         {"  fill the hidden list", [&list, hDlg] { ::ShowWindow(hDlg, SW_HIDE); list.ClearList(); },
          [&list, &chapters] { list.FillList(&chapters); }, false},
@@ -110,27 +111,18 @@ int main() {
     const HWND hMain = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 640,
                                          480, nullptr, nullptr, nullptr, nullptr);
     {
-        CTavrelChapter owner;
-        CChapterEditDlg::s_pOwner = &owner;
-        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_EDIT), hMain,
-                             CChapterEditDlg::EditDlgProc,
-                             reinterpret_cast<LPARAM>(&owner.m_EditDlg));
-        CChapterSelectDlg::s_pOwner = &owner;
-        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_SELECT), hMain,
-                             CChapterSelectDlg::SelectDlgProc,
-                             reinterpret_cast<LPARAM>(&owner.m_SelectDlg));
-        if (owner.m_EditDlg.GetHandle() == nullptr || owner.m_SelectDlg.GetHandle() == nullptr) {
+        CChapterEditDlg edit;
+        CChapterSelectDlg select;
+        if (!edit.Create(g_hInstance, hMain) || !select.Create(g_hInstance, hMain)) {
             std::printf("could not create the dialogs\n");
             return 1;
         }
-        owner.m_EditDlg.m_FilePath = path;
-        owner.m_SelectDlg.m_FilePath = path;
+        edit.m_FilePath = path;
+        select.m_FilePath = path;
 
         std::printf("%d chapters, median of %d runs\n", kChapters, kRuns);
-        Run("edit", StepsFor(owner.m_EditDlg, owner.m_EditDlg.m_ListView, chapters));
-        Run("select", StepsFor(owner.m_SelectDlg, owner.m_SelectDlg.m_ListView, chapters));
-        owner.m_EditDlg.DestroyWindow();
-        owner.m_SelectDlg.DestroyWindow();
+        Run("edit", StepsFor(edit, chapters));
+        Run("select", StepsFor(select, chapters));
     }
     ::DestroyWindow(hMain);
     ::DeleteFileW(path.c_str());

@@ -2,13 +2,12 @@
 
 namespace {
 
-// Positions order by the high half first; both halves are unsigned.
 bool IsAfter(const CChapterInfo &chapter, DWORD posLow, DWORD posHigh) {
-    return chapter.m_PosHigh > posHigh || (chapter.m_PosHigh == posHigh && chapter.m_PosLow > posLow);
+    return PositionOf(chapter) > MakePosition(posLow, posHigh);
 }
 
 bool IsBefore(const CChapterInfo &chapter, DWORD posLow, DWORD posHigh) {
-    return chapter.m_PosHigh < posHigh || (chapter.m_PosHigh == posHigh && chapter.m_PosLow < posLow);
+    return PositionOf(chapter) < MakePosition(posLow, posHigh);
 }
 
 // The title is copied first, so that a copy which runs out of memory leaves

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ public:
     DWORD m_Time;
     std::wstring m_Text;
 };
+
+// A position from its two halves, and back.
+inline ULONGLONG MakePosition(DWORD low, DWORD high) {
+    return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+inline ULONGLONG PositionOf(const CChapterInfo &info) {
+    return MakePosition(info.m_PosLow, info.m_PosHigh);
+}
+inline void SetPosition(CChapterInfo &info, ULONGLONG position) {
+    info.m_PosLow = static_cast<DWORD>(position);
+    info.m_PosHigh = static_cast<DWORD>(position >> 32);
+}
 
 class CChapterData {
 public:
@@ -36,7 +49,7 @@ public:
     // list itself cannot be allocated; Save returns false when the file could
     // not be written, replaced or removed, and the file on disk is then as it
     // was.
-    static CChapterData *Load(const std::wstring &path);
+    static std::unique_ptr<CChapterData> Load(const std::wstring &path);
     bool Save(const std::wstring &path) const;
 
 private:

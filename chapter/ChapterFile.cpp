@@ -261,12 +261,12 @@ std::wstring CChapterFile::Format(const CChapterData &data) {
     return out;
 }
 
-CChapterData *CChapterFile::Load(const std::wstring &path) {
+std::unique_ptr<CChapterData> CChapterFile::Load(const std::wstring &path) {
     std::unique_ptr<CChapterData> data(new (std::nothrow) CChapterData);
     if (!data) return nullptr;
     std::wstring text;
     if (!path.empty() && ReadWholeFile(path, text)) Parse(text, *data);
-    return data.release();
+    return data;
 }
 
 bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer) {
@@ -285,7 +285,9 @@ bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CCha
     return false;
 }
 
-CChapterData *CChapterData::Load(const std::wstring &path) { return CChapterFile::Load(path); }
+std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {
+    return CChapterFile::Load(path);
+}
 
 bool CChapterData::Save(const std::wstring &path) const {
     CChapterFileWriter writer;

@@ -43,6 +43,6 @@ public:
     // would trim or unquote is written in quotes.
     static std::wstring Format(const CChapterData &data);
 
-    static CChapterData *Load(const std::wstring &path);
+    static std::unique_ptr<CChapterData> Load(const std::wstring &path);
     static bool Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer);
 };

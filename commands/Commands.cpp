@@ -14,9 +14,8 @@ const DWORD kPrevChapterWindowMs = 5000;
 
 // Hides a visible dialog; otherwise points it at the current file's chapter
 // file and shows it, when there is a current file.
-template <class Dialog>
-void ToggleDialog(Dialog &dialog, const std::wstring &currentFile) {
-    if (dialog.GetHandle() != nullptr && ::IsWindowVisible(dialog.GetHandle())) {
+void ToggleDialog(CChapterDialog &dialog, const std::wstring &currentFile) {
+    if (dialog.IsVisible()) {
         dialog.Hide();
         return;
     }
@@ -38,7 +37,7 @@ void CTavrelChapter::UpdateCurrentFile() {
     std::wstring name;
     if (!m_Link.GetFileName(name) || name.empty()) {
         m_CurrentFile.clear();
-        DropChapterData();
+        m_pChapterData.reset();
         return;
     }
     if (name == m_CurrentFile) return;
@@ -48,10 +47,9 @@ void CTavrelChapter::UpdateCurrentFile() {
     std::wstring path;
     GetChapterFilePath(name, path);
     std::unique_ptr<CChapterData> data;
-    if (!path.empty() && ::PathFileExistsW(path.c_str())) data.reset(CChapterData::Load(path));
+    if (!path.empty() && ::PathFileExistsW(path.c_str())) data = CChapterData::Load(path);
 
-    DropChapterData();
-    m_pChapterData = data.release();
+    m_pChapterData = std::move(data);
     m_CurrentFile.swap(name);
 }
 

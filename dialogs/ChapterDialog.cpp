@@ -1,33 +1,84 @@
 #include "dialogs/ChapterDialog.h"
 
+#include <commctrl.h>
+
 #include <memory>
 
-#include "plugin/TavrelChapter.h"
+#include "win/Boundary.h"
 
-namespace chapter_dialog {
+CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int listId,
+                               int setButtonId)
+    : m_ListView(listId, setButtonId), m_TemplateId(templateId), m_rOwner(owner) {}
 
-void Show(const win::unique_window &dlg, CChapterListView &list, const std::wstring &filePath) {
-    if (!dlg) return;
-    list.ClearList();
-    if (!filePath.empty()) {
-        std::unique_ptr<CChapterData> chapters(CChapterData::Load(filePath));
-        if (chapters) list.FillList(chapters.get());
+// The window goes while the object is still whole: what it is sent while it
+// is destroyed reaches this class's handlers, never a derived part already
+// gone.
+CChapterDialog::~CChapterDialog() { m_hDlg.reset(); }
+
+bool CChapterDialog::Create(HINSTANCE module, HWND hwndOwner) {
+    // The procedure stores the handle in m_hDlg while the dialog initialises.
+    ::CreateDialogParamW(module, MAKEINTRESOURCEW(m_TemplateId), hwndOwner, DialogProc,
+                         reinterpret_cast<LPARAM>(this));
+    return m_hDlg.is_valid();
+}
+
+bool CChapterDialog::IsVisible() const { return m_hDlg && ::IsWindowVisible(m_hDlg.get()); }
+
+INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallGuarded<INT_PTR>(FALSE, [&]() -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            CChapterDialog *pThis = reinterpret_cast<CChapterDialog *>(lParam);
+            return pThis != nullptr ? pThis->Bind(hDlg) : FALSE;
+        }
+        CChapterDialog *pThis =
+            reinterpret_cast<CChapterDialog *>(::GetWindowLongPtrW(hDlg, GWLP_USERDATA));
+        if (pThis == nullptr) return FALSE;
+        if (msg == WM_DESTROY) {
+            pThis->Unbind();
+            return TRUE;
+        }
+        return pThis->HandleMessage(msg, wParam, lParam);
+    });
+}
+
+BOOL CChapterDialog::Bind(HWND hDlg) {
+    m_hDlg.reset(hDlg);
+    ::SetWindowLongPtrW(hDlg, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&icc);
+    m_ListView.Attach(hDlg);
+    m_ListView.InitListColumns();
+    return OnInitDialog();
+}
+
+// The controls are still there: a window's children go after its
+// WM_DESTROY.
+void CChapterDialog::Unbind() {
+    m_ListView.ClearList();
+    m_ListView.Detach();
+    ::SetWindowLongPtrW(m_hDlg.get(), GWLP_USERDATA, 0);
+    m_hDlg.release();
+}
+
+void CChapterDialog::Show() {
+    if (!m_hDlg) return;
+    m_ListView.ClearList();
+    if (!m_FilePath.empty()) {
+        const std::unique_ptr<CChapterData> chapters = CChapterData::Load(m_FilePath);
+        if (chapters) m_ListView.FillList(chapters.get());
     }
-    ::ShowWindow(dlg.get(), SW_SHOW);
+    ::ShowWindow(m_hDlg.get(), SW_SHOW);
 }
 
-void Hide(const win::unique_window &dlg, CChapterListView &list) {
-    if (!dlg) return;
-    list.ClearList();
-    ::ShowWindow(dlg.get(), SW_HIDE);
+void CChapterDialog::Hide() {
+    if (!m_hDlg) return;
+    m_ListView.ClearList();
+    ::ShowWindow(m_hDlg.get(), SW_HIDE);
 }
 
-void JumpToSelected(const CChapterListView &list, CTavrelChapter *pOwner) {
-    const int index = list.GetSelectedItem();
+void CChapterDialog::JumpToSelected() {
+    const int index = m_ListView.GetSelectedItem();
     CChapterInfo *pInfo = nullptr;
-    if (index < 0 || !list.GetItemChapter(index, pInfo) || pOwner == nullptr) return;
-    pOwner->m_Link.RequestSeek(pInfo->m_PosLow, pInfo->m_PosHigh);
-    pOwner->m_CurrentIndex = 0;
+    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || Owner() == nullptr) return;
+    Owner()->SeekTo(*pInfo);
 }
-
-}  // namespace chapter_dialog

@@ -1,21 +1,66 @@
-// What the edit and the select dialog do alike with their window and list.
+// What the edit and the select dialog share: a modeless window made from a
+// dialog template, bound to its object by one dialog procedure, with the
+// chapter list in it. In the shape of the classic StaticDialog: the static
+// procedure binds the object passed as the creation parameter on
+// WM_INITDIALOG, keeps it in the window's user data until WM_DESTROY, answers
+// FALSE while none is bound, and forwards every other message to the object.
+// No C++ exception leaves it for the host.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
 #include "dialogs/ChapterListView.h"
+#include "dialogs/DialogOwner.h"
 #include "win/Resource.h"
 
-class CTavrelChapter;
+class CChapterDialog {
+public:
+    virtual ~CChapterDialog();
+    CChapterDialog(const CChapterDialog &) = delete;
+    CChapterDialog &operator=(const CChapterDialog &) = delete;
 
-namespace chapter_dialog {
+    // Creates the window from the dialog's template in module, hidden and
+    // owned by hwndOwner. False when there is no window afterwards.
+    bool Create(HINSTANCE module, HWND hwndOwner);
+    HWND GetHandle() const { return m_hDlg.get(); }
+    bool IsVisible() const;
+    void DestroyWindow() { m_hDlg.reset(); }
 
-// Drops the list, fills it from filePath when there is one, shows the window.
-void Show(const win::unique_window &dlg, CChapterListView &list, const std::wstring &filePath);
-// Drops the list and hides the window.
-void Hide(const win::unique_window &dlg, CChapterListView &list);
-// Asks the owner's driver link to seek to the selected chapter and restarts
-// the previous-chapter steps from index 0.
-void JumpToSelected(const CChapterListView &list, CTavrelChapter *pOwner);
+    // Drops the list, fills it from m_FilePath when there is one, shows the
+    // window.
+    void Show();
+    // Drops the list and hides the window.
+    void Hide();
 
-}  // namespace chapter_dialog
+    // The procedure that Create gives the dialog manager.
+    static INT_PTR CALLBACK DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    std::wstring m_FilePath;
+    CChapterListView m_ListView;
+
+protected:
+    // owner is the class-wide owner pointer of the derived dialog class.
+    CChapterDialog(int templateId, CDialogOwner *const &owner, int listId, int setButtonId);
+
+    CDialogOwner *Owner() const { return m_rOwner; }
+    // Asks the owner to seek to the selected chapter.
+    void JumpToSelected();
+
+    // Called with the object bound and the list found, after the columns
+    // are set up; its result is the answer to WM_INITDIALOG.
+    virtual BOOL OnInitDialog() { return TRUE; }
+    virtual INT_PTR HandleMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+        return FALSE;
+    }
+
+    win::unique_window m_hDlg;
+
+private:
+    BOOL Bind(HWND hDlg);
+    void Unbind();
+
+    int m_TemplateId;
+    CDialogOwner *const &m_rOwner;
+};

@@ -4,9 +4,6 @@
 
 #include <memory>
 
-#include "dialogs/ChapterDialog.h"
-#include "dialogs/DialogProc.h"
-#include "plugin/TavrelChapter.h"
 #include "res/resource.h"
 
 namespace {
@@ -18,31 +15,12 @@ const ULONGLONG kAddBackOff = 2096952;
 const WCHAR kCaption[] = L"チャプターの編集";
 const WCHAR kSaveFailed[] = L"チャプターを保存できませんでした。\r\n";
 
-ULONGLONG MakePosition(DWORD low, DWORD high) {
-    return (static_cast<ULONGLONG>(high) << 32) | low;
-}
-
 }  // namespace
 
-CTavrelChapter *CChapterEditDlg::s_pOwner = nullptr;
+CDialogOwner *CChapterEditDlg::s_pOwner = nullptr;
 
-CChapterEditDlg::CChapterEditDlg() : m_ListView(m_hDlg, IDC_CHAPTER_LIST, IDC_SET) {}
-
-CChapterEditDlg::~CChapterEditDlg() { m_hDlg.reset(); }
-
-INT_PTR CALLBACK CChapterEditDlg::EditDlgProc(HWND hDlg, UINT msg, WPARAM wParam,
-                                              LPARAM lParam) {
-    return BoundDialogProc<CChapterEditDlg>(hDlg, msg, wParam, lParam);
-}
-
-BOOL CChapterEditDlg::OnInitDialog(HWND) {
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES};
-    ::InitCommonControlsEx(&icc);
-    m_ListView.InitListColumns();
-    return TRUE;
-}
-
-void CChapterEditDlg::OnDestroy() { m_ListView.ClearList(); }
+CChapterEditDlg::CChapterEditDlg()
+    : CChapterDialog(IDD_CHAPTER_EDIT, s_pOwner, IDC_CHAPTER_LIST, IDC_SET) {}
 
 INT_PTR CChapterEditDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -61,7 +39,7 @@ INT_PTR CChapterEditDlg::OnNotify(const NMHDR *pHeader) {
         OnItemChanged();
         return TRUE;
     case NM_DBLCLK:
-        OnDoubleClick();
+        JumpToSelected();
         return TRUE;
     }
     return FALSE;
@@ -88,10 +66,6 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
     return FALSE;
 }
 
-void CChapterEditDlg::Show() { chapter_dialog::Show(m_hDlg, m_ListView, m_FilePath); }
-
-void CChapterEditDlg::Hide() { chapter_dialog::Hide(m_hDlg, m_ListView); }
-
 // A failed save keeps the dialog and its list as they are, so the user's
 // edits survive, and says so. Nothing of this object is touched once the box
 // has returned: the host may have switched the plug-in off meanwhile.
@@ -103,37 +77,25 @@ void CChapterEditDlg::OnSave() {
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
-    if (s_pOwner != nullptr) {
-        std::unique_ptr<CChapterData> saved(CChapterData::Load(m_FilePath));
-        if (saved) {
-            delete s_pOwner->m_pChapterData;
-            s_pOwner->m_pChapterData = saved.release();
-        }
+    if (Owner() != nullptr) {
+        std::unique_ptr<CChapterData> saved = CChapterData::Load(m_FilePath);
+        if (saved) Owner()->ReplaceChapters(std::move(saved));
     }
     Hide();
 }
 
 void CChapterEditDlg::OnAdd() {
-    if (s_pOwner == nullptr || !s_pOwner->m_fLinked) return;
-    // Time first, then position: one hold of the driver's mutex each. A
-    // failed read counts as 0.
-    DWORD time = 0, value = 0;
-    if (s_pOwner->m_Link.GetTime(value)) time = value;
-    DWORD posLow = 0, posHigh = 0, low = 0, high = 0;
-    if (s_pOwner->m_Link.GetPosition(low, high)) {
-        posLow = low;
-        posHigh = high;
-    }
-    const ULONGLONG driverPos = MakePosition(posLow, posHigh);
+    DWORD time = 0;
+    ULONGLONG driverPos = 0;
+    if (Owner() == nullptr || !Owner()->ReadPlayingPoint(time, driverPos)) return;
     const ULONGLONG position = driverPos >= kAddBackOff ? driverPos - kAddBackOff : 0;
 
     std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
-    chapter->m_PosLow = static_cast<DWORD>(position);
-    chapter->m_PosHigh = static_cast<DWORD>(position >> 32);
+    SetPosition(*chapter, position);
     chapter->m_Time = time;
     // After every chapter at an equal position.
     const int index = m_ListView.FindFirstBeyond(position);
-    m_ListView.InsertItem(chapter.release(), index);
+    m_ListView.InsertItem(std::move(chapter), index);
     m_ListView.SelectItem(index);
     m_ListView.UpdateSetButton();
 }
@@ -169,5 +131,3 @@ void CChapterEditDlg::OnItemChanged() {
         ::SetDlgItemTextW(m_hDlg.get(), IDC_TITLE, pInfo->m_Text.c_str());
     m_ListView.UpdateSetButton();
 }
-
-void CChapterEditDlg::OnDoubleClick() { chapter_dialog::JumpToSelected(m_ListView, s_pOwner); }

@@ -4,46 +4,22 @@
 
 #include <windows.h>
 
-#include <string>
+#include "dialogs/ChapterDialog.h"
 
-#include "dialogs/ChapterListView.h"
-#include "win/Resource.h"
-
-class CTavrelChapter;
-
-class CChapterEditDlg {
+class CChapterEditDlg : public CChapterDialog {
 public:
     CChapterEditDlg();
-    virtual ~CChapterEditDlg();
-    CChapterEditDlg(const CChapterEditDlg &) = delete;
-    CChapterEditDlg &operator=(const CChapterEditDlg &) = delete;
 
-    void Show();
-    void Hide();
-    static INT_PTR CALLBACK EditDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+    static CDialogOwner *s_pOwner;
 
-    HWND GetHandle() const { return m_hDlg.get(); }
-    void DestroyWindow() { m_hDlg.reset(); }
-
-    // Called by the dialog procedure with the object bound; hDlg is m_hDlg.
-    BOOL OnInitDialog(HWND hDlg);
-    void OnDestroy();
-    INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+private:
+    INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    INT_PTR OnNotify(const NMHDR *pHeader);
+    INT_PTR OnCommand(int id);
 
     void OnSave();
     void OnAdd();
     void OnDelete();
     void OnSetTitle();
     void OnItemChanged();
-    void OnDoubleClick();
-
-    win::unique_window m_hDlg;
-    std::wstring m_FilePath;
-    CChapterListView m_ListView;
-
-    static CTavrelChapter *s_pOwner;
-
-private:
-    INT_PTR OnNotify(const NMHDR *pHeader);
-    INT_PTR OnCommand(int id);
 };

@@ -26,6 +26,28 @@ private:
     HWND m_hList;
 };
 
+int CountOf(HWND hList) { return static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0)); }
+
+bool ChapterOf(HWND hList, int index, CChapterInfo *&pInfo) {
+    LVITEMW item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    item.iSubItem = 0;
+    if (!::SendMessageW(hList, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return false;
+    if (item.lParam == 0) return false;
+    pInfo = reinterpret_cast<CChapterInfo *>(item.lParam);
+    return true;
+}
+
+void SetTitleOf(HWND hList, int index, const std::wstring &title) {
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = index;
+    item.iSubItem = 1;
+    item.pszText = const_cast<WCHAR *>(title.c_str());
+    ::SendMessageW(hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
 void InsertColumn(HWND hList, int index, const WCHAR *text) {
     LVCOLUMNW column = {};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
@@ -34,10 +56,6 @@ void InsertColumn(HWND hList, int index, const WCHAR *text) {
     column.pszText = const_cast<WCHAR *>(text);
     column.iSubItem = index;
     ::SendMessageW(hList, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
-}
-
-ULONGLONG PositionOf(const CChapterInfo &info) {
-    return (static_cast<ULONGLONG>(info.m_PosHigh) << 32) | info.m_PosLow;
 }
 
 }  // namespace
@@ -49,28 +67,26 @@ void FormatTime(DWORD ms, std::wstring &text) {
     text = buffer;
 }
 
-HWND CChapterListView::GetList() const {
-    return m_Dlg ? ::GetDlgItem(m_Dlg.get(), m_ListId) : nullptr;
+void CChapterListView::Attach(HWND hDlg) {
+    m_hList = ::GetDlgItem(hDlg, m_ListId);
+    m_hSetButton = m_SetButtonId != 0 ? ::GetDlgItem(hDlg, m_SetButtonId) : nullptr;
+}
+
+void CChapterListView::Detach() {
+    m_hList = nullptr;
+    m_hSetButton = nullptr;
 }
 
 void CChapterListView::InitListColumns() {
-    const HWND hList = GetList();
-    if (hList == nullptr) return;
-    InsertColumn(hList, 0, L"Time");
-    InsertColumn(hList, 1, L"Title");
-    const LRESULT exStyle = ::SendMessageW(hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
-    ::SendMessageW(hList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, exStyle | LVS_EX_FULLROWSELECT);
+    if (m_hList == nullptr) return;
+    InsertColumn(m_hList, 0, L"Time");
+    InsertColumn(m_hList, 1, L"Title");
+    const LRESULT exStyle = ::SendMessageW(m_hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+    ::SendMessageW(m_hList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, exStyle | LVS_EX_FULLROWSELECT);
 }
 
-void CChapterListView::InsertItem(CChapterInfo *pInfo, int index) {
-    std::unique_ptr<CChapterInfo> chapter(pInfo);
-    const HWND hList = GetList();
-    if (hList != nullptr) InsertInto(hList, chapter.release(), index);
-}
-
-void CChapterListView::InsertInto(HWND hList, CChapterInfo *pInfo, int index) {
-    std::unique_ptr<CChapterInfo> chapter(pInfo);
-    if (!chapter) return;
+void CChapterListView::InsertItem(std::unique_ptr<CChapterInfo> chapter, int index) {
+    if (m_hList == nullptr || !chapter) return;
     std::wstring time;
     FormatTime(chapter->m_Time, time);
 
@@ -80,148 +96,108 @@ void CChapterListView::InsertInto(HWND hList, CChapterInfo *pInfo, int index) {
     item.iSubItem = 0;
     item.pszText = const_cast<WCHAR *>(time.c_str());
     item.lParam = reinterpret_cast<LPARAM>(chapter.get());
-    if (::SendMessageW(hList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) < 0) return;
-    CChapterInfo *pOwned = chapter.release();
+    if (::SendMessageW(m_hList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) < 0) return;
+    // From here the item owns the chapter.
+    const CChapterInfo *pOwned = chapter.release();
 
     // The list has no sorting style, so the item sits at the index given.
-    SetTitleOf(hList, index, pOwned->m_Text);
+    SetTitleOf(m_hList, index, pOwned->m_Text);
 }
 
 bool CChapterListView::GetItemChapter(int index, CChapterInfo *&pInfo) const {
-    const HWND hList = GetList();
-    return hList != nullptr && ChapterOf(hList, index, pInfo);
-}
-
-bool CChapterListView::ChapterOf(HWND hList, int index, CChapterInfo *&pInfo) {
-    LVITEMW item = {};
-    item.mask = LVIF_PARAM;
-    item.iItem = index;
-    item.iSubItem = 0;
-    if (!::SendMessageW(hList, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return false;
-    if (item.lParam == 0) return false;
-    pInfo = reinterpret_cast<CChapterInfo *>(item.lParam);
-    return true;
+    return m_hList != nullptr && ChapterOf(m_hList, index, pInfo);
 }
 
 // The chapters are freed after their items are gone: the list's own
 // notifications while it deletes must not find an item pointing at a freed
 // chapter.
-void CChapterListView::DeleteAllOf(HWND hList) {
-    const int count = CountOf(hList);
-    std::vector<CChapterInfo *> chapters;
+void CChapterListView::DeleteAllItems() {
+    const int count = CountOf(m_hList);
+    std::vector<std::unique_ptr<CChapterInfo>> chapters;
     chapters.reserve(count);
     for (int i = 0; i < count; ++i) {
         CChapterInfo *pInfo = nullptr;
-        if (ChapterOf(hList, i, pInfo)) chapters.push_back(pInfo);
+        if (ChapterOf(m_hList, i, pInfo)) chapters.emplace_back(pInfo);
     }
-    ::SendMessageW(hList, LVM_DELETEALLITEMS, 0, 0);
-    for (CChapterInfo *pInfo : chapters) delete pInfo;
+    ::SendMessageW(m_hList, LVM_DELETEALLITEMS, 0, 0);
 }
 
 void CChapterListView::ClearList() {
-    const HWND hList = GetList();
-    if (hList == nullptr) return;
+    if (m_hList == nullptr) return;
     {
-        CRedrawOff redrawOff(hList);
-        DeleteAllOf(hList);
+        CRedrawOff redrawOff(m_hList);
+        DeleteAllItems();
     }
     UpdateSetButton();
 }
 
 void CChapterListView::FillList(const CChapterData *pData) {
-    const HWND hList = GetList();
-    if (hList == nullptr) return;
+    if (m_hList == nullptr) return;
     {
-        CRedrawOff redrawOff(hList);
-        DeleteAllOf(hList);
+        CRedrawOff redrawOff(m_hList);
+        DeleteAllItems();
         if (pData != nullptr) {
             const int count = static_cast<int>(pData->GetCount());
             for (int i = 0; i < count; ++i) {
                 std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
                 pData->GetAt(i, *chapter);
-                InsertInto(hList, chapter.release(), i);
+                InsertItem(std::move(chapter), i);
             }
-            if (CountOf(hList) > 0) SelectItem(0);
+            if (CountOf(m_hList) > 0) SelectItem(0);
         }
     }
     UpdateSetButton();
 }
 
 void CChapterListView::UpdateSetButton() {
-    if (m_SetButtonId == 0 || !m_Dlg) return;
-    const HWND hButton = ::GetDlgItem(m_Dlg.get(), m_SetButtonId);
-    if (hButton == nullptr) return;
-    ::EnableWindow(hButton, GetItemCount() > 0 && GetSelectedItem() >= 0);
+    if (m_hSetButton == nullptr) return;
+    ::EnableWindow(m_hSetButton, GetItemCount() > 0 && GetSelectedItem() >= 0);
 }
 
-int CChapterListView::GetItemCount() const {
-    const HWND hList = GetList();
-    return hList != nullptr ? CountOf(hList) : 0;
-}
-
-int CChapterListView::CountOf(HWND hList) {
-    return static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
-}
+int CChapterListView::GetItemCount() const { return m_hList != nullptr ? CountOf(m_hList) : 0; }
 
 int CChapterListView::GetSelectedItem() const {
-    const HWND hList = GetList();
-    return hList != nullptr ? SelectedOf(hList) : -1;
-}
-
-int CChapterListView::SelectedOf(HWND hList) {
+    if (m_hList == nullptr) return -1;
     return static_cast<int>(
-        ::SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        ::SendMessageW(m_hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 void CChapterListView::SelectItem(int index) {
-    const HWND hList = GetList();
-    if (hList == nullptr) return;
+    if (m_hList == nullptr) return;
     LVITEMW item = {};
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessageW(hList, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+    ::SendMessageW(m_hList, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
 }
 
 void CChapterListView::SetItemTitle(int index, const std::wstring &title) {
-    const HWND hList = GetList();
-    if (hList != nullptr) SetTitleOf(hList, index, title);
-}
-
-void CChapterListView::SetTitleOf(HWND hList, int index, const std::wstring &title) {
-    LVITEMW item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = index;
-    item.iSubItem = 1;
-    item.pszText = const_cast<WCHAR *>(title.c_str());
-    ::SendMessageW(hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    if (m_hList != nullptr) SetTitleOf(m_hList, index, title);
 }
 
 void CChapterListView::DeleteItem(int index) {
-    const HWND hList = GetList();
-    if (hList == nullptr) return;
+    if (m_hList == nullptr) return;
     CChapterInfo *pInfo = nullptr;
-    const bool hasChapter = ChapterOf(hList, index, pInfo);
-    if (!::SendMessageW(hList, LVM_DELETEITEM, index, 0)) return;
-    if (hasChapter) delete pInfo;
+    ChapterOf(m_hList, index, pInfo);
+    if (!::SendMessageW(m_hList, LVM_DELETEITEM, index, 0)) return;
+    // The item is gone; its chapter goes with it.
+    const std::unique_ptr<CChapterInfo> freed(pInfo);
 }
 
 void CChapterListView::CopyChapters(CChapterData &data) const {
-    const HWND hList = GetList();
-    if (hList == nullptr) return;
-    const int count = CountOf(hList);
+    if (m_hList == nullptr) return;
+    const int count = CountOf(m_hList);
     for (int i = 0; i < count; ++i) {
         CChapterInfo *pInfo = nullptr;
-        if (ChapterOf(hList, i, pInfo)) data.Add(*pInfo);
+        if (ChapterOf(m_hList, i, pInfo)) data.Add(*pInfo);
     }
 }
 
 int CChapterListView::FindFirstBeyond(ULONGLONG position) const {
-    const HWND hList = GetList();
-    if (hList == nullptr) return 0;
-    const int count = CountOf(hList);
+    if (m_hList == nullptr) return 0;
+    const int count = CountOf(m_hList);
     for (int i = 0; i < count; ++i) {
         CChapterInfo *pInfo = nullptr;
-        if (ChapterOf(hList, i, pInfo) && PositionOf(*pInfo) > position) return i;
+        if (ChapterOf(m_hList, i, pInfo) && PositionOf(*pInfo) > position) return i;
     }
     return count;
 }

@@ -1,41 +1,46 @@
 // The report-style chapter list that both dialogs show. Each item owns a heap
 // copy of its chapter through its item data.
 //
-// Every operation looks its control up in the dialog once: under Wine each
+// The list control and the button that follows the selection are looked up
+// once, when the dialog binds the view to its window: under Wine each
 // GetDlgItem is a round trip to the server, which per item would cost more
 // than the list view itself.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "chapter/ChapterData.h"
-#include "win/Resource.h"
 
 // "hh:mm:ss.mmm" and a line feed; the hours neither wrap nor stop at two digits.
 void FormatTime(DWORD ms, std::wstring &text);
 
 class CChapterListView {
 public:
-    // The list is control listId of the dialog window that dlg owns;
-    // setButtonId is the button that follows the selection, or 0 when the
-    // dialog has none.
-    CChapterListView(const win::unique_window &dlg, int listId, int setButtonId)
-        : m_Dlg(dlg), m_ListId(listId), m_SetButtonId(setButtonId) {}
+    // The list is control listId of the dialog; setButtonId is the button
+    // that follows the selection, or 0 when the dialog has none.
+    CChapterListView(int listId, int setButtonId)
+        : m_ListId(listId), m_SetButtonId(setButtonId), m_hList(nullptr), m_hSetButton(nullptr) {}
     virtual ~CChapterListView() {}
     CChapterListView(const CChapterListView &) = delete;
     CChapterListView &operator=(const CChapterListView &) = delete;
 
+    // Finds the controls in the dialog window; until then, and after
+    // Detach, every operation does nothing.
+    void Attach(HWND hDlg);
+    void Detach();
+
     void InitListColumns();
-    // The item takes pInfo over, also when it cannot be inserted.
-    void InsertItem(CChapterInfo *pInfo, int index);
+    // The item takes the chapter over, also when it cannot be inserted.
+    void InsertItem(std::unique_ptr<CChapterInfo> chapter, int index);
     bool GetItemChapter(int index, CChapterInfo *&pInfo) const;
     void ClearList();
     void FillList(const CChapterData *pData);
     void UpdateSetButton();
 
-    HWND GetList() const;
+    HWND GetList() const { return m_hList; }
     int GetItemCount() const;
     // -1 when nothing is selected.
     int GetSelectedItem() const;
@@ -51,14 +56,10 @@ public:
     int FindFirstBeyond(ULONGLONG position) const;
 
 private:
-    static bool ChapterOf(HWND hList, int index, CChapterInfo *&pInfo);
-    static int CountOf(HWND hList);
-    static int SelectedOf(HWND hList);
-    static void InsertInto(HWND hList, CChapterInfo *pInfo, int index);
-    static void SetTitleOf(HWND hList, int index, const std::wstring &title);
-    static void DeleteAllOf(HWND hList);
+    void DeleteAllItems();
 
-    const win::unique_window &m_Dlg;
     int m_ListId;
     int m_SetButtonId;
+    HWND m_hList;
+    HWND m_hSetButton;
 };

@@ -4,43 +4,21 @@
 
 #include <windows.h>
 
-#include <string>
+#include "dialogs/ChapterDialog.h"
 
-#include "dialogs/ChapterListView.h"
-#include "win/Resource.h"
-
-class CTavrelChapter;
-
-class CChapterSelectDlg {
+class CChapterSelectDlg : public CChapterDialog {
 public:
     CChapterSelectDlg();
-    virtual ~CChapterSelectDlg();
-    CChapterSelectDlg(const CChapterSelectDlg &) = delete;
-    CChapterSelectDlg &operator=(const CChapterSelectDlg &) = delete;
 
-    void Show();
-    void Hide();
-    static INT_PTR CALLBACK SelectDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
-
-    HWND GetHandle() const { return m_hDlg.get(); }
-    void DestroyWindow() { m_hDlg.reset(); }
-
-    // Called by the dialog procedure with the object bound; hDlg is m_hDlg.
-    BOOL OnInitDialog(HWND hDlg);
-    void OnDestroy();
-    INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-
-    void OnSize(UINT sizeType, int clientWidth, int clientHeight);
-    void OnDoubleClick();
-
-    win::unique_window m_hDlg;
-    std::wstring m_FilePath;
+    // The client rectangles of the dialog and of the list at initialisation.
     RECT m_rcDialog;
     RECT m_rcList;
-    CChapterListView m_ListView;
 
-    static CTavrelChapter *s_pOwner;
+    static CDialogOwner *s_pOwner;
 
 private:
+    BOOL OnInitDialog() override;
+    INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     INT_PTR OnNotify(const NMHDR *pHeader);
+    void OnSize(int clientWidth, int clientHeight);
 };

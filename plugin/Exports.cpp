@@ -1,26 +1,21 @@
 // DLL entry point and the four exports the host calls.
 #include <windows.h>
 
+#include <memory>
 #include <new>
 
-#include "plugin/Boundary.h"
 #include "plugin/Globals.h"
 #include "plugin/TavrelChapter.h"
+#include "win/Boundary.h"
 
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID /*reserved*/) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         g_hInstance = hInstance;
-        g_pPlugin = new (std::nothrow) CTavrelChapter;
+        g_pPlugin.reset(new (std::nothrow) CTavrelChapter);
         return g_pPlugin != nullptr ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
-        if (g_pPlugin != nullptr) {
-            CallGuarded(0, [] {
-                delete g_pPlugin;
-                return 0;
-            });
-            g_pPlugin = nullptr;
-        }
+        g_pPlugin.reset();
         return TRUE;
     }
     return TRUE;
@@ -39,10 +34,9 @@ extern "C" BOOL WINAPI TVTGetPluginInfo(TVTest::PluginInfo *pInfo) {
 extern "C" BOOL WINAPI TVTInitialize(TVTest::PluginParam *pParam) {
     if (g_pPlugin == nullptr) return FALSE;
     return CallGuarded(FALSE, [&] {
-        TVTest::CTVTestApp *pApp = new TVTest::CTVTestApp(pParam);
-        delete g_pPlugin->m_pApp;
+        std::unique_ptr<TVTest::CTVTestApp> pApp(new TVTest::CTVTestApp(pParam));
         g_pPlugin->m_pParam = pParam;
-        g_pPlugin->m_pApp = pApp;
+        g_pPlugin->m_pApp = std::move(pApp);
         return g_pPlugin->Initialize() ? TRUE : FALSE;
     });
 }
@@ -50,10 +44,6 @@ extern "C" BOOL WINAPI TVTInitialize(TVTest::PluginParam *pParam) {
 extern "C" BOOL WINAPI TVTFinalize() {
     if (g_pPlugin == nullptr) return FALSE;
     const BOOL result = CallGuarded(FALSE, [] { return g_pPlugin->Finalize() ? TRUE : FALSE; });
-    CallGuarded(0, [] {
-        delete g_pPlugin;
-        return 0;
-    });
-    g_pPlugin = nullptr;
+    g_pPlugin.reset();
     return result;
 }

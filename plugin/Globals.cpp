@@ -1,4 +1,6 @@
 #include "plugin/Globals.h"
 
+#include "plugin/TavrelChapter.h"
+
 HINSTANCE g_hInstance = nullptr;
-CTavrelChapter *g_pPlugin = nullptr;
+std::unique_ptr<CTavrelChapter> g_pPlugin;

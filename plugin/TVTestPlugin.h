@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 namespace TVTest {
 
 enum { PLUGIN_VERSION = 11 };
@@ -74,15 +76,15 @@ private:
 
 class CTVTestPlugin {
 public:
-    CTVTestPlugin() : m_pParam(nullptr), m_pApp(nullptr) {}
-    virtual ~CTVTestPlugin() { delete m_pApp; }
+    CTVTestPlugin() : m_pParam(nullptr) {}
+    virtual ~CTVTestPlugin() {}
     virtual DWORD GetVersion() { return PLUGIN_VERSION; }
     virtual bool GetPluginInfo(PluginInfo *pInfo) = 0;
     virtual bool Initialize() { return true; }
     virtual bool Finalize() { return true; }
 
     PluginParam *m_pParam;
-    CTVTestApp *m_pApp;
+    std::unique_ptr<CTVTestApp> m_pApp;
 
 private:
     CTVTestPlugin(const CTVTestPlugin &);

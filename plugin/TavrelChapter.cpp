@@ -2,9 +2,8 @@
 
 #include <shlwapi.h>
 
-#include "plugin/Boundary.h"
 #include "plugin/Globals.h"
-#include "res/resource.h"
+#include "win/Boundary.h"
 
 namespace {
 
@@ -20,11 +19,10 @@ const TVTest::CommandInfo kCommands[] = {
 CTavrelChapter::CTavrelChapter()
     : m_fEnabled(false),
       m_fLinked(false),
-      m_pChapterData(nullptr),
       m_LastPrevTick(0),
       m_CurrentIndex(0) {}
 
-CTavrelChapter::~CTavrelChapter() { delete m_pChapterData; }
+CTavrelChapter::~CTavrelChapter() {}
 
 bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
     pInfo->Type = 0;
@@ -52,14 +50,9 @@ bool CTavrelChapter::Finalize() {
         m_Link.Close();
         m_fLinked = false;
     }
-    DropChapterData();
+    m_pChapterData.reset();
     m_EditDlg.DestroyWindow();
     return true;
-}
-
-void CTavrelChapter::DropChapterData() {
-    delete m_pChapterData;
-    m_pChapterData = nullptr;
 }
 
 LRESULT WINAPI CTavrelChapter::EventCallback(UINT Event, LPARAM lParam1, LPARAM /*lParam2*/,
@@ -93,21 +86,13 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
 
 void CTavrelChapter::Enable() {
     if (m_fEnabled) return;
-    const HWND hwndOwner = m_pApp != nullptr ? m_pApp->GetAppWindow() : nullptr;
-    try {
-        CChapterEditDlg::s_pOwner = this;
-        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_EDIT), hwndOwner,
-                             CChapterEditDlg::EditDlgProc, reinterpret_cast<LPARAM>(&m_EditDlg));
-        CChapterSelectDlg::s_pOwner = this;
-        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_SELECT), hwndOwner,
-                             CChapterSelectDlg::SelectDlgProc,
-                             reinterpret_cast<LPARAM>(&m_SelectDlg));
-    } catch (...) {
-        // Back to disabled, as before the event.
-        m_EditDlg.DestroyWindow();
-        m_SelectDlg.DestroyWindow();
-        throw;
-    }
+    const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
+    // A dialog that cannot be created stays without a window; the plug-in
+    // still counts as enabled.
+    CChapterEditDlg::s_pOwner = this;
+    m_EditDlg.Create(g_hInstance, hwndOwner);
+    CChapterSelectDlg::s_pOwner = this;
+    m_SelectDlg.Create(g_hInstance, hwndOwner);
     m_fEnabled = true;
 }
 
@@ -119,11 +104,9 @@ void CTavrelChapter::Disable() {
 }
 
 void CTavrelChapter::OnStop() {
-    if (m_EditDlg.GetHandle() != nullptr && ::IsWindowVisible(m_EditDlg.GetHandle()))
-        m_EditDlg.Hide();
-    if (m_SelectDlg.GetHandle() != nullptr && ::IsWindowVisible(m_SelectDlg.GetHandle()))
-        m_SelectDlg.Hide();
-    DropChapterData();
+    if (m_EditDlg.IsVisible()) m_EditDlg.Hide();
+    if (m_SelectDlg.IsVisible()) m_SelectDlg.Hide();
+    m_pChapterData.reset();
     m_CurrentFile.clear();
 }
 
@@ -142,4 +125,22 @@ void CTavrelChapter::OnCommand(int id) {
         ToggleSelectDialog();
         break;
     }
+}
+
+bool CTavrelChapter::ReadPlayingPoint(DWORD &time, ULONGLONG &position) {
+    if (!m_fLinked) return false;
+    DWORD value = 0;
+    time = m_Link.GetTime(value) ? value : 0;
+    DWORD low = 0, high = 0;
+    position = m_Link.GetPosition(low, high) ? MakePosition(low, high) : 0;
+    return true;
+}
+
+void CTavrelChapter::SeekTo(const CChapterInfo &chapter) {
+    m_Link.RequestSeek(chapter.m_PosLow, chapter.m_PosHigh);
+    m_CurrentIndex = 0;
+}
+
+void CTavrelChapter::ReplaceChapters(std::unique_ptr<CChapterData> chapters) {
+    m_pChapterData = std::move(chapters);
 }

@@ -4,17 +4,19 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "chapter/ChapterData.h"
 #include "dialogs/ChapterEditDlg.h"
 #include "dialogs/ChapterSelectDlg.h"
+#include "dialogs/DialogOwner.h"
 #include "link/Tavrel.h"
 #include "plugin/TVTestPlugin.h"
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };
 
-class CTavrelChapter : public TVTest::CTVTestPlugin {
+class CTavrelChapter : public TVTest::CTVTestPlugin, private CDialogOwner {
 public:
     CTavrelChapter();
     ~CTavrelChapter() override;
@@ -33,21 +35,28 @@ public:
     void ToggleEditDialog();
     void ToggleSelectDialog();
 
-    bool m_fEnabled;
-    bool m_fLinked;
-    ITavrel m_Link;
-    std::wstring m_CurrentFile;
-    CChapterData *m_pChapterData;
-    CChapterEditDlg m_EditDlg;
-    CChapterSelectDlg m_SelectDlg;
-    DWORD m_LastPrevTick;
-    int m_CurrentIndex;
-
 private:
+    // Tests reach the state below through it.
+    friend class CTavrelChapterProbe;
+
     LRESULT OnEvent(UINT Event, LPARAM lParam1);
     void Enable();
     void Disable();
     void OnStop();
     void OnCommand(int id);
-    void DropChapterData();
+
+    // What the dialogs ask of their owner.
+    bool ReadPlayingPoint(DWORD &time, ULONGLONG &position) override;
+    void SeekTo(const CChapterInfo &chapter) override;
+    void ReplaceChapters(std::unique_ptr<CChapterData> chapters) override;
+
+    bool m_fEnabled;
+    bool m_fLinked;
+    ITavrel m_Link;
+    std::wstring m_CurrentFile;
+    std::unique_ptr<CChapterData> m_pChapterData;
+    CChapterEditDlg m_EditDlg;
+    CChapterSelectDlg m_SelectDlg;
+    DWORD m_LastPrevTick;
+    int m_CurrentIndex;
 };

@@ -10,6 +10,7 @@
 #include "commands/TickCount.h"
 #include "fakedriver/FakeDriver.h"
 #include "plugin/TavrelChapter.h"
+#include "support/PluginProbe.h"
 #include "support/TestFiles.h"
 
 using testing_support::ProgramFolder;
@@ -88,6 +89,7 @@ protected:
 
     CFakeDriver m_Driver;
     CTavrelChapter m_Plugin;
+    CTavrelChapterProbe m_Probe{m_Plugin};
     std::wstring m_Recording;
     std::wstring m_ChapterFile;
 };
@@ -105,11 +107,11 @@ TEST_F(CommandsTest, NextSeeksToTheFirstChapterBeyondThePosition) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.pos);
-        m_Plugin.m_CurrentIndex = 7;
-        m_Plugin.m_LastPrevTick = 1234;
+        m_Probe.CurrentIndex() = 7;
+        m_Probe.LastPrevTick() = 1234;
         EXPECT_EQ(row.seek, Next(row.pos));
-        EXPECT_EQ(row.index, m_Plugin.m_CurrentIndex);
-        EXPECT_EQ(1234u, m_Plugin.m_LastPrevTick);
+        EXPECT_EQ(row.index, m_Probe.CurrentIndex());
+        EXPECT_EQ(1234u, m_Probe.LastPrevTick());
     }
 }
 
@@ -126,10 +128,10 @@ TEST_F(CommandsTest, PreviousOutsideTheWindowSearchesByPosition) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.pos);
         g_Now += 5001;
-        m_Plugin.m_CurrentIndex = 7;
+        m_Probe.CurrentIndex() = 7;
         EXPECT_EQ(row.seek, Prev(row.pos));
-        EXPECT_EQ(row.index, m_Plugin.m_CurrentIndex);
-        EXPECT_EQ(g_Now, m_Plugin.m_LastPrevTick);
+        EXPECT_EQ(row.index, m_Probe.CurrentIndex());
+        EXPECT_EQ(g_Now, m_Probe.LastPrevTick());
     }
 }
 
@@ -137,7 +139,7 @@ TEST_F(CommandsTest, PreviousRepeatedInsideTheWindowStepsBackByIndexToTheStart) 
     WriteChapters({100, 200, 300});
     g_Now += 10000;
     EXPECT_EQ(SeekTo(200), Prev(250));
-    EXPECT_EQ(1, m_Plugin.m_CurrentIndex);
+    EXPECT_EQ(1, m_Probe.CurrentIndex());
     // Wherever playback is by then, each repeat steps one chapter back.
     const struct {
         DWORD after;
@@ -152,8 +154,8 @@ TEST_F(CommandsTest, PreviousRepeatedInsideTheWindowStepsBackByIndexToTheStart) 
     for (const auto &row : rows) {
         g_Now += row.after;
         EXPECT_EQ(row.seek, Prev(row.pos));
-        EXPECT_EQ(row.index, m_Plugin.m_CurrentIndex);
-        EXPECT_EQ(g_Now, m_Plugin.m_LastPrevTick);
+        EXPECT_EQ(row.index, m_Probe.CurrentIndex());
+        EXPECT_EQ(g_Now, m_Probe.LastPrevTick());
     }
 }
 
@@ -170,24 +172,24 @@ TEST_F(CommandsTest, TheWindowEndsAfterExactlyFiveSeconds) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.now);
-        m_Plugin.m_CurrentIndex = 2;
-        m_Plugin.m_LastPrevTick = row.lastTick;
+        m_Probe.CurrentIndex() = 2;
+        m_Probe.LastPrevTick() = row.lastTick;
         g_Now = row.now;
         EXPECT_EQ(row.seek, Prev(250));
-        EXPECT_EQ(row.index, m_Plugin.m_CurrentIndex);
+        EXPECT_EQ(row.index, m_Probe.CurrentIndex());
     }
     // Told apart where index and position disagree: from index 0 at 250.
-    m_Plugin.m_CurrentIndex = 0;
-    m_Plugin.m_LastPrevTick = 2000000;
+    m_Probe.CurrentIndex() = 0;
+    m_Probe.LastPrevTick() = 2000000;
     g_Now = 2005000;
     EXPECT_EQ(SeekTo(0), Prev(250));
-    m_Plugin.m_CurrentIndex = 0;
-    m_Plugin.m_LastPrevTick = 3000000;
+    m_Probe.CurrentIndex() = 0;
+    m_Probe.LastPrevTick() = 3000000;
     g_Now = 3005001;
     EXPECT_EQ(SeekTo(200), Prev(250));
-    EXPECT_EQ(1, m_Plugin.m_CurrentIndex);
-    m_Plugin.m_CurrentIndex = 0;
-    m_Plugin.m_LastPrevTick = 0xFFFFFF00;
+    EXPECT_EQ(1, m_Probe.CurrentIndex());
+    m_Probe.CurrentIndex() = 0;
+    m_Probe.LastPrevTick() = 0xFFFFFF00;
     g_Now = 0x00001000;  // 4,352 ms later across the wrap
     EXPECT_EQ(SeekTo(0), Prev(250));
 }
@@ -198,47 +200,47 @@ TEST_F(CommandsTest, PreviousNextPreviousInsideTheWindowStepsBackFromTheNextJump
     EXPECT_EQ(SeekTo(200), Prev(250));
     g_Now += 1000;
     EXPECT_EQ(SeekTo(300), Next(200));
-    EXPECT_EQ(2, m_Plugin.m_CurrentIndex);
+    EXPECT_EQ(2, m_Probe.CurrentIndex());
     g_Now += 1000;
     EXPECT_EQ(SeekTo(200), Prev(300));
-    EXPECT_EQ(1, m_Plugin.m_CurrentIndex);
+    EXPECT_EQ(1, m_Probe.CurrentIndex());
 }
 
 TEST_F(CommandsTest, AnIndexBeyondAShorterListSeeksToTheStart) {
     WriteChapters({100, 200, 300});
-    m_Plugin.m_CurrentIndex = 5;
-    m_Plugin.m_LastPrevTick = g_Now - 100;
+    m_Probe.CurrentIndex() = 5;
+    m_Probe.LastPrevTick() = g_Now - 100;
     EXPECT_EQ(SeekTo(0), Prev(250));
-    EXPECT_EQ(4, m_Plugin.m_CurrentIndex);
+    EXPECT_EQ(4, m_Probe.CurrentIndex());
 }
 
 TEST_F(CommandsTest, AFirstPreviousWhileTheTickCountIsSmallStepsByIndex) {
     WriteChapters({100, 200, 300});
     g_Now = 3000;
     EXPECT_EQ(SeekTo(0), Prev(250));
-    EXPECT_EQ(0, m_Plugin.m_CurrentIndex);
-    EXPECT_EQ(3000u, m_Plugin.m_LastPrevTick);
+    EXPECT_EQ(0, m_Probe.CurrentIndex());
+    EXPECT_EQ(3000u, m_Probe.LastPrevTick());
 }
 
 TEST_F(CommandsTest, NoChapterFileMeansNoSeekAtAll) {
-    m_Plugin.m_CurrentIndex = 3;
+    m_Probe.CurrentIndex() = 3;
     EXPECT_EQ(kNoSeek, Next(150));
     EXPECT_EQ(kNoSeek, Prev(150));
-    EXPECT_EQ(3, m_Plugin.m_CurrentIndex);
-    EXPECT_EQ(0u, m_Plugin.m_LastPrevTick);
-    EXPECT_EQ(m_Recording, m_Plugin.m_CurrentFile);
-    EXPECT_EQ(nullptr, m_Plugin.m_pChapterData);
+    EXPECT_EQ(3, m_Probe.CurrentIndex());
+    EXPECT_EQ(0u, m_Probe.LastPrevTick());
+    EXPECT_EQ(m_Recording, m_Probe.CurrentFile());
+    EXPECT_EQ(nullptr, m_Probe.ChapterData().get());
 }
 
 TEST_F(CommandsTest, AFileWithoutChaptersSeeksToTheStartOnPreviousOnly) {
     ASSERT_TRUE(WriteBytes(m_ChapterFile, "[Settings]\r\nCount=0\r\n"));
-    m_Plugin.m_CurrentIndex = 3;
+    m_Probe.CurrentIndex() = 3;
     EXPECT_EQ(kNoSeek, Next(150));
-    EXPECT_EQ(3, m_Plugin.m_CurrentIndex);
-    ASSERT_NE(nullptr, m_Plugin.m_pChapterData);
+    EXPECT_EQ(3, m_Probe.CurrentIndex());
+    ASSERT_NE(nullptr, m_Probe.ChapterData().get());
     g_Now += 10000;
     EXPECT_EQ(SeekTo(0), Prev(150));
-    EXPECT_EQ(0, m_Plugin.m_CurrentIndex);
+    EXPECT_EQ(0, m_Probe.CurrentIndex());
 }
 
 TEST_F(CommandsTest, TheChapterFileIsReadOnlyWhenTheNameChanges) {
@@ -256,7 +258,7 @@ TEST_F(CommandsTest, TheChapterFileIsReadOnlyWhenTheNameChanges) {
     for (wchar_t &c : upper) c = static_cast<wchar_t>(towupper(c));
     ASSERT_TRUE(m_Driver.SetFileName(upper));
     EXPECT_EQ(SeekTo(170), Next(150));
-    EXPECT_EQ(upper, m_Plugin.m_CurrentFile);
+    EXPECT_EQ(upper, m_Probe.CurrentFile());
 }
 
 TEST_F(CommandsTest, AnEmptyNameDropsTheFileAndItsChapters) {
@@ -264,8 +266,8 @@ TEST_F(CommandsTest, AnEmptyNameDropsTheFileAndItsChapters) {
     EXPECT_EQ(SeekTo(200), Next(150));
     ASSERT_TRUE(m_Driver.SetFileName(L""));
     EXPECT_EQ(kNoSeek, Next(150));
-    EXPECT_EQ(L"", m_Plugin.m_CurrentFile);
-    EXPECT_EQ(nullptr, m_Plugin.m_pChapterData);
+    EXPECT_EQ(L"", m_Probe.CurrentFile());
+    EXPECT_EQ(nullptr, m_Probe.ChapterData().get());
     // Back on the recording, its chapters are read again.
     ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
     EXPECT_EQ(SeekTo(200), Next(150));
@@ -274,24 +276,24 @@ TEST_F(CommandsTest, AnEmptyNameDropsTheFileAndItsChapters) {
 TEST_F(CommandsTest, WithoutTheDriverEveryCommandDoesNothingAndTheNextOneRetries) {
     WriteChapters({100, 200, 300});
     m_Driver.Destroy();
-    m_Plugin.m_CurrentIndex = 2;
-    m_Plugin.m_LastPrevTick = 77;
+    m_Probe.CurrentIndex() = 2;
+    m_Probe.LastPrevTick() = 77;
     for (int id = 1; id <= 4; ++id) {
         SCOPED_TRACE(id);
         EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, id, 0, &m_Plugin));
-        EXPECT_FALSE(m_Plugin.m_fLinked);
-        EXPECT_EQ(L"", m_Plugin.m_CurrentFile);
-        EXPECT_EQ(nullptr, m_Plugin.m_pChapterData);
-        EXPECT_EQ(2, m_Plugin.m_CurrentIndex);
-        EXPECT_EQ(77u, m_Plugin.m_LastPrevTick);
-        EXPECT_EQ(L"", m_Plugin.m_EditDlg.m_FilePath);
-        EXPECT_EQ(L"", m_Plugin.m_SelectDlg.m_FilePath);
+        EXPECT_FALSE(m_Probe.Linked());
+        EXPECT_EQ(L"", m_Probe.CurrentFile());
+        EXPECT_EQ(nullptr, m_Probe.ChapterData().get());
+        EXPECT_EQ(2, m_Probe.CurrentIndex());
+        EXPECT_EQ(77u, m_Probe.LastPrevTick());
+        EXPECT_EQ(L"", m_Probe.EditDlg().m_FilePath);
+        EXPECT_EQ(L"", m_Probe.SelectDlg().m_FilePath);
     }
     ASSERT_TRUE(m_Driver.Create());
     m_Driver.SetServing(false);
     ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
     EXPECT_EQ(SeekTo(200), Next(150));
-    EXPECT_TRUE(m_Plugin.m_fLinked);
+    EXPECT_TRUE(m_Probe.Linked());
 }
 
 TEST_F(CommandsTest, DialogCommandsPointTheDialogsAtTheChapterFile) {
@@ -299,16 +301,16 @@ TEST_F(CommandsTest, DialogCommandsPointTheDialogsAtTheChapterFile) {
     // No dialog windows while the plug-in is off: the path is set, nothing shows.
     EXPECT_EQ(kNoSeek, Run(3, 0));
     EXPECT_EQ(kNoSeek, Run(4, 0));
-    EXPECT_EQ(m_ChapterFile, m_Plugin.m_EditDlg.m_FilePath);
-    EXPECT_EQ(m_ChapterFile, m_Plugin.m_SelectDlg.m_FilePath);
-    EXPECT_EQ(m_Recording, m_Plugin.m_CurrentFile);
+    EXPECT_EQ(m_ChapterFile, m_Probe.EditDlg().m_FilePath);
+    EXPECT_EQ(m_ChapterFile, m_Probe.SelectDlg().m_FilePath);
+    EXPECT_EQ(m_Recording, m_Probe.CurrentFile());
 }
 
 TEST_F(CommandsTest, DialogCommandsToggleTheirDialogs) {
     WriteChapters({100});
     ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
-    const HWND edit = m_Plugin.m_EditDlg.GetHandle();
-    const HWND select = m_Plugin.m_SelectDlg.GetHandle();
+    const HWND edit = m_Probe.EditDlg().GetHandle();
+    const HWND select = m_Probe.SelectDlg().GetHandle();
     ASSERT_NE(nullptr, edit);
     ASSERT_NE(nullptr, select);
 
@@ -321,10 +323,10 @@ TEST_F(CommandsTest, DialogCommandsToggleTheirDialogs) {
     ASSERT_TRUE(m_Driver.SetFileName(L"D:\\rec\\other.ts"));
     Run(3, 0);
     EXPECT_FALSE(::IsWindowVisible(edit));
-    EXPECT_EQ(L"D:\\rec\\other.ts", m_Plugin.m_CurrentFile);
+    EXPECT_EQ(L"D:\\rec\\other.ts", m_Probe.CurrentFile());
     Run(3, 0);
     EXPECT_TRUE(::IsWindowVisible(edit));
-    EXPECT_EQ(ProgramFolder() + L"Chapter\\other.ini", m_Plugin.m_EditDlg.m_FilePath);
+    EXPECT_EQ(ProgramFolder() + L"Chapter\\other.ini", m_Probe.EditDlg().m_FilePath);
 
     // With no file playing, a dialog command only hides.
     ASSERT_TRUE(m_Driver.SetFileName(L""));

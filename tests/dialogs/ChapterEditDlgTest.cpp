@@ -16,9 +16,9 @@ namespace {
 
 class EditDialogTest : public DialogTest {
 protected:
-    CChapterEditDlg &Dlg() { return m_Owner.m_EditDlg; }
-    HWND List() const { return EditList(); }
-    std::wstring Titles() const {
+    CChapterEditDlg &Dlg() { return m_Probe.EditDlg(); }
+    HWND List() { return EditList(); }
+    std::wstring Titles() {
         std::wstring titles;
         for (const Row &row : Rows(List())) titles += row.title + L"|";
         return titles;
@@ -26,8 +26,7 @@ protected:
     // The driver for this process, with the owner's link open to it.
     void Link() {
         ASSERT_TRUE(m_Driver.Create());
-        ASSERT_TRUE(m_Owner.m_Link.Open(::GetCurrentProcessId()));
-        m_Owner.m_fLinked = true;
+        ASSERT_TRUE(m_Probe.OpenLink());
     }
     void AddAt(ULONGLONG position, DWORD time) {
         ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(position),
@@ -51,16 +50,16 @@ protected:
 
 TEST_F(EditDialogTest, AnUnboundWindowAnswersFalseAndKeepsNoObject) {
     HWND hDlg = ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_EDIT), nullptr,
-                                     CChapterEditDlg::EditDlgProc, 0);
+                                     CChapterEditDlg::DialogProc, 0);
     ASSERT_NE(nullptr, hDlg);
     EXPECT_EQ(0, ::GetWindowLongPtrW(hDlg, GWLP_USERDATA));
     NMHDR header = {::GetDlgItem(hDlg, IDC_CHAPTER_LIST), IDC_CHAPTER_LIST,
                     static_cast<UINT>(NM_DBLCLK)};
-    EXPECT_EQ(FALSE, CChapterEditDlg::EditDlgProc(hDlg, WM_INITDIALOG, 0, 0));
-    EXPECT_EQ(FALSE, CChapterEditDlg::EditDlgProc(hDlg, WM_COMMAND, IDCANCEL, 0));
-    EXPECT_EQ(FALSE, CChapterEditDlg::EditDlgProc(hDlg, WM_NOTIFY, IDC_CHAPTER_LIST,
+    EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_INITDIALOG, 0, 0));
+    EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_COMMAND, IDCANCEL, 0));
+    EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_NOTIFY, IDC_CHAPTER_LIST,
                                                   reinterpret_cast<LPARAM>(&header)));
-    EXPECT_EQ(FALSE, CChapterEditDlg::EditDlgProc(hDlg, WM_DESTROY, 0, 0));
+    EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_DESTROY, 0, 0));
     ::DestroyWindow(hDlg);
     EXPECT_EQ(EditDlg(), Dlg().GetHandle()) << "the bound dialog is not disturbed";
 }
@@ -97,7 +96,7 @@ TEST_F(EditDialogTest, ProcedureAnswersFollowTheMessageTable) {
         notify.hdr.code = c.code;
         notify.iItem = -1;
         const LPARAM lParam = c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
-        EXPECT_EQ(c.result, CChapterEditDlg::EditDlgProc(EditDlg(), c.msg, c.wParam, lParam));
+        EXPECT_EQ(c.result, CChapterEditDlg::DialogProc(EditDlg(), c.msg, c.wParam, lParam));
     }
 }
 
@@ -175,7 +174,7 @@ TEST_F(EditDialogTest, AddWithoutAnOpenLinkChangesNothing) {
 
 TEST_F(EditDialogTest, AddWhoseDriverReadsFailStillAddsAtZero) {
     // The link counts as open, but there is no driver behind it.
-    m_Owner.m_fLinked = true;
+    m_Probe.Linked() = true;
     Click(EditDlg(), IDC_ADD);
     ASSERT_EQ(1, ItemCount(List()));
     EXPECT_EQ(0u, PositionOf(*ItemChapter(List(), 0)));
@@ -248,7 +247,7 @@ TEST_F(EditDialogTest, SetWithNothingSelectedChangesNothing) {
     FillEdit(Numbered(2));
     ClearSelection(List());
     SetText(EditDlg(), IDC_TITLE, L"new");
-    EXPECT_EQ(TRUE, CChapterEditDlg::EditDlgProc(EditDlg(), WM_COMMAND, IDC_SET, 0));
+    EXPECT_EQ(TRUE, CChapterEditDlg::DialogProc(EditDlg(), WM_COMMAND, IDC_SET, 0));
     EXPECT_EQ(L"c0|c1|", Titles());
     EXPECT_EQ(L"c0", ItemChapter(List(), 0)->m_Text);
     EXPECT_EQ(L"c1", ItemChapter(List(), 1)->m_Text);
@@ -259,8 +258,8 @@ TEST_F(EditDialogTest, ShowReadsTheChapterFileEachTimeAndNeverTheOwnersList) {
     onDisk.Add(Chapter(300, 0, L"b"));
     onDisk.Add(Chapter(100, 0, L"a"));
     ASSERT_TRUE(onDisk.Save(ChapterFile()));
-    m_Owner.m_pChapterData = new CChapterData;
-    m_Owner.m_pChapterData->Add(Chapter(1, 1, L"owner's"));
+    m_Probe.ChapterData().reset(new CChapterData);
+    m_Probe.ChapterData()->Add(Chapter(1, 1, L"owner's"));
 
     Dlg().m_FilePath = ChapterFile();
     Dlg().Show();
@@ -275,7 +274,7 @@ TEST_F(EditDialogTest, ShowReadsTheChapterFileEachTimeAndNeverTheOwnersList) {
     ASSERT_TRUE(onDisk.Save(ChapterFile()));
     Dlg().Show();
     EXPECT_EQ(L"b|a|c|", Titles());
-    EXPECT_EQ(1u, m_Owner.m_pChapterData->GetCount());
+    EXPECT_EQ(1u, m_Probe.ChapterData()->GetCount());
 }
 
 TEST_F(EditDialogTest, ShowingAFileWithoutChaptersLeavesTheTitleBoxAlone) {
@@ -302,27 +301,27 @@ TEST_F(EditDialogTest, SaveWritesTheListInListOrderAndReloadsTheOwnersChapters) 
     SetText(EditDlg(), IDC_TITLE, L"second");
     Click(EditDlg(), IDC_SET);
     CChapterData *const before = new CChapterData;
-    m_Owner.m_pChapterData = before;
+    m_Probe.ChapterData().reset(before);
 
     Click(EditDlg(), IDOK);
     EXPECT_FALSE(::IsWindowVisible(EditDlg()));
     EXPECT_EQ(0, ItemCount(List()));
 
     const std::vector<std::pair<ULONGLONG, std::wstring>> expected = {{3048, L""}, {903048, L"second"}};
-    std::unique_ptr<CChapterData> onDisk(CChapterData::Load(ChapterFile()));
+    std::unique_ptr<CChapterData> onDisk = CChapterData::Load(ChapterFile());
     EXPECT_EQ(expected, Contents(onDisk.get()));
-    ASSERT_NE(nullptr, m_Owner.m_pChapterData);
-    EXPECT_EQ(expected, Contents(m_Owner.m_pChapterData));
+    ASSERT_NE(nullptr, m_Probe.ChapterData().get());
+    EXPECT_EQ(expected, Contents(m_Probe.ChapterData().get()));
     CChapterInfo first;
-    ASSERT_TRUE(m_Owner.m_pChapterData->GetAt(0, first));
+    ASSERT_TRUE(m_Probe.ChapterData()->GetAt(0, first));
     EXPECT_EQ(2000u, first.m_Time);
 }
 
 TEST_F(EditDialogTest, TheNextChapterCommandUsesTheSavedChapters) {
     Link();
     ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\show.ts"));
-    m_Owner.m_CurrentFile = L"C:\\rec\\show.ts";
-    m_Owner.m_pChapterData = new CChapterData;
+    m_Probe.CurrentFile() = L"C:\\rec\\show.ts";
+    m_Probe.ChapterData().reset(new CChapterData);
     Dlg().m_FilePath = ChapterFile();
     Dlg().Show();
     AddAt(2096952 + 5000, 0);
@@ -341,15 +340,15 @@ TEST_F(EditDialogTest, SavingAnEmptyListRemovesTheFile) {
     CChapterData onDisk;
     onDisk.Add(Chapter(100, 0, L"a"));
     ASSERT_TRUE(onDisk.Save(ChapterFile()));
-    m_Owner.m_pChapterData = new CChapterData;
-    m_Owner.m_pChapterData->Add(Chapter(100, 0, L"a"));
+    m_Probe.ChapterData().reset(new CChapterData);
+    m_Probe.ChapterData()->Add(Chapter(100, 0, L"a"));
     Dlg().m_FilePath = ChapterFile();
     Dlg().Show();
     Click(EditDlg(), IDC_DELETE);
     Click(EditDlg(), IDOK);
     EXPECT_FALSE(testing_support::FileExists(ChapterFile()));
-    ASSERT_NE(nullptr, m_Owner.m_pChapterData);
-    EXPECT_EQ(0u, m_Owner.m_pChapterData->GetCount());
+    ASSERT_NE(nullptr, m_Probe.ChapterData().get());
+    EXPECT_EQ(0u, m_Probe.ChapterData()->GetCount());
     EXPECT_FALSE(::IsWindowVisible(EditDlg()));
 }
 
@@ -359,9 +358,9 @@ TEST_F(EditDialogTest, SaveWithoutAnOwnerWritesTheFileOnly) {
     Dlg().Show();
     FillEdit(Numbered(2));
     Click(EditDlg(), IDOK);
-    std::unique_ptr<CChapterData> onDisk(CChapterData::Load(ChapterFile()));
+    std::unique_ptr<CChapterData> onDisk = CChapterData::Load(ChapterFile());
     EXPECT_EQ(2u, onDisk->GetCount());
-    EXPECT_EQ(nullptr, m_Owner.m_pChapterData);
+    EXPECT_EQ(nullptr, m_Probe.ChapterData().get());
     EXPECT_FALSE(::IsWindowVisible(EditDlg()));
 }
 
@@ -375,7 +374,7 @@ TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
     Click(EditDlg(), IDC_SET);
     CChapterData *const ownersList = new CChapterData;
     ownersList->Add(Chapter(42, 0, L"owner's"));
-    m_Owner.m_pChapterData = ownersList;
+    m_Probe.ChapterData().reset(ownersList);
 
     CMessageBoxCatcher box(EditDlg());
     Click(EditDlg(), IDOK);
@@ -387,7 +386,7 @@ TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
     EXPECT_TRUE(::IsWindowVisible(EditDlg()));
     EXPECT_EQ(L"c0|retitled|c2|", Titles());
     EXPECT_EQ(1, SelectedItem(List()));
-    EXPECT_EQ(ownersList, m_Owner.m_pChapterData);
+    EXPECT_EQ(ownersList, m_Probe.ChapterData().get());
     EXPECT_EQ(1u, ownersList->GetCount());
     EXPECT_FALSE(testing_support::FileExists(path));
 }
@@ -397,10 +396,10 @@ TEST_F(EditDialogTest, DoubleClickSeeksThroughTheOwnersLinkAndResetsTheIndex) {
         SCOPED_TRACE(linked ? "linked" : "the seek cannot be posted");
         if (linked) Link();
         FillEdit({Chapter(100, 0, L"a"), Chapter(0x100000200ULL, 0, L"b")});
-        m_Owner.m_CurrentIndex = 7;
+        m_Probe.CurrentIndex() = 7;
         DoubleClick(List(), 1);
         EXPECT_EQ(1, SelectedItem(List()));
-        EXPECT_EQ(0, m_Owner.m_CurrentIndex);
+        EXPECT_EQ(0, m_Probe.CurrentIndex());
         EXPECT_TRUE(::IsWindow(EditDlg()));
         EXPECT_EQ(2, ItemCount(List())) << "the dialog keeps its list";
         if (linked) {
@@ -409,8 +408,7 @@ TEST_F(EditDialogTest, DoubleClickSeeksThroughTheOwnersLinkAndResetsTheIndex) {
             ASSERT_TRUE(m_Driver.LastSeek(seek));
             EXPECT_EQ(0x200u, seek.PosLow);
             EXPECT_EQ(1u, seek.PosHigh);
-            m_Owner.m_Link.Close();
-            m_Owner.m_fLinked = false;
+            m_Probe.CloseLink();
             m_Driver.Destroy();
         }
     }
@@ -419,15 +417,15 @@ TEST_F(EditDialogTest, DoubleClickSeeksThroughTheOwnersLinkAndResetsTheIndex) {
 TEST_F(EditDialogTest, DoubleClickWithNothingSelectedOrNoOwnerDoesNothing) {
     Link();
     FillEdit(Numbered(2));
-    m_Owner.m_CurrentIndex = 7;
+    m_Probe.CurrentIndex() = 7;
     ClearSelection(List());
     DoubleClick(List(), -1);
-    EXPECT_EQ(7, m_Owner.m_CurrentIndex);
+    EXPECT_EQ(7, m_Probe.CurrentIndex());
 
     CChapterEditDlg::s_pOwner = nullptr;
     Select(List(), 0);
     DoubleClick(List(), 0);
-    EXPECT_EQ(7, m_Owner.m_CurrentIndex);
+    EXPECT_EQ(7, m_Probe.CurrentIndex());
     EXPECT_EQ(0u, m_Driver.SeekCount());
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "DialogFixture.h"
 #include "HeapWatch.h"
 
@@ -37,10 +39,10 @@ enum Which { EDIT, SELECT };
 class ListViewTest : public DialogTest, public ::testing::WithParamInterface<Which> {
 protected:
     CChapterListView &View() {
-        return GetParam() == EDIT ? m_Owner.m_EditDlg.m_ListView : m_Owner.m_SelectDlg.m_ListView;
+        return GetParam() == EDIT ? m_Probe.EditDlg().m_ListView : m_Probe.SelectDlg().m_ListView;
     }
-    HWND Dialog() const { return GetParam() == EDIT ? EditDlg() : SelectDlg(); }
-    HWND List() const { return GetParam() == EDIT ? EditList() : SelectList(); }
+    HWND Dialog() { return GetParam() == EDIT ? EditDlg() : SelectDlg(); }
+    HWND List() { return GetParam() == EDIT ? EditList() : SelectList(); }
 };
 
 TEST_P(ListViewTest, HasTimeAndTitleColumnsAndFullRowSelection) {
@@ -74,8 +76,9 @@ TEST_P(ListViewTest, InsertPutsTheItemAtTheIndexAndHandsOutTheOwnedChapter) {
     };
     std::vector<CChapterInfo *> inserted;
     for (const Step &step : steps) {
-        CChapterInfo *pInfo = new CChapterInfo(Chapter(7, 3723456, step.title));
-        View().InsertItem(pInfo, step.index);
+        std::unique_ptr<CChapterInfo> chapter(new CChapterInfo(Chapter(7, 3723456, step.title)));
+        CChapterInfo *const pInfo = chapter.get();
+        View().InsertItem(std::move(chapter), step.index);
         inserted.insert(inserted.begin() + step.index, pInfo);
         std::wstring order;
         for (const Row &row : Rows(List())) order += row.title;
@@ -145,14 +148,14 @@ TEST_P(ListViewTest, FillRefillAndClearFreeEveryChapterOnce) {
     heap_watch::Start();
     Fill(View(), Numbered(3));
     Fill(View(), Numbered(5));
-    View().InsertItem(new CChapterInfo(Chapter(1, 1, L"inserted")), 2);
+    View().InsertItem(std::make_unique<CChapterInfo>(Chapter(1, 1, L"inserted")), 2);
     EXPECT_EQ(6, ItemCount(List()));
     View().ClearList();
     EXPECT_EQ(0, ItemCount(List()));
     View().ClearList();
     Fill(View(), Numbered(4));
-    m_Owner.m_EditDlg.DestroyWindow();
-    m_Owner.m_SelectDlg.DestroyWindow();
+    m_Probe.EditDlg().DestroyWindow();
+    m_Probe.SelectDlg().DestroyWindow();
     heap_watch::Stop();
     EXPECT_EQ(0, heap_watch::LiveBlocks());
     EXPECT_EQ(0, heap_watch::DoubleFrees());
@@ -171,7 +174,7 @@ TEST_P(ListViewTest, FillAndClearLeaveTheListRepainting) {
         ::UpdateWindow(List());
         RECT rc;
         ASSERT_FALSE(::GetUpdateRect(List(), &rc, FALSE));
-        View().InsertItem(new CChapterInfo, 0);
+        View().InsertItem(std::make_unique<CChapterInfo>(), 0);
         EXPECT_TRUE(::GetUpdateRect(List(), &rc, FALSE));
     }
 }
@@ -190,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(BothDialogs, ListViewTest, ::testing::Values(EDIT, SELE
                          });
 
 TEST_F(DialogTest, TheEditListsSetButtonFollowsItemsAndSelection) {
-    CChapterListView &view = m_Owner.m_EditDlg.m_ListView;
+    CChapterListView &view = m_Probe.EditDlg().m_ListView;
     struct Case {
         int items;
         int selected;
@@ -199,7 +202,7 @@ TEST_F(DialogTest, TheEditListsSetButtonFollowsItemsAndSelection) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.items << " items, selected " << c.selected);
         view.ClearList();
-        for (int i = 0; i < c.items; ++i) view.InsertItem(new CChapterInfo, i);
+        for (int i = 0; i < c.items; ++i) view.InsertItem(std::make_unique<CChapterInfo>(), i);
         if (c.selected >= 0) dialog_driver::Select(EditList(), c.selected);
         view.UpdateSetButton();
         EXPECT_EQ(c.enabled, IsEnabled(EditDlg(), IDC_SET));
@@ -213,7 +216,7 @@ TEST(ListViewWithoutWindowTest, EveryOperationDoesNothing) {
     data.Add(CChapterInfo());
     heap_watch::Start();
     view.InitListColumns();
-    view.InsertItem(new CChapterInfo, 0);
+    view.InsertItem(std::make_unique<CChapterInfo>(), 0);
     view.FillList(&data);
     view.ClearList();
     view.UpdateSetButton();

@@ -14,8 +14,8 @@ namespace {
 
 class SelectDialogTest : public DialogTest {
 protected:
-    CChapterSelectDlg &Dlg() { return m_Owner.m_SelectDlg; }
-    HWND List() const { return SelectList(); }
+    CChapterSelectDlg &Dlg() { return m_Probe.SelectDlg(); }
+    HWND List() { return SelectList(); }
 };
 
 TEST_F(SelectDialogTest, RecordsTheClientRectanglesOfDialogAndListAtInitialisation) {
@@ -79,7 +79,7 @@ TEST_F(SelectDialogTest, SizeMessagesByTypeAndDimensionsBelowZero) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ::SetWindowPos(List(), nullptr, 0, 0, 123, 45, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        EXPECT_EQ(c.result, CChapterSelectDlg::SelectDlgProc(SelectDlg(), WM_SIZE, c.type,
+        EXPECT_EQ(c.result, CChapterSelectDlg::DialogProc(SelectDlg(), WM_SIZE, c.type,
                                                              MAKELPARAM(c.width, c.height)));
         EXPECT_EQ(c.w < 0 ? 123 : c.w, WindowSize(List()).cx);
         EXPECT_EQ(c.h < 0 ? 45 : c.h, WindowSize(List()).cy);
@@ -104,14 +104,14 @@ TEST_F(SelectDialogTest, MinimizingLeavesTheListAndRestoringAppliesTheRule) {
 
 TEST_F(SelectDialogTest, AnUnboundWindowLeavesItsListAloneOnSizeMessages) {
     HWND hDlg = ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_SELECT), nullptr,
-                                     CChapterSelectDlg::SelectDlgProc, 0);
+                                     CChapterSelectDlg::DialogProc, 0);
     ASSERT_NE(nullptr, hDlg);
     HWND hList = ::GetDlgItem(hDlg, IDC_SELECT_LIST);
     const SIZE before = WindowSize(hList);
-    EXPECT_EQ(FALSE, CChapterSelectDlg::SelectDlgProc(hDlg, WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)));
+    EXPECT_EQ(FALSE, CChapterSelectDlg::DialogProc(hDlg, WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)));
     EXPECT_EQ(before.cx, WindowSize(hList).cx);
     EXPECT_EQ(before.cy, WindowSize(hList).cy);
-    EXPECT_EQ(FALSE, CChapterSelectDlg::SelectDlgProc(hDlg, WM_COMMAND, IDCANCEL, 0));
+    EXPECT_EQ(FALSE, CChapterSelectDlg::DialogProc(hDlg, WM_COMMAND, IDCANCEL, 0));
     ::DestroyWindow(hDlg);
 }
 
@@ -142,7 +142,7 @@ TEST_F(SelectDialogTest, ProcedureAnswersFollowTheMessageTable) {
         notify.hdr.code = c.code;
         notify.iItem = 0;
         const LPARAM lParam = c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
-        EXPECT_EQ(c.result, CChapterSelectDlg::SelectDlgProc(SelectDlg(), c.msg, c.wParam, lParam));
+        EXPECT_EQ(c.result, CChapterSelectDlg::DialogProc(SelectDlg(), c.msg, c.wParam, lParam));
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(SelectDialogTest, ShowReadsTheChapterFileAndHideEmptiesTheList) {
     onDisk.Add(Chapter(300, 60000, L"b"));
     onDisk.Add(Chapter(100, 0, L"a"));
     ASSERT_TRUE(onDisk.Save(ChapterFile()));
-    m_Owner.m_pChapterData = new CChapterData;
+    m_Probe.ChapterData().reset(new CChapterData);
     Dlg().m_FilePath = ChapterFile();
     Dlg().Show();
     EXPECT_TRUE(::IsWindowVisible(SelectDlg()));
@@ -177,16 +177,15 @@ TEST_F(SelectDialogTest, OnlyADoubleClickSeeksAndItResetsTheIndex) {
         CFakeDriver driver;
         if (linked) {
             ASSERT_TRUE(driver.Create());
-            ASSERT_TRUE(m_Owner.m_Link.Open(::GetCurrentProcessId()));
-            m_Owner.m_fLinked = true;
+            ASSERT_TRUE(m_Probe.OpenLink());
         }
         FillSelect({Chapter(100, 0, L"a"), Chapter(0x300000400ULL, 0, L"b")});
-        m_Owner.m_CurrentIndex = 7;
+        m_Probe.CurrentIndex() = 7;
         SingleClick(List(), 1);
         EXPECT_EQ(1, SelectedItem(List()));
-        EXPECT_EQ(7, m_Owner.m_CurrentIndex) << "a single click only selects";
+        EXPECT_EQ(7, m_Probe.CurrentIndex()) << "a single click only selects";
         DoubleClick(List(), 1);
-        EXPECT_EQ(0, m_Owner.m_CurrentIndex);
+        EXPECT_EQ(0, m_Probe.CurrentIndex());
         EXPECT_EQ(2, ItemCount(List()));
         if (linked) {
             ASSERT_TRUE(driver.WaitForSeeks(1, 5000));
@@ -195,23 +194,22 @@ TEST_F(SelectDialogTest, OnlyADoubleClickSeeksAndItResetsTheIndex) {
             EXPECT_EQ(1u, driver.SeekCount());
             EXPECT_EQ(0x400u, seek.PosLow);
             EXPECT_EQ(3u, seek.PosHigh);
-            m_Owner.m_Link.Close();
-            m_Owner.m_fLinked = false;
+            m_Probe.CloseLink();
         }
     }
 }
 
 TEST_F(SelectDialogTest, DoubleClickWithNothingSelectedOrNoOwnerDoesNothing) {
     FillSelect({Chapter(100, 0, L"a")});
-    m_Owner.m_CurrentIndex = 7;
+    m_Probe.CurrentIndex() = 7;
     ClearSelection(List());
     DoubleClick(List(), -1);
     EXPECT_EQ(-1, SelectedItem(List()));
-    EXPECT_EQ(7, m_Owner.m_CurrentIndex);
+    EXPECT_EQ(7, m_Probe.CurrentIndex());
     CChapterSelectDlg::s_pOwner = nullptr;
     Select(List(), 0);
     DoubleClick(List(), 0);
-    EXPECT_EQ(7, m_Owner.m_CurrentIndex);
+    EXPECT_EQ(7, m_Probe.CurrentIndex());
 }
 
 TEST_F(SelectDialogTest, CloseBoxEnterAndEscapeHideAndDropTheList) {
@@ -243,22 +241,22 @@ TEST_F(DialogTest, StopEventHidesTheVisibleDialogsAndEmptiesTheirLists) {
     } const cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "edit " << c.editShown << " select " << c.selectShown);
-        m_Owner.m_EditDlg.Hide();
-        m_Owner.m_SelectDlg.Hide();
-        if (c.editShown) m_Owner.m_EditDlg.Show();
-        if (c.selectShown) m_Owner.m_SelectDlg.Show();
+        m_Probe.EditDlg().Hide();
+        m_Probe.SelectDlg().Hide();
+        if (c.editShown) m_Probe.EditDlg().Show();
+        if (c.selectShown) m_Probe.SelectDlg().Show();
         FillEdit(Numbered(2));
         FillSelect(Numbered(3));
-        m_Owner.m_pChapterData = new CChapterData;
-        m_Owner.m_CurrentFile = L"C:\\rec\\a.ts";
+        m_Probe.ChapterData().reset(new CChapterData);
+        m_Probe.CurrentFile() = L"C:\\rec\\a.ts";
 
         EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_STOP, 0, 0, &m_Owner));
         EXPECT_FALSE(::IsWindowVisible(EditDlg()));
         EXPECT_FALSE(::IsWindowVisible(SelectDlg()));
         EXPECT_EQ(c.editShown ? 0 : 2, ItemCount(EditList()));
         EXPECT_EQ(c.selectShown ? 0 : 3, ItemCount(SelectList()));
-        EXPECT_EQ(nullptr, m_Owner.m_pChapterData);
-        EXPECT_TRUE(m_Owner.m_CurrentFile.empty());
+        EXPECT_EQ(nullptr, m_Probe.ChapterData().get());
+        EXPECT_TRUE(m_Probe.CurrentFile().empty());
     }
 }
 

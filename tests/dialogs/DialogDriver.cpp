@@ -173,10 +173,6 @@ CChapterInfo Chapter(ULONGLONG position, DWORD time, const std::wstring &title) 
     return info;
 }
 
-ULONGLONG PositionOf(const CChapterInfo &info) {
-    return (static_cast<ULONGLONG>(info.m_PosHigh) << 32) | info.m_PosLow;
-}
-
 CMessageBoxCatcher *CMessageBoxCatcher::s_pActive = nullptr;
 
 CMessageBoxCatcher::CMessageBoxCatcher(HWND owner)

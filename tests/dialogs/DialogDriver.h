@@ -53,7 +53,6 @@ SIZE ClientSize(HWND hwnd);
 void SetClientSize(HWND hwnd, int width, int height);
 
 CChapterInfo Chapter(ULONGLONG position, DWORD time, const std::wstring &title);
-ULONGLONG PositionOf(const CChapterInfo &info);
 
 // Finds a message box owned by owner while the code under test waits in it,
 // records its caption and text, and closes it.

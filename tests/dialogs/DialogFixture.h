@@ -1,5 +1,5 @@
-// A plug-in object of its own for each test, with both dialogs created from
-// the real templates the way switching the plug-in on creates them.
+// A plug-in object of its own for each test, switched on so that it creates
+// both dialogs from the real templates.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include "plugin/Globals.h"
 #include "plugin/TavrelChapter.h"
 #include "res/resource.h"
+#include "support/PluginProbe.h"
 #include "support/TestFiles.h"
 
 class DialogTest : public ::testing::Test {
@@ -20,29 +21,21 @@ protected:
     void SetUp() override {
         m_Folder = testing_support::MakeTempFolder(L"dialogs");
         ASSERT_FALSE(m_Folder.empty());
-        CChapterEditDlg::s_pOwner = &m_Owner;
-        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_EDIT), nullptr,
-                             CChapterEditDlg::EditDlgProc,
-                             reinterpret_cast<LPARAM>(&m_Owner.m_EditDlg));
-        CChapterSelectDlg::s_pOwner = &m_Owner;
-        ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_SELECT), nullptr,
-                             CChapterSelectDlg::SelectDlgProc,
-                             reinterpret_cast<LPARAM>(&m_Owner.m_SelectDlg));
+        ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Owner));
         ASSERT_NE(nullptr, EditDlg());
         ASSERT_NE(nullptr, SelectDlg());
     }
     void TearDown() override {
-        m_Owner.m_EditDlg.DestroyWindow();
-        m_Owner.m_SelectDlg.DestroyWindow();
+        CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Owner);
         CChapterEditDlg::s_pOwner = nullptr;
         CChapterSelectDlg::s_pOwner = nullptr;
         testing_support::RemoveTree(m_Folder);
     }
 
-    HWND EditDlg() const { return m_Owner.m_EditDlg.GetHandle(); }
-    HWND SelectDlg() const { return m_Owner.m_SelectDlg.GetHandle(); }
-    HWND EditList() const { return ::GetDlgItem(EditDlg(), IDC_CHAPTER_LIST); }
-    HWND SelectList() const { return ::GetDlgItem(SelectDlg(), IDC_SELECT_LIST); }
+    HWND EditDlg() { return m_Probe.EditDlg().GetHandle(); }
+    HWND SelectDlg() { return m_Probe.SelectDlg().GetHandle(); }
+    HWND EditList() { return ::GetDlgItem(EditDlg(), IDC_CHAPTER_LIST); }
+    HWND SelectList() { return ::GetDlgItem(SelectDlg(), IDC_SELECT_LIST); }
 
     // The list as showing a file with these chapters leaves it.
     static void Fill(CChapterListView &list, const std::vector<CChapterInfo> &chapters) {
@@ -51,10 +44,10 @@ protected:
         list.FillList(&data);
     }
     void FillEdit(const std::vector<CChapterInfo> &chapters) {
-        Fill(m_Owner.m_EditDlg.m_ListView, chapters);
+        Fill(m_Probe.EditDlg().m_ListView, chapters);
     }
     void FillSelect(const std::vector<CChapterInfo> &chapters) {
-        Fill(m_Owner.m_SelectDlg.m_ListView, chapters);
+        Fill(m_Probe.SelectDlg().m_ListView, chapters);
     }
     // Chapters 0..n-1 at positions 1000, 2000, ... titled "c0", "c1", ...
     static std::vector<CChapterInfo> Numbered(int n) {
@@ -70,4 +63,5 @@ protected:
 
     std::wstring m_Folder;
     CTavrelChapter m_Owner;
+    CTavrelChapterProbe m_Probe{m_Owner};
 };

@@ -9,6 +9,7 @@
 #include "FailingAllocator.h"
 #include "plugin/Globals.h"
 #include "plugin/TavrelChapter.h"
+#include "support/PluginProbe.h"
 
 extern "C" DWORD WINAPI TVTGetVersion();
 extern "C" BOOL WINAPI TVTGetPluginInfo(TVTest::PluginInfo *pInfo);
@@ -39,7 +40,7 @@ protected:
         m_Param.hwndApp = m_Main;
         g_ThrowFromHost = false;
         g_Handler = nullptr;
-        g_pPlugin = new CTavrelChapter;
+        g_pPlugin.reset(new CTavrelChapter);
     }
     void TearDown() override {
         failing_allocator::Disarm();
@@ -67,7 +68,7 @@ TEST_F(BoundaryTest, OutOfMemoryInInitializeLeavesTheHostBlockAsItWas) {
     failing_allocator::FailAfter(0);
     EXPECT_EQ(FALSE, TVTInitialize(&m_Param));
     EXPECT_TRUE(failing_allocator::Fired());
-    EXPECT_EQ(nullptr, g_pPlugin->m_pApp);
+    EXPECT_EQ(nullptr, g_pPlugin->m_pApp.get());
     EXPECT_EQ(nullptr, g_pPlugin->m_pParam);
 }
 
@@ -92,12 +93,12 @@ TEST_F(BoundaryTest, EveryAllocationFailureInASessionIsContained) {
         completed = !failing_allocator::Fired();
         failing_allocator::Disarm();
 
-        CTavrelChapter *p = g_pPlugin;
-        EXPECT_EQ(p->m_fEnabled, p->m_EditDlg.GetHandle() != nullptr);
-        EXPECT_EQ(p->m_fEnabled, p->m_SelectDlg.GetHandle() != nullptr);
+        CTavrelChapterProbe p(*g_pPlugin);
+        EXPECT_EQ(p.Enabled(), p.EditDlg().GetHandle() != nullptr);
+        EXPECT_EQ(p.Enabled(), p.SelectDlg().GetHandle() != nullptr);
         Event(0, 0);
-        EXPECT_EQ(nullptr, p->m_EditDlg.GetHandle());
-        EXPECT_EQ(nullptr, p->m_SelectDlg.GetHandle());
+        EXPECT_EQ(nullptr, p.EditDlg().GetHandle());
+        EXPECT_EQ(nullptr, p.SelectDlg().GetHandle());
     }
     EXPECT_TRUE(completed);
 }
@@ -109,7 +110,7 @@ TEST_F(BoundaryTest, FinalizeAndInformationAnswerUnderOutOfMemory) {
     EXPECT_EQ(TRUE, TVTGetPluginInfo(&info));
     failing_allocator::FailAfter(0);
     EXPECT_EQ(TRUE, TVTFinalize());
-    EXPECT_EQ(nullptr, g_pPlugin);
+    EXPECT_EQ(nullptr, g_pPlugin.get());
 }
 
 }  // namespace

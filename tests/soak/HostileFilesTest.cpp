@@ -29,8 +29,6 @@ const DWORD kLoadDeadlineMs = 120000;
 // Dialogs are filled for lists up to this long, and for one at the limit.
 const size_t kDialogListLimit = 5000;
 
-ULONGLONG PositionOf(const CChapterInfo &c) { return (static_cast<ULONGLONG>(c.m_PosHigh) << 32) | c.m_PosLow; }
-
 class HostileFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {

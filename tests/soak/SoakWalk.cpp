@@ -26,8 +26,6 @@ const BYTE kDriverOwnByte = 0x5A;
 const DWORD kStepDeadlineMs = 60000;
 const DWORD kHoldStepDeadlineMs = 3 * 10000 + kStepDeadlineMs;
 
-ULONGLONG PositionOf(const CChapterInfo &c) { return (static_cast<ULONGLONG>(c.m_PosHigh) << 32) | c.m_PosLow; }
-
 CSoakWalk::Seek SeekTo(ULONGLONG position) {
     CSoakWalk::Seek seek = {true, static_cast<DWORD>(position), static_cast<DWORD>(position >> 32)};
     return seek;
