@@ -8,8 +8,8 @@ wine_up
 trap wine_down EXIT
 wine_test_settings
 cd "$BUILD"
-# Now and then, on a loaded machine, Wine's own teardown crashes a test
-# program after its tests have passed (a SIGSEGV at process exit). A test that
-# really fails fails on every try; one that crashed on the way out passes on
-# the next.
-ctest --output-on-failure -j "$(nproc)" --repeat until-pass:3 "$@"
+# No retry: a test that fails once has failed. Wine 8's crash when a process
+# exits while one of its threads is still starting is kept out of the test
+# programs by their main (tests/support/TestMain.cpp), not hidden by running
+# them again.
+ctest --output-on-failure -j "$(nproc)" "$@"
