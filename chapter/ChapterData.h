@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// The longest title, in UTF-16 units: what GetPrivateProfileStringW gives
+// back through a buffer of 1,023 units. The edit dialog cuts what the user
+// types to the same length.
+const size_t kMaxTitleUnits = 1022;
+
 class CChapterInfo {
 public:
     CChapterInfo() : m_PosLow(0), m_PosHigh(0), m_Time(0) {}
@@ -60,6 +65,12 @@ private:
     std::vector<CChapterInfo> m_List;
 };
 
-// The plug-in folder, "Chapter", and the recording's file name with its
-// extension replaced by ".ini". Empty when that path cannot be formed whole.
-void GetChapterFilePath(const std::wstring &recordedPath, std::wstring &chapterPath);
+// The folder "Chapter" beside the module's file; empty when the module's path
+// does not fit whole in kModulePathUnits units.
+const DWORD kModulePathUnits = 261;
+std::wstring ChapterFolderOf(HMODULE module);
+// The chapter folder and the recording's file name with its extension
+// replaced by ".ini". Empty when there is no folder or that path cannot be
+// formed whole.
+void GetChapterFilePath(const std::wstring &chapterFolder, const std::wstring &recordedPath,
+                        std::wstring &chapterPath);

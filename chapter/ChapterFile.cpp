@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "chapter/IniReader.h"
-#include "plugin/Globals.h"
 #include "win/Resource.h"
 
 namespace {
 
 const wchar_t kSection[] = L"Settings";
-// GetPrivateProfileStringW's buffer for a title: 1024 units, of which 1023
-// are offered, so at most 1022 come back.
-const size_t kTextBufferSize = 1023;
 const DWORD kMissingPosHigh = 0xFFFFFFFFu;
 
 enum ChapterKey { kTime, kPosLow, kPosHigh, kPowHigh, kText, kKeyCount };
@@ -97,7 +93,7 @@ CChapterInfo ReadChapter(const CChapterKeyCollector &keys, DWORD index) {
     DWORD high = IniEntryInt(keys.Key(index, kPosHigh), static_cast<INT>(kMissingPosHigh));
     if (high == kMissingPosHigh) high = IniEntryInt(keys.Key(index, kPowHigh), 0);
     chapter.m_PosHigh = high;
-    chapter.m_Text = IniEntryString(keys.Key(index, kText), kTextBufferSize);
+    chapter.m_Text = IniEntryString(keys.Key(index, kText), kMaxTitleUnits + 1);
     return chapter;
 }
 
@@ -117,14 +113,12 @@ void AppendKey(std::wstring &out, ChapterKey key, DWORD index) {
     out.push_back(L'=');
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f' || c == 0x1A; }
-
 // Blanks at either end would be trimmed on reading and matching quotes at
 // both ends dropped; inside quotes the title comes back as it is.
 bool NeedsQuotes(const std::wstring &title) {
     if (title.empty()) return false;
     const wchar_t first = title[0], last = title[title.size() - 1];
-    if (IsBlank(first) || IsBlank(last)) return true;
+    if (IsProfileBlank(first) || IsProfileBlank(last)) return true;
     return title.size() >= 2 && (first == L'"' || first == L'\'') && last == first;
 }
 
@@ -294,17 +288,28 @@ bool CChapterData::Save(const std::wstring &path) const {
     return CChapterFile::Save(*this, path, writer);
 }
 
-void GetChapterFilePath(const std::wstring &recordedPath, std::wstring &chapterPath) {
+std::wstring ChapterFolderOf(HMODULE module) {
+    WCHAR path[kModulePathUnits] = {};
+    const DWORD length = ::GetModuleFileNameW(module, path, kModulePathUnits);
+    // A name that fills the buffer was cut, and its folder would be another.
+    if (length == 0 || length >= kModulePathUnits) return std::wstring();
+    ::PathRemoveFileSpecW(path);
+    if (!::PathAppendW(path, L"Chapter")) return std::wstring();
+    return path;
+}
+
+void GetChapterFilePath(const std::wstring &chapterFolder, const std::wstring &recordedPath,
+                        std::wstring &chapterPath) {
     chapterPath.clear();
-    WCHAR folder[MAX_PATH] = {};
-    const DWORD length = ::GetModuleFileNameW(g_hInstance, folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || recordedPath.size() >= MAX_PATH) return;
-    ::PathRemoveFileSpecW(folder);
+    if (chapterFolder.empty() || chapterFolder.size() >= MAX_PATH || recordedPath.size() >= MAX_PATH)
+        return;
+    WCHAR path[MAX_PATH] = {};
+    ::lstrcpynW(path, chapterFolder.c_str(), MAX_PATH);
     // The file name goes into a buffer of its own: PathRenameExtensionW
     // assumes MAX_PATH units from the pointer it is given.
     WCHAR name[MAX_PATH] = {};
     ::lstrcpynW(name, ::PathFindFileNameW(recordedPath.c_str()), MAX_PATH);
     if (!::PathRenameExtensionW(name, L".ini")) return;
-    if (!::PathAppendW(folder, L"Chapter") || !::PathAppendW(folder, name)) return;
-    chapterPath = folder;
+    if (!::PathAppendW(path, name)) return;
+    chapterPath = path;
 }

@@ -14,13 +14,14 @@ const DWORD kPrevChapterWindowMs = 5000;
 
 // Hides a visible dialog; otherwise points it at the current file's chapter
 // file and shows it, when there is a current file.
-void ToggleDialog(CChapterDialog &dialog, const std::wstring &currentFile) {
+void ToggleDialog(CChapterDialog &dialog, const std::wstring &chapterFolder,
+                  const std::wstring &currentFile) {
     if (dialog.IsVisible()) {
         dialog.Hide();
         return;
     }
     if (currentFile.empty()) return;
-    GetChapterFilePath(currentFile, dialog.m_FilePath);
+    GetChapterFilePath(chapterFolder, currentFile, dialog.m_FilePath);
     dialog.Show();
 }
 
@@ -45,7 +46,7 @@ void CTavrelChapter::UpdateCurrentFile() {
     // Everything that can fail comes before the first change, so an
     // out-of-memory failure leaves the old file and its chapters in place.
     std::wstring path;
-    GetChapterFilePath(name, path);
+    GetChapterFilePath(m_ChapterFolder, name, path);
     std::unique_ptr<CChapterData> data;
     if (!path.empty() && ::PathFileExistsW(path.c_str())) data = CChapterData::Load(path);
 
@@ -91,11 +92,11 @@ void CTavrelChapter::JumpChapter(JumpDirection direction) {
 void CTavrelChapter::ToggleEditDialog() {
     if (!EnsureLinked()) return;
     UpdateCurrentFile();
-    ToggleDialog(m_EditDlg, m_CurrentFile);
+    ToggleDialog(m_EditDlg, m_ChapterFolder, m_CurrentFile);
 }
 
 void CTavrelChapter::ToggleSelectDialog() {
     if (!EnsureLinked()) return;
     UpdateCurrentFile();
-    ToggleDialog(m_SelectDlg, m_CurrentFile);
+    ToggleDialog(m_SelectDlg, m_ChapterFolder, m_CurrentFile);
 }

@@ -115,9 +115,8 @@ void CChapterEditDlg::OnSetTitle() {
     const int index = m_ListView.GetSelectedItem();
     CChapterInfo *pInfo = nullptr;
     if (index < 0 || !m_ListView.GetItemChapter(index, pInfo)) return;
-    // 1,023 units with the terminator: longer titles are cut at 1,022.
-    WCHAR text[1024] = {};
-    ::GetDlgItemTextW(m_hDlg.get(), IDC_TITLE, text, 1023);
+    WCHAR text[kMaxTitleUnits + 1] = {};
+    ::GetDlgItemTextW(m_hDlg.get(), IDC_TITLE, text, static_cast<int>(kMaxTitleUnits + 1));
     std::wstring title(text);
     m_ListView.SetItemTitle(index, title);
     pInfo->m_Text.swap(title);

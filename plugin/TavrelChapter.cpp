@@ -8,10 +8,10 @@
 namespace {
 
 const TVTest::CommandInfo kCommands[] = {
-    {1, L"NextChapter", L"次のチャプター"},
-    {2, L"PrevChapter", L"前のチャプター"},
-    {3, L"EditChapter", L"チャプターの編集"},
-    {4, L"SelectChapter", L"チャプターの選択"},
+    {COMMAND_NEXT_CHAPTER, L"NextChapter", L"次のチャプター"},
+    {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター"},
+    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集"},
+    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択"},
 };
 
 }  // namespace
@@ -34,11 +34,9 @@ bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
 }
 
 bool CTavrelChapter::Initialize() {
-    WCHAR folder[261] = {};
-    ::GetModuleFileNameW(g_hInstance, folder, 261);
-    ::PathRemoveFileSpecW(folder);
-    ::PathAppendW(folder, L"Chapter");
-    if (!::PathFileExistsW(folder)) ::CreateDirectoryW(folder, nullptr);
+    m_ChapterFolder = ChapterFolderOf(g_hInstance);
+    if (!m_ChapterFolder.empty() && !::PathFileExistsW(m_ChapterFolder.c_str()))
+        ::CreateDirectoryW(m_ChapterFolder.c_str(), nullptr);
 
     for (const TVTest::CommandInfo &command : kCommands) m_pApp->RegisterCommand(&command, 1);
     m_pApp->SetEventCallback(EventCallback, this);
@@ -112,16 +110,16 @@ void CTavrelChapter::OnStop() {
 
 void CTavrelChapter::OnCommand(int id) {
     switch (id) {
-    case 1:
+    case COMMAND_NEXT_CHAPTER:
         JumpChapter(JUMP_NEXT);
         break;
-    case 2:
+    case COMMAND_PREV_CHAPTER:
         JumpChapter(JUMP_PREV);
         break;
-    case 3:
+    case COMMAND_EDIT_CHAPTER:
         ToggleEditDialog();
         break;
-    case 4:
+    case COMMAND_SELECT_CHAPTER:
         ToggleSelectDialog();
         break;
     }

@@ -16,6 +16,14 @@
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };
 
+// The identifiers of the four host commands, as event 13 carries them.
+enum CommandId {
+    COMMAND_NEXT_CHAPTER = 1,
+    COMMAND_PREV_CHAPTER = 2,
+    COMMAND_EDIT_CHAPTER = 3,
+    COMMAND_SELECT_CHAPTER = 4,
+};
+
 class CTavrelChapter : public TVTest::CTVTestPlugin, private CDialogOwner {
 public:
     CTavrelChapter();
@@ -50,6 +58,8 @@ private:
     void SeekTo(const CChapterInfo &chapter) override;
     void ReplaceChapters(std::unique_ptr<CChapterData> chapters) override;
 
+    // "Chapter" beside the DLL, found once by Initialize; empty before.
+    std::wstring m_ChapterFolder;
     bool m_fEnabled;
     bool m_fLinked;
     ITavrel m_Link;

@@ -1,5 +1,7 @@
 // The chapter file's path: the plug-in folder (here the test program's),
 // "Chapter", and the recording's file name with ".ini" for its extension.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,7 @@ namespace {
 
 std::wstring PathFor(const std::wstring &recorded) {
     std::wstring result = L"left over from before";
-    GetChapterFilePath(recorded, result);
+    GetChapterFilePath(ProgramFolder() + L"Chapter", recorded, result);
     return result;
 }
 
@@ -52,6 +54,21 @@ TEST(ChapterPathTest, GivesNoPathWhenTheResultCannotBeFormedWhole) {
     EXPECT_EQ(L"", PathFor(L"D:\\" + tooLong + L".ts"));
     EXPECT_EQ(L"", PathFor(L"D:\\" + tooLong));
     EXPECT_EQ(L"", PathFor(L"D:\\rec\\" + std::wstring(MAX_PATH, L'h') + L".ts"));
+}
+
+TEST(ChapterPathTest, TheChapterFolderLiesBesideTheModule) {
+    EXPECT_EQ(ProgramFolder() + L"Chapter", ChapterFolderOf(nullptr));
+    EXPECT_EQ(ProgramFolder() + L"Chapter", ChapterFolderOf(::GetModuleHandleW(nullptr)));
+    // A handle that names no module gives no folder, never the current one.
+    EXPECT_EQ(L"", ChapterFolderOf(reinterpret_cast<HMODULE>(0x10)));
+}
+
+TEST(ChapterPathTest, WithoutAChapterFolderThereIsNoPath) {
+    std::wstring result = L"left over from before";
+    GetChapterFilePath(L"", L"D:\rec\news.ts", result);
+    EXPECT_EQ(L"", result);
+    GetChapterFilePath(std::wstring(MAX_PATH, L'c'), L"D:\rec\news.ts", result);
+    EXPECT_EQ(L"", result);
 }
 
 }  // namespace

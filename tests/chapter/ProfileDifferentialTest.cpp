@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "IniLookup.h"
 #include "ProfileOracle.h"
 #include "chapter/ChapterFile.h"
-#include "chapter/IniReader.h"
 #include "support/TestFiles.h"
 
 using chapter_test::AnsiFile;

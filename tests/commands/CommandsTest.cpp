@@ -57,7 +57,8 @@ protected:
         m_Recording = L"D:\\rec\\" + std::wstring(unique.begin(), unique.end()) + L".ts";
         m_ChapterFile = ProgramFolder() + L"Chapter\\" +
                         std::wstring(unique.begin(), unique.end()) + L".ini";
-        ::CreateDirectoryW((ProgramFolder() + L"Chapter").c_str(), nullptr);
+        ASSERT_TRUE(m_Probe.InitializeQuietly());
+        ASSERT_EQ(ProgramFolder() + L"Chapter", m_Probe.ChapterFolder());
         ::DeleteFileW(m_ChapterFile.c_str());
         ASSERT_TRUE(m_Driver.Create());
         m_Driver.SetServing(false);
@@ -84,8 +85,8 @@ protected:
         if (!signalled) return kNoSeek;
         return SeekTo(fields.PosLow, fields.PosHigh);
     }
-    Seek Next(DWORD pos) { return Run(1, pos); }
-    Seek Prev(DWORD pos) { return Run(2, pos); }
+    Seek Next(DWORD pos) { return Run(COMMAND_NEXT_CHAPTER, pos); }
+    Seek Prev(DWORD pos) { return Run(COMMAND_PREV_CHAPTER, pos); }
 
     CFakeDriver m_Driver;
     CTavrelChapter m_Plugin;
@@ -299,8 +300,8 @@ TEST_F(CommandsTest, WithoutTheDriverEveryCommandDoesNothingAndTheNextOneRetries
 TEST_F(CommandsTest, DialogCommandsPointTheDialogsAtTheChapterFile) {
     WriteChapters({100});
     // No dialog windows while the plug-in is off: the path is set, nothing shows.
-    EXPECT_EQ(kNoSeek, Run(3, 0));
-    EXPECT_EQ(kNoSeek, Run(4, 0));
+    EXPECT_EQ(kNoSeek, Run(COMMAND_EDIT_CHAPTER, 0));
+    EXPECT_EQ(kNoSeek, Run(COMMAND_SELECT_CHAPTER, 0));
     EXPECT_EQ(m_ChapterFile, m_Probe.EditDlg().m_FilePath);
     EXPECT_EQ(m_ChapterFile, m_Probe.SelectDlg().m_FilePath);
     EXPECT_EQ(m_Recording, m_Probe.CurrentFile());
@@ -314,27 +315,27 @@ TEST_F(CommandsTest, DialogCommandsToggleTheirDialogs) {
     ASSERT_NE(nullptr, edit);
     ASSERT_NE(nullptr, select);
 
-    Run(3, 0);
+    Run(COMMAND_EDIT_CHAPTER, 0);
     EXPECT_TRUE(::IsWindowVisible(edit));
-    Run(4, 0);
+    Run(COMMAND_SELECT_CHAPTER, 0);
     EXPECT_TRUE(::IsWindowVisible(select));
     // Hidden again even though the playing file changed meanwhile; the new
     // file's chapters are loaded first.
     ASSERT_TRUE(m_Driver.SetFileName(L"D:\\rec\\other.ts"));
-    Run(3, 0);
+    Run(COMMAND_EDIT_CHAPTER, 0);
     EXPECT_FALSE(::IsWindowVisible(edit));
     EXPECT_EQ(L"D:\\rec\\other.ts", m_Probe.CurrentFile());
-    Run(3, 0);
+    Run(COMMAND_EDIT_CHAPTER, 0);
     EXPECT_TRUE(::IsWindowVisible(edit));
     EXPECT_EQ(ProgramFolder() + L"Chapter\\other.ini", m_Probe.EditDlg().m_FilePath);
 
     // With no file playing, a dialog command only hides.
     ASSERT_TRUE(m_Driver.SetFileName(L""));
-    Run(3, 0);
+    Run(COMMAND_EDIT_CHAPTER, 0);
     EXPECT_FALSE(::IsWindowVisible(edit));
-    Run(3, 0);
+    Run(COMMAND_EDIT_CHAPTER, 0);
     EXPECT_FALSE(::IsWindowVisible(edit));
-    Run(4, 0);
+    Run(COMMAND_SELECT_CHAPTER, 0);
     EXPECT_FALSE(::IsWindowVisible(select));
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "chapter/ChapterFile.h"
+#include "chapter/IniReader.h"
 
 namespace soak {
 
@@ -11,13 +12,11 @@ namespace {
 
 std::wstring Number(uint64_t value) { return std::to_wstring(value); }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f' || c == 0x1A; }
-
 // What the profile functions would trim or unquote goes in quotes.
 std::wstring Quoted(const std::wstring &title) {
     if (title.empty()) return title;
     const wchar_t first = title[0], last = title[title.size() - 1];
-    const bool edged = IsBlank(first) || IsBlank(last);
+    const bool edged = IsProfileBlank(first) || IsProfileBlank(last);
     const bool matched = title.size() >= 2 && (first == L'"' || first == L'\'') && last == first;
     return edged || matched ? L"\"" + title + L"\"" : title;
 }

@@ -21,6 +21,16 @@ public:
     DWORD &LastPrevTick() { return m_Plugin.m_LastPrevTick; }
     int &CurrentIndex() { return m_Plugin.m_CurrentIndex; }
 
+    // Initialize with a host that answers every message with 0 and has no
+    // main window, as the tests that drive the object directly want it.
+    bool InitializeQuietly() {
+        static TVTest::PluginParam s_Quiet = {QuietHost, nullptr};
+        m_Plugin.m_pParam = &s_Quiet;
+        m_Plugin.m_pApp.reset(new TVTest::CTVTestApp(&s_Quiet));
+        return m_Plugin.Initialize();
+    }
+    std::wstring &ChapterFolder() { return m_Plugin.m_ChapterFolder; }
+
     // The link opened to this process's driver, as the first command opens it.
     bool OpenLink() {
         if (!m_Plugin.m_Link.Open(::GetCurrentProcessId())) return false;
@@ -33,5 +43,7 @@ public:
     }
 
 private:
+    static LRESULT WINAPI QuietHost(TVTest::PluginParam *, UINT, LPARAM, LPARAM) { return 0; }
+
     CTavrelChapter &m_Plugin;
 };
