@@ -34,9 +34,10 @@ private:
     HANDLE m_hMutex;
 };
 
-// A named object that already existed belongs to another driver.
-HANDLE KeepIfNew(HANDLE h) {
-    if (h != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+// A named object that already existed belongs to another driver, unless the
+// driver is taking back objects that others kept open.
+HANDLE KeepIfNew(HANDLE h, bool takeOver) {
+    if (h != nullptr && !takeOver && ::GetLastError() == ERROR_ALREADY_EXISTS) {
         ::CloseHandle(h);
         return nullptr;
     }
@@ -59,6 +60,7 @@ win::unique_hfile CreateBackingFile() {
 CFakeDriver::CFakeDriver(DWORD processId)
     : m_ProcessId(processId),
       m_MappingSize(0),
+      m_fTakeOver(false),
       m_fServeWanted(true),
       m_fHolding(false),
       m_Signals(0) {}
@@ -81,7 +83,8 @@ bool CFakeDriver::CreateMapping(DWORD size, Backing backing, win::unique_hfile &
         hBacking = file.get();
     }
     mapping.reset(KeepIfNew(::CreateFileMappingW(hBacking, nullptr, PAGE_READWRITE, 0, size,
-                                                 MappingName().c_str())));
+                                                 MappingName().c_str()),
+                            m_fTakeOver));
     if (!mapping) return false;
     view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, size));
     return view.is_valid();
@@ -97,12 +100,12 @@ bool CFakeDriver::Create(DWORD objects, DWORD mappingSize, Backing backing) {
         !CreateMapping(mappingSize, backing, file, mapping, view))
         return false;
     if ((objects & OBJECT_MUTEX) && !HasMutex()) {
-        mutex.reset(KeepIfNew(::CreateMutexW(nullptr, FALSE, MutexName().c_str())));
+        mutex.reset(KeepIfNew(::CreateMutexW(nullptr, FALSE, MutexName().c_str()), m_fTakeOver));
         if (!mutex) return false;
     }
     if ((objects & OBJECT_EVENT) && !HasEvent()) {
         // Auto-reset: each signal wakes the driver once.
-        event.reset(KeepIfNew(::CreateEventW(nullptr, FALSE, FALSE, EventName().c_str())));
+        event.reset(KeepIfNew(::CreateEventW(nullptr, FALSE, FALSE, EventName().c_str()), m_fTakeOver));
         if (!event) return false;
     }
     if (view) {
@@ -115,6 +118,13 @@ bool CFakeDriver::Create(DWORD objects, DWORD mappingSize, Backing backing) {
     if (event) m_hEvent = std::move(event);
     if (m_fServeWanted) StartServing();
     return true;
+}
+
+bool CFakeDriver::Reopen() {
+    m_fTakeOver = true;
+    const bool created = Create();
+    m_fTakeOver = false;
+    return created;
 }
 
 void CFakeDriver::Destroy() {

@@ -82,6 +82,10 @@ public:
     // contents start as zeros. Serving starts once all three objects exist.
     bool Create(DWORD objects = OBJECT_ALL, DWORD mappingSize = BLOCK_SIZE,
                 Backing backing = Backing::Pagefile);
+    // Create after a Destroy, as a driver that is opened again does: objects
+    // of its names that others (the plug-in's link) kept open are taken over
+    // rather than refused, so both sides share them again.
+    bool Reopen();
     // Lets go of a held mutex, stops serving, closes everything.
     void Destroy();
 
@@ -172,6 +176,7 @@ private:
 
     const DWORD m_ProcessId;
     DWORD m_MappingSize;
+    bool m_fTakeOver;
     win::unique_hfile m_hFile;
     win::unique_handle m_hMapping;
     win::unique_view m_pView;

@@ -8,13 +8,24 @@
 #include "plugin/TavrelChapter.h"
 #include "win/Boundary.h"
 
-BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID /*reserved*/) {
+BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         g_hInstance = hInstance;
         g_pPlugin.reset(new (std::nothrow) CTavrelChapter);
         return g_pPlugin != nullptr ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
+        // The process is ending (reserved is not null): its other threads are
+        // gone and the loader lock is held, so destroying windows or removing
+        // hooks here may hang or crash. The object is let go unrun (the
+        // module's static destructors, which follow, would delete it too);
+        // the system takes back all it holds.
+        if (reserved != nullptr) {
+            g_pPlugin.release();
+            return TRUE;
+        }
+        // FreeLibrary without TVTFinalize: everything goes, dialogs and hooks
+        // as well, before the module's code is unmapped.
         g_pPlugin.reset();
         return TRUE;
     }

@@ -21,11 +21,13 @@ struct PluginInfo {
     LPCWSTR pszDescription;
 };
 
-// Command record: three 32-bit fields in this order.
+// Command record: three 32-bit fields in this order. pszText is the
+// command's own text, from which the host forms its key for the command;
+// pszName is the name the host shows for it.
 struct CommandInfo {
     int ID;
-    LPCWSTR pszName;
     LPCWSTR pszText;
+    LPCWSTR pszName;
 };
 
 struct PluginParam;
@@ -48,7 +50,9 @@ enum {
 
 enum {
     EVENT_PLUGINENABLE = 0,
-    EVENT_STOP = 4,
+    // The host's driver was changed or closed (also for the driver it opens
+    // at start-up). No parameters; the host ignores the result.
+    EVENT_DRIVERCHANGE = 4,
     EVENT_COMMAND = 13,
 };
 

@@ -55,13 +55,17 @@ bool CTavrelChapter::Finalize() {
 
 LRESULT WINAPI CTavrelChapter::EventCallback(UINT Event, LPARAM lParam1, LPARAM /*lParam2*/,
                                              void *pClientData) {
-    const LRESULT handled = (Event == TVTest::EVENT_PLUGINENABLE || Event == TVTest::EVENT_STOP ||
-                             Event == TVTest::EVENT_COMMAND)
+    const LRESULT handled = (Event == TVTest::EVENT_PLUGINENABLE ||
+                             Event == TVTest::EVENT_DRIVERCHANGE || Event == TVTest::EVENT_COMMAND)
                                 ? 1
                                 : 0;
+    // An enable that fails leaves the plug-in disabled; 0 tells the host so,
+    // and the host then keeps it disabled too.
+    const bool enabling = Event == TVTest::EVENT_PLUGINENABLE && lParam1 != 0;
+    const LRESULT failed = enabling ? 0 : handled;
     CTavrelChapter *pThis = static_cast<CTavrelChapter *>(pClientData);
-    if (pThis == nullptr) return handled;
-    return CallGuarded(handled, [&] { return pThis->OnEvent(Event, lParam1); });
+    if (pThis == nullptr) return failed;
+    return CallGuarded(failed, [&] { return pThis->OnEvent(Event, lParam1); });
 }
 
 LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
@@ -72,8 +76,8 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
         else
             Disable();
         return 1;
-    case TVTest::EVENT_STOP:
-        OnStop();
+    case TVTest::EVENT_DRIVERCHANGE:
+        OnDriverChange();
         return 1;
     case TVTest::EVENT_COMMAND:
         OnCommand(static_cast<int>(lParam1));
@@ -101,7 +105,7 @@ void CTavrelChapter::Disable() {
     m_fEnabled = false;
 }
 
-void CTavrelChapter::OnStop() {
+void CTavrelChapter::OnDriverChange() {
     if (m_EditDlg.IsVisible()) m_EditDlg.Hide();
     if (m_SelectDlg.IsVisible()) m_SelectDlg.Hide();
     m_pChapterData.reset();

@@ -50,7 +50,7 @@ private:
     LRESULT OnEvent(UINT Event, LPARAM lParam1);
     void Enable();
     void Disable();
-    void OnStop();
+    void OnDriverChange();
     void OnCommand(int id);
 
     // What the dialogs ask of their owner.

@@ -63,18 +63,6 @@ bool ParseOptions(Options &options, std::wstring &error) {
     return ok;
 }
 
-int RunMessageLoop(CSandboxWindow &window) {
-    MSG msg;
-    BOOL got;
-    while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
-        if (got == -1) return 1;
-        if (window.PreTranslate(&msg)) continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-    return static_cast<int>(msg.wParam);
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int showCommand) {
@@ -105,5 +93,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int showCommand) {
         ::MessageBoxW(window.Window(), window.LoadError().c_str(), L"Tavrel_Chapter sandbox",
                       MB_OK | MB_ICONWARNING);
     }
-    return RunMessageLoop(window);
+    return window.RunMessageLoop();
 }

@@ -37,6 +37,8 @@ enum {
     ID_FORWARD,
     ID_START,
     ID_ENABLE,
+    ID_DRIVER_CLOSE,
+    ID_DRIVER_OPEN,
     ID_COMMAND = 3100,    // + command id
     ID_RECORDING = 3200,  // + recording index
 };
@@ -99,12 +101,12 @@ CSandboxWindow::CSandboxWindow()
       m_fDragging(false),
       m_fShutDown(false),
       m_ExitCode(0) {
-    for (int i = 0; i < COMMAND_COUNT; ++i) m_CommandTexts[i] = kCommandNames[i];
+    for (int i = 0; i < COMMAND_COUNT; ++i) m_CommandNames[i] = kCommandNames[i];
 }
 
 CSandboxWindow::~CSandboxWindow() {
+    m_Window.reset();  // shuts down from its WM_DESTROY, as the host does
     Shutdown();
-    m_Window.reset();
 }
 
 bool CSandboxWindow::Create(const std::wstring &pluginFolder, int showCommand) {
@@ -125,25 +127,27 @@ bool CSandboxWindow::Create(const std::wstring &pluginFolder, int showCommand) {
         return false;
     }
     m_pHost.reset(new CTestHost(hwnd));
-    bool ready = false;
-    if (!m_Driver.Create()) {
-        m_LoadError = L"The stand-in driver could not create its shared block.";
-    } else {
-        m_Driver.SetSeekHook([hwnd](const CFakeDriver::SeekRequest &request) {
-            ::PostMessageW(hwnd, WM_SEEK_REQUEST, request.PosLow, request.PosHigh);
-        });
-        ready = LoadPlugin(pluginFolder);
-    }
+    m_Driver.SetSeekHook([hwnd](const CFakeDriver::SeekRequest &request) {
+        ::PostMessageW(hwnd, WM_SEEK_REQUEST, request.PosLow, request.PosHigh);
+    });
+    // As the host: the plug-ins first, then the driver, which sends event 4.
+    bool ready = LoadPlugin(pluginFolder);
     ReadRegisteredCommands();
     BuildMenu();
     BuildAccelerators();
     CreateControls();
+    if (!OpenDriver()) {
+        m_LoadError = L"The stand-in driver could not create its shared block.";
+        ready = false;
+    }
     ChooseRecording(0);
     UpdatePluginControls();
     ::SetTimer(hwnd, TIMER_PLAYBACK, kPlaybackIntervalMs, nullptr);
     ::ShowWindow(hwnd, showCommand);
     ::UpdateWindow(hwnd);
-    ::SetFocus(::GetDlgItem(hwnd, IDC_RECORDING));
+    // The window itself, not a control that takes characters or arrows:
+    // such a control keeps the keys from the shortcuts, as in the host.
+    ::SetFocus(hwnd);
     if (!m_LoadError.empty()) Log(m_LoadError);
     return ready;
 }
@@ -165,9 +169,9 @@ bool CSandboxWindow::LoadPlugin(const std::wstring &pluginFolder) {
         Log(std::wstring(L"Plug-in: ") + (info.pszPluginName ? info.pszPluginName : L"") +
             L" - " + (info.pszDescription ? info.pszDescription : L""));
     }
-    m_fInitialized = m_pHost->Initialize() != FALSE;
+    m_fInitialized = m_pHost->Start();
     if (!m_fInitialized) {
-        m_LoadError = L"The plug-in's initialisation failed.";
+        m_LoadError = L"The plug-in was refused or its initialisation failed.";
         return false;
     }
     Log(L"Chapter files go to " + ChapterFolder());
@@ -181,11 +185,12 @@ void CSandboxWindow::ReadRegisteredCommands() {
         for (size_t i = 0; i < message.CommandIds.size(); ++i) {
             const int id = message.CommandIds[i];
             if (id < 1 || id > COMMAND_COUNT) continue;
-            m_CommandTexts[id - 1] = message.CommandTexts[i];
-            Log(L"Command " + std::to_wstring(id) + L" registered: " + message.CommandNames[i] +
-                L", " + message.CommandTexts[i]);
+            m_CommandNames[id - 1] = message.CommandNames[i];
         }
     }
+    for (const HostCommand &command : m_pHost->Commands())
+        Log(L"Command " + std::to_wstring(command.ID) + L" bound as " + command.Key + L", shown as " +
+            command.ShownName);
 }
 
 void CSandboxWindow::BuildMenu() {
@@ -202,17 +207,21 @@ void CSandboxWindow::BuildMenu() {
 
     const HMENU playback = ::CreatePopupMenu();
     ::AppendMenuW(playback, MF_STRING, ID_PLAY_PAUSE, L"&Play / pause\tSpace");
-    ::AppendMenuW(playback, MF_STRING, ID_STOP, L"&Stop (host event 4)\tX");
+    ::AppendMenuW(playback, MF_STRING, ID_STOP, L"&Stop\tX");
     ::AppendMenuW(playback, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(playback, MF_STRING, ID_BACK, L"&Back 10 seconds\tLeft");
     ::AppendMenuW(playback, MF_STRING, ID_FORWARD, L"&Forward 10 seconds\tRight");
     ::AppendMenuW(playback, MF_STRING, ID_START, L"To the s&tart\tHome");
 
+    const HMENU driver = ::CreatePopupMenu();
+    ::AppendMenuW(driver, MF_STRING, ID_DRIVER_CLOSE, L"&Close (host event 4)\tC");
+    ::AppendMenuW(driver, MF_STRING, ID_DRIVER_OPEN, L"&Open (host event 4)\tO");
+
     const HMENU plugin = ::CreatePopupMenu();
     ::AppendMenuW(plugin, MF_STRING, ID_ENABLE, L"&Enabled\tF2");
     ::AppendMenuW(plugin, MF_SEPARATOR, 0, nullptr);
     for (int id = 1; id <= COMMAND_COUNT; ++id) {
-        const std::wstring text = m_CommandTexts[id - 1] + L"\t" + kCommandKeys[id - 1];
+        const std::wstring text = m_CommandNames[id - 1] + L"\t" + kCommandKeys[id - 1];
         ::AppendMenuW(plugin, MF_STRING, ID_COMMAND + id, text.c_str());
     }
 
@@ -220,6 +229,7 @@ void CSandboxWindow::BuildMenu() {
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(recording), L"&Recording");
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(playback), L"&Playback");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(driver), L"&Driver");
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(plugin), L"P&lug-in");
     // The window destroys its menu.
     ::SetMenu(Window(), bar);
@@ -233,6 +243,8 @@ void CSandboxWindow::BuildAccelerators() {
         {FVIRTKEY, VK_RIGHT, ID_FORWARD},
         {FVIRTKEY, VK_HOME, ID_START},
         {FVIRTKEY, VK_F2, ID_ENABLE},
+        {FVIRTKEY, 'C', ID_DRIVER_CLOSE},
+        {FVIRTKEY, 'O', ID_DRIVER_OPEN},
         {FVIRTKEY, 'N', ID_COMMAND + 1},
         {FVIRTKEY, 'P', ID_COMMAND + 2},
         {FVIRTKEY, 'E', ID_COMMAND + 3},
@@ -274,7 +286,7 @@ void CSandboxWindow::CreateControls() {
     AddControl(L"BUTTON", L"Plug-in", BS_GROUPBOX, IDC_PLUGIN_GROUP);
     AddControl(L"BUTTON", L"Enabled (F2)", BS_AUTOCHECKBOX | WS_TABSTOP, IDC_ENABLED);
     for (int id = 1; id <= COMMAND_COUNT; ++id) {
-        const std::wstring text = m_CommandTexts[id - 1] + L" (" + kCommandKeys[id - 1] + L")";
+        const std::wstring text = m_CommandNames[id - 1] + L" (" + kCommandKeys[id - 1] + L")";
         AddControl(L"BUTTON", text.c_str(), BS_PUSHBUTTON | WS_TABSTOP, IDC_COMMAND_BUTTON + id);
     }
     AddControl(L"STATIC", L"Log:", SS_LEFT, IDC_LOG_LABEL);
@@ -359,22 +371,19 @@ std::wstring CSandboxWindow::ChapterFolder() const {
 
 const std::wstring &CSandboxWindow::CommandText(int id) const {
     static const std::wstring none;
-    return id >= 1 && id <= COMMAND_COUNT ? m_CommandTexts[id - 1] : none;
+    return id >= 1 && id <= COMMAND_COUNT ? m_CommandNames[id - 1] : none;
 }
 
-bool CSandboxWindow::PreTranslate(MSG *pMsg) {
+// The host's loop: its shortcuts for a key in any of its thread's windows,
+// the dialog manager for its own window only, never for a plug-in's.
+int CSandboxWindow::RunMessageLoop() {
     const HWND main = Window();
-    if (main == nullptr || pMsg->hwnd == nullptr) return false;
-    const HWND root = ::GetAncestor(pMsg->hwnd, GA_ROOT);
-    if (root == main) {
-        if (m_Accelerators && ::TranslateAcceleratorW(main, m_Accelerators.get(), pMsg)) return true;
-        return ::IsDialogMessageW(main, pMsg) != FALSE;
-    }
-    // The host hands keyboard input to the plug-in's dialogs, so that Tab,
-    // Enter and Escape work in them.
-    if (root != nullptr && ::GetWindow(root, GW_OWNER) == main)
-        return ::IsDialogMessageW(root, pMsg) != FALSE;
-    return false;
+    m_pHost->AddOwnDialog(main);
+    m_pHost->SetShortcuts([this, main](const MSG &msg) {
+        MSG copy = msg;
+        return m_Accelerators && ::TranslateAcceleratorW(main, m_Accelerators.get(), &copy) != 0;
+    });
+    return m_pHost->RunMessageLoop();
 }
 
 void CSandboxWindow::SetPluginEnabled(bool enable) {
@@ -384,10 +393,11 @@ void CSandboxWindow::SetPluginEnabled(bool enable) {
         CHiddenFocusGuard guard;
         result = m_pHost->Enable(enable);
     }
-    m_fEnabled = enable;
+    // An answer of 0 leaves the plug-in as it was.
+    m_fEnabled = m_pHost->IsEnabled();
     Log(std::wstring(L"Host event 0, ") + (enable ? L"enable" : L"disable") + L": result " +
         std::to_wstring(result));
-    if (enable) PlaceDialogs();
+    if (m_fEnabled) PlaceDialogs();
     UpdatePluginControls();
 }
 
@@ -398,15 +408,41 @@ void CSandboxWindow::RunCommand(int id) {
         std::to_wstring(result));
 }
 
+// Stopping or pausing sends the plug-in nothing: the host has no such event.
 void CSandboxWindow::StopPlayback() {
     m_Playback.Pause(::GetTickCount());
     m_Playback.SeekToByte(0, ::GetTickCount());
     PushToDriver();
-    if (m_fInitialized) {
-        const LRESULT result = m_pHost->Stop();
-        Log(L"Playback stopped; host event 4: result " + std::to_wstring(result));
-    }
+    Log(L"Playback stopped");
     UpdateView();
+}
+
+bool CSandboxWindow::OpenDriver() {
+    if (m_Driver.HasMapping()) return true;
+    if (!m_Driver.Reopen()) {
+        Log(L"The stand-in driver could not create its shared block");
+        return false;
+    }
+    m_Driver.SetFileName(m_Playback.FileName());
+    PushToDriver();
+    Log(L"Driver opened");
+    SendDriverChanged();
+    return true;
+}
+
+void CSandboxWindow::CloseDriver() {
+    if (!m_Driver.HasMapping()) return;
+    m_Playback.Pause(::GetTickCount());
+    m_Driver.Destroy();
+    Log(L"Driver closed");
+    SendDriverChanged();
+    UpdateView();
+}
+
+void CSandboxWindow::SendDriverChanged() {
+    if (!m_fInitialized) return;
+    const LRESULT result = m_pHost->DriverChanged();
+    Log(L"Host event 4 (driver changed): result " + std::to_wstring(result));
 }
 
 void CSandboxWindow::ChooseRecording(size_t index) {
@@ -546,6 +582,12 @@ void CSandboxWindow::OnCommand(int id, int code) {
         case ID_START:
             MoveTo(0);
             break;
+        case ID_DRIVER_CLOSE:
+            CloseDriver();
+            break;
+        case ID_DRIVER_OPEN:
+            OpenDriver();
+            break;
         case IDC_ENABLED:
         case ID_ENABLE:
             SetPluginEnabled(!m_fEnabled);
@@ -600,10 +642,8 @@ void CSandboxWindow::Shutdown() {
         ::KillTimer(Window(), TIMER_TICKER);
     }
     m_Tick = nullptr;
-    if (m_pHost) {
-        if (m_fInitialized) m_pHost->Finalize();
-        m_pHost->Unload();
-    }
+    // By now the main window has destroyed the dialogs it owns.
+    if (m_pHost) m_pHost->OnMainWindowDestroyed();
     m_fInitialized = false;
     m_fEnabled = false;
     m_Driver.Destroy();
@@ -649,10 +689,10 @@ LRESULT CSandboxWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.x = 520;
         reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.y = 400;
         return 0;
-    case WM_CLOSE:
-        // The plug-in goes first, while its owner window still exists.
-        Shutdown();
-        ::DestroyWindow(hwnd);
+    case WM_LBUTTONDOWN:
+        // A click on the window's background takes the focus from its
+        // controls, so that the shortcut keys work again.
+        ::SetFocus(hwnd);
         return 0;
     case WM_DESTROY:
         Shutdown();

@@ -33,9 +33,8 @@ public:
     bool Create(const std::wstring &pluginFolder, int showCommand);
     const std::wstring &LoadError() const { return m_LoadError; }
     HWND Window() const { return m_Window.get(); }
-    // Keyboard shortcuts for the main window, dialog keys for the plug-in's
-    // dialogs. True when the message was used up.
-    bool PreTranslate(MSG *pMsg);
+    // The host's message loop, until WM_QUIT; returns its code.
+    int RunMessageLoop();
 
     // What the menu, the buttons and the keys do; also the tour's handles.
     bool IsPluginReady() const { return m_fInitialized; }
@@ -43,6 +42,9 @@ public:
     void SetPluginEnabled(bool enable);
     void RunCommand(int id);
     void StopPlayback();
+    // The host's driver: opening or closing it sends the plug-in event 4.
+    bool OpenDriver();
+    void CloseDriver();
     void ChooseRecording(size_t index);
     void Play();
     void Pause();
@@ -78,6 +80,7 @@ private:
     void OnScroll(int code);
     void Layout(int width, int height);
     void Shutdown();
+    void SendDriverChanged();
 
     bool LoadPlugin(const std::wstring &pluginFolder);
     void ReadRegisteredCommands();
@@ -98,7 +101,7 @@ private:
     sandbox::unique_gdiobj m_Font;
     sandbox::unique_accel m_Accelerators;
     std::wstring m_LoadError;
-    std::wstring m_CommandTexts[COMMAND_COUNT];
+    std::wstring m_CommandNames[COMMAND_COUNT];
     std::vector<std::wstring> m_LogLines;
     std::wstring m_ShownPosition;
     std::function<void()> m_Tick;

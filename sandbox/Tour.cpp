@@ -192,8 +192,18 @@ void CTour::AddSteps() {
     AddShotSteps(tour::kMainShot, [&w]() { return w.Window(); });
     m_Steps.push_back({L"stop playback", [&w, this]() {
                            w.StopPlayback();
-                           return IsShown(w.SelectDialog()) ? Fail(L"stop left the select dialog open")
-                                                            : Result::Done;
+                           // The host sends nothing for a stop.
+                           return IsShown(w.SelectDialog()) ? Result::Done
+                                                            : Fail(L"stopping closed the select dialog");
+                       }});
+    m_Steps.push_back({L"close the driver", [&w, this]() {
+                           w.CloseDriver();
+                           return IsShown(w.SelectDialog())
+                                      ? Fail(L"closing the driver left the select dialog open")
+                                      : Result::Done;
+                       }});
+    m_Steps.push_back({L"open the driver again", [&w, this]() {
+                           return w.OpenDriver() ? Result::Done : Fail(L"the driver did not open");
                        }});
     m_Steps.push_back({L"disable the plug-in", [&w, this]() {
                            w.SetPluginEnabled(false);

@@ -13,6 +13,7 @@
 
 #include "ProfileOracle.h"
 #include "chapter/ChapterFile.h"
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 #include "win/Resource.h"
 
@@ -21,6 +22,7 @@ using chapter_test::Utf16LeFile;
 using testing_support::MakeTempFolder;
 using testing_support::ReadBytes;
 using testing_support::RemoveTree;
+using testing_support::Variable;
 
 namespace {
 
@@ -37,12 +39,6 @@ void FillShort(CChapterData &data) {
     for (DWORD i = 0; i < 3; ++i) data.Add(Chapter(i, 0, i, L"short " + std::to_wstring(i)));
 }
 
-std::wstring Variable(const wchar_t *name) {
-    wchar_t value[1024] = {};
-    const DWORD length = ::GetEnvironmentVariableW(name, value, 1024);
-    return length > 0 && length < 1024 ? std::wstring(value, length) : std::wstring();
-}
-
 TEST(ChapterFileKillTest, DISABLED_ChildSavesOverAndOver) {
     const std::wstring target = Variable(kTargetVariable);
     if (target.empty()) GTEST_SKIP() << "run by ChapterFileKillTest.KilledSaveLeavesOldOrNewFile";
@@ -54,35 +50,6 @@ TEST(ChapterFileKillTest, DISABLED_ChildSavesOverAndOver) {
         ASSERT_TRUE((round % 2 ? longList : shortList).Save(target));
         if (round == 0 && saved) ::SetEvent(saved.get());
     }
-}
-
-struct CChild {
-    win::unique_handle m_Process;
-    win::unique_handle m_Thread;
-};
-
-bool StartChild(CChild &child) {
-    wchar_t program[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring command = std::wstring(L"\"") + program +
-                           L"\" --gtest_filter=ChapterFileKillTest.DISABLED_ChildSavesOverAndOver"
-                           L" --gtest_also_run_disabled_tests";
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    win::unique_hfile nul(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                        OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup;
-    ZeroMemory(&startup, sizeof(startup));
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul.get();
-    startup.hStdOutput = nul.get();
-    startup.hStdError = nul.get();
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    child.m_Process.reset(info.hProcess);
-    child.m_Thread.reset(info.hThread);
-    return true;
 }
 
 TEST(ChapterFileKillTest, KilledSaveLeavesOldOrNewFile) {
@@ -105,14 +72,14 @@ TEST(ChapterFileKillTest, KilledSaveLeavesOldOrNewFile) {
         SCOPED_TRACE(round);
         win::unique_handle saved(::CreateEventW(nullptr, FALSE, FALSE, eventName.c_str()));
         ASSERT_TRUE(saved);
-        CChild child;
-        ASSERT_TRUE(StartChild(child));
-        const HANDLE waits[] = {saved.get(), child.m_Process.get()};
+        win::unique_handle child;
+        ASSERT_TRUE(testing_support::StartChildTest(L"ChapterFileKillTest.DISABLED_ChildSavesOverAndOver", child));
+        const HANDLE waits[] = {saved.get(), child.get()};
         ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, waits, FALSE, 60000))
             << "the child ended or never saved";
         ::Sleep(delay(random));
-        ::TerminateProcess(child.m_Process.get(), 9);
-        ::WaitForSingleObject(child.m_Process.get(), INFINITE);
+        ::TerminateProcess(child.get(), 9);
+        ::WaitForSingleObject(child.get(), INFINITE);
 
         std::string bytes;
         ASSERT_TRUE(ReadBytes(target, bytes));

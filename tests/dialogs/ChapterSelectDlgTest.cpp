@@ -1,5 +1,5 @@
 // The chapter select dialog: a resizable list that jumps on double click,
-// and the plug-in's stop event hiding whichever dialog is up.
+// and the host's driver-change event hiding whichever dialog is up.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -233,9 +233,9 @@ TEST_F(SelectDialogTest, CloseBoxEnterAndEscapeHideAndDropTheList) {
     }
 }
 
-// The host's stop event: whichever dialog is up is hidden with its list
+// The host's driver-change event (4): whichever dialog is up is hidden with its list
 // emptied; a hidden one keeps what it has.
-TEST_F(DialogTest, StopEventHidesTheVisibleDialogsAndEmptiesTheirLists) {
+TEST_F(DialogTest, DriverChangeEventHidesTheVisibleDialogsAndEmptiesTheirLists) {
     struct Case {
         bool editShown, selectShown;
     } const cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
@@ -250,7 +250,7 @@ TEST_F(DialogTest, StopEventHidesTheVisibleDialogsAndEmptiesTheirLists) {
         m_Probe.ChapterData().reset(new CChapterData);
         m_Probe.CurrentFile() = L"C:\\rec\\a.ts";
 
-        EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_STOP, 0, 0, &m_Owner));
+        EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_DRIVERCHANGE, 0, 0, &m_Owner));
         EXPECT_FALSE(::IsWindowVisible(EditDlg()));
         EXPECT_FALSE(::IsWindowVisible(SelectDlg()));
         EXPECT_EQ(c.editShown ? 0 : 2, ItemCount(EditList()));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "fakedriver/FakeDriver.h"
 #include "support/TestFiles.h"
 #include "testhost/TestHost.h"
 
@@ -60,10 +61,11 @@ TEST_F(ShellTest, InitializeMakesFolderRegistersCommandsThenInstallsHandler) {
     Start();
     EXPECT_TRUE(::GetFileAttributesW(ChapterFolder().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 
+    // {ID, pszText, pszName}: the command's text, then the name shown.
     struct Expected {
         int id;
-        const wchar_t *name;
         const wchar_t *text;
+        const wchar_t *name;
     } const expected[] = {
         {1, L"NextChapter", L"次のチャプター"},
         {2, L"PrevChapter", L"前のチャプター"},
@@ -78,8 +80,17 @@ TEST_F(ShellTest, InitializeMakesFolderRegistersCommandsThenInstallsHandler) {
         EXPECT_EQ(1, messages[i].Param2);
         ASSERT_EQ(1u, messages[i].CommandIds.size());
         EXPECT_EQ(expected[i].id, messages[i].CommandIds[0]);
-        EXPECT_EQ(expected[i].name, messages[i].CommandNames[0]);
         EXPECT_EQ(expected[i].text, messages[i].CommandTexts[0]);
+        EXPECT_EQ(expected[i].name, messages[i].CommandNames[0]);
+    }
+    // What the host binds to keys and shows in its settings.
+    const std::vector<HostCommand> &commands = m_Host.Commands();
+    ASSERT_EQ(4u, commands.size());
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].id, commands[i].ID);
+        EXPECT_EQ(std::wstring(L"Tavrel_Chapter.tvtp:") + expected[i].text, commands[i].Key);
+        EXPECT_EQ(std::wstring(L"Tavrel_Chapter : ") + expected[i].name, commands[i].ShownName);
     }
     EXPECT_EQ(3u, messages[4].Message);
     EXPECT_NE(0, messages[4].Param1);
@@ -155,6 +166,49 @@ TEST_F(ShellTest, FinalizeOfANeverEnabledPluginThenDetach) {
     EXPECT_TRUE(m_Host.OwnedWindows().empty());
     m_Host.Unload();  // the detach finds no object and does nothing
     EXPECT_FALSE(m_Host.IsLoaded());
+}
+
+// The host delivers event 13 whether or not the plug-in is enabled: the
+// jump commands work, the dialog commands find no dialog to show.
+TEST_F(ShellTest, CommandsReachAPluginThatIsNotEnabled) {
+    CFakeDriver driver;
+    ASSERT_TRUE(driver.Create());
+    ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\show.ts"));
+    ASSERT_TRUE(driver.SetPosition(5000, 0));
+    Start();
+    ASSERT_TRUE(testing_support::WriteBytes(
+        ChapterFolder() + L"\\show.ini",
+        "[Settings]\r\nCount=2\r\nPosLow_0=1000\r\nPosHigh_0=0\r\nTime_0=1\r\n"
+        "PosLow_1=9000\r\nPosHigh_1=0\r\nTime_1=2\r\n"));
+    ASSERT_FALSE(m_Host.IsEnabled());
+    EXPECT_EQ(1, m_Host.Command(1));
+    ASSERT_TRUE(driver.WaitForSeeks(1, 5000));
+    CFakeDriver::SeekRequest seek = {};
+    ASSERT_TRUE(driver.LastSeek(seek));
+    EXPECT_EQ(9000u, seek.PosLow);
+    EXPECT_EQ(1, m_Host.Command(3));
+    EXPECT_EQ(1, m_Host.Command(4));
+    EXPECT_TRUE(m_Host.OwnedWindows().empty());
+    EXPECT_EQ(TRUE, m_Host.Finalize());
+}
+
+// The host's shut-down: the handler cleared, the dialogs destroyed with the
+// main window that owns them, then TVTFinalize, with no disable first.
+TEST_F(ShellTest, ShutDownInTheHostsOrderWithBothDialogsShown) {
+    CFakeDriver driver;
+    ASSERT_TRUE(driver.Create());
+    ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\show.ts"));
+    Start();
+    ASSERT_EQ(1, m_Host.Enable(true));
+    EXPECT_EQ(1, m_Host.Command(3));
+    EXPECT_EQ(1, m_Host.Command(4));
+    const std::vector<HWND> dialogs = m_Host.OwnedWindows();
+    ASSERT_EQ(2u, dialogs.size());
+    for (HWND dialog : dialogs) EXPECT_TRUE(::IsWindowVisible(dialog));
+    m_Host.ShutDown();
+    EXPECT_FALSE(m_Host.IsLoaded());
+    for (HWND dialog : dialogs) EXPECT_FALSE(::IsWindow(dialog));
+    testing_support::PumpMessages();
 }
 
 TEST_F(ShellTest, DetachWithoutFinalizeDestroysTheDialogs) {

@@ -43,6 +43,26 @@ TEST(FakeDriverTest, CreatesSomeObjectsThenTheRestAndOwnsItsNames) {
     EXPECT_TRUE(rival.Create());
 }
 
+// A driver opened again meets the objects that the plug-in's link kept
+// open after the host closed the driver, and shares them again.
+TEST(FakeDriverTest, ReopenTakesOverObjectsOthersKeptOpen) {
+    CFakeDriver driver;
+    ASSERT_TRUE(driver.Create());
+    const win::unique_handle kept(
+        ::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, driver.MappingName().c_str()));
+    ASSERT_TRUE(kept.is_valid());
+    const win::unique_view view(::MapViewOfFile(kept.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_TRUE(view.is_valid());
+    driver.Destroy();
+    EXPECT_FALSE(driver.Create()) << "Create still refuses a name in use";
+    ASSERT_TRUE(driver.Reopen());
+    EXPECT_TRUE(driver.IsServing());
+    ASSERT_TRUE(driver.SetTime(4321));
+    DWORD seen = 0;
+    memcpy(&seen, static_cast<const BYTE *>(view.get()) + CFakeDriver::OFFSET_CURTIME, sizeof(seen));
+    EXPECT_EQ(4321u, seen);
+}
+
 TEST(FakeDriverTest, ServesSeekRequestsOnlyAndCallsTheHook) {
     CFakeDriver driver;
     ASSERT_TRUE(driver.Create());

@@ -73,7 +73,8 @@ TEST_F(BoundaryTest, OutOfMemoryInInitializeLeavesTheHostBlockAsItWas) {
 }
 
 // Every allocation of a host session in turn fails once; each event still
-// answers what the host expects, and the plug-in stays consistent.
+// answers what the host expects, and the plug-in stays consistent. An enable
+// that fails answers 0, so that the host keeps the plug-in disabled as well.
 TEST_F(BoundaryTest, EveryAllocationFailureInASessionIsContained) {
     ASSERT_EQ(TRUE, TVTInitialize(&m_Param));
     ASSERT_NE(nullptr, g_Handler);
@@ -89,7 +90,14 @@ TEST_F(BoundaryTest, EveryAllocationFailureInASessionIsContained) {
     for (long n = 0; n < 5000 && !completed; ++n) {
         SCOPED_TRACE(n);
         failing_allocator::FailAfter(n);
-        for (const auto &step : session) ASSERT_EQ(step.result, Event(step.event, step.param));
+        for (const auto &step : session) {
+            const LRESULT result = Event(step.event, step.param);
+            if (step.event == 0 && step.param != 0)
+                ASSERT_EQ(g_pPlugin->m_fEnabled ? 1 : 0, result)
+                    << "an enable answers 1 exactly when the plug-in is enabled after it";
+            else
+                ASSERT_EQ(step.result, result);
+        }
         completed = !failing_allocator::Fired();
         failing_allocator::Disarm();
 

@@ -113,7 +113,7 @@ CSoakWalk::CSoakWalk(const WalkOptions &options)
     const StepKind kinds[] = {
         {"enable", 15, false, &CSoakWalk::StepEnable},
         {"disable", 8, false, &CSoakWalk::StepDisable},
-        {"event 4", 12, false, &CSoakWalk::StepStop},
+        {"driver change", 12, false, &CSoakWalk::StepDriverChange},
         {"next chapter", 45, false, &CSoakWalk::StepNext},
         {"previous chapter", 55, false, &CSoakWalk::StepPrev},
         {"edit chapters", 35, false, &CSoakWalk::StepEditCommand},
@@ -258,7 +258,7 @@ void CSoakWalk::WarmUp() {
     Close(m_Plugin.Edit);
     SetName(0, true);
     Command(4);
-    StepStop();
+    StepDriverChange();
     StepUnknownEvent();
     StepUnknownCommand();
     Restart(0, false);
@@ -490,9 +490,9 @@ void CSoakWalk::StepEnable() {
 
 void CSoakWalk::StepDisable() { Disable(); }
 
-void CSoakWalk::StepStop() {
+void CSoakWalk::StepDriverChange() {
     Prepare();
-    EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_STOP, static_cast<LPARAM>(m_Random.Next32()),
+    EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_DRIVERCHANGE, static_cast<LPARAM>(m_Random.Next32()),
                                   static_cast<LPARAM>(m_Random.Next32())));
     const Observation seen = Observe();
     if (m_Plugin.Edit.Window && m_Plugin.Edit.Visible) ModelHide(m_Plugin.Edit);

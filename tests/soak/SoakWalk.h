@@ -136,7 +136,7 @@ private:
     // Steps: host events.
     void StepEnable();
     void StepDisable();
-    void StepStop();
+    void StepDriverChange();
     void StepNext();
     void StepPrev();
     void StepEditCommand();

@@ -1,0 +1,17 @@
+// Key presses as the system queues them: posted to the window with the
+// keyboard focus, so that whatever message loop runs next delivers them.
+#pragma once
+
+#include <windows.h>
+
+namespace testing_support {
+
+enum KeyModifier { KEY_PLAIN, KEY_SHIFT };
+
+// Posts WM_KEYDOWN and WM_KEYUP for vk, with its scan code, to the focus
+// window (or target when nothing has the focus). With KEY_SHIFT the thread's
+// key state shows Shift held until ReleaseModifiers.
+void PostKey(WPARAM vk, KeyModifier modifier = KEY_PLAIN, HWND target = nullptr);
+void ReleaseModifiers();
+
+}  // namespace testing_support
