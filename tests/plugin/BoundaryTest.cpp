@@ -93,7 +93,7 @@ TEST_F(BoundaryTest, EveryAllocationFailureInASessionIsContained) {
         for (const auto &step : session) {
             const LRESULT result = Event(step.event, step.param);
             if (step.event == 0 && step.param != 0)
-                ASSERT_EQ(g_pPlugin->m_fEnabled ? 1 : 0, result)
+                ASSERT_EQ(CTavrelChapterProbe(*g_pPlugin).Enabled() ? 1 : 0, result)
                     << "an enable answers 1 exactly when the plug-in is enabled after it";
             else
                 ASSERT_EQ(step.result, result);
