@@ -136,13 +136,23 @@ void AppendTitle(std::wstring &out, const std::wstring &title) {
 
 // Whole-file read, bounded by kMaxChapterFileBytes. Returns false when there
 // is nothing to read: no file, no access, or a file over the limit.
-bool ReadWholeFile(const std::wstring &path, std::wstring &text) {
+bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
     win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return false;
+    if (!file) {
+        error = ::GetLastError();
+        return false;
+    }
     LARGE_INTEGER size;
-    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxChapterFileBytes) return false;
+    if (!::GetFileSizeEx(file.get(), &size)) {
+        error = ::GetLastError();
+        return false;
+    }
+    if (size.QuadPart > kMaxChapterFileBytes) {
+        error = ERROR_FILE_TOO_LARGE;
+        return false;
+    }
     const DWORD total = static_cast<DWORD>(size.QuadPart);
     // Read into wide storage so that a UTF-16LE file, the form written here,
     // needs no second buffer; the padding unit stays zero for an odd size.
@@ -151,7 +161,10 @@ bool ReadWholeFile(const std::wstring &path, std::wstring &text) {
     DWORD done = 0;
     while (done < total) {
         DWORD read = 0;
-        if (!::ReadFile(file.get(), bytes + done, total - done, &read, nullptr)) return false;
+        if (!::ReadFile(file.get(), bytes + done, total - done, &read, nullptr)) {
+            error = ::GetLastError();
+            return false;
+        }
         if (read == 0) break;
         done += read;
     }
@@ -166,20 +179,6 @@ bool ReadWholeFile(const std::wstring &path, std::wstring &text) {
     return true;
 }
 
-// The path with the "\\?\" prefix, so that the temporary name may run past
-// MAX_PATH.
-std::wstring ExtendedPath(const std::wstring &path) {
-    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return std::wstring();
-    std::wstring full(needed, L'\0');
-    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-    if (length == 0 || length >= needed) return std::wstring();
-    full.resize(length);
-    if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0) return full;
-    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 // An empty list is kept as the absence of its file.
 bool RemoveChapterFile(const std::wstring &path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -191,31 +190,7 @@ bool RemoveChapterFile(const std::wstring &path) {
     return ::DeleteFileW(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-bool WriteTemporary(const std::wstring &temporary, const std::wstring &text, CChapterFileWriter &writer) {
-    win::unique_hfile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    const DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    // Flushed before the rename: the new name must never point at data that
-    // has not reached the disk.
-    const bool written = writer.Write(file.get(), text.data(), size) && ::FlushFileBuffers(file.get());
-    file.reset();
-    if (!written) ::DeleteFileW(temporary.c_str());
-    return written;
-}
-
 }  // namespace
-
-bool CChapterFileWriter::Write(HANDLE file, const void *data, DWORD size) {
-    const char *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes, size, &written, nullptr) || written == 0) return false;
-        bytes += written;
-        size -= written;
-    }
-    return true;
-}
 
 void CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
     CChapterKeyCollector keys;
@@ -258,25 +233,28 @@ std::wstring CChapterFile::Format(const CChapterData &data) {
 std::unique_ptr<CChapterData> CChapterFile::Load(const std::wstring &path) {
     std::unique_ptr<CChapterData> data(new (std::nothrow) CChapterData);
     if (!data) return nullptr;
-    std::wstring text;
-    if (!path.empty() && ReadWholeFile(path, text)) Parse(text, *data);
+    DWORD error = ERROR_SUCCESS;
+    if (!path.empty()) Read(path, *data, error);
     return data;
+}
+
+bool CChapterFile::Read(const std::wstring &path, CChapterData &data, DWORD &error) {
+    std::wstring text;
+    if (!ReadWholeFile(path, text, error)) return false;
+    Parse(text, data);
+    return true;
 }
 
 bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer) {
     if (path.empty()) return false;
-    const std::wstring target = ExtendedPath(path);
-    if (target.empty()) return false;
-    if (data.m_List.empty()) return RemoveChapterFile(target);
+    if (data.m_List.empty()) {
+        const std::wstring target = ExtendedPath(path);
+        return !target.empty() && RemoveChapterFile(target);
+    }
     if (data.GetCount() > kMaxChapterCount) return false;
     const std::wstring text = Format(data);
     if (text.size() > kMaxChapterFileBytes / sizeof(wchar_t)) return false;
-    const std::wstring temporary = target + L".tmp";
-    if (!WriteTemporary(temporary, text, writer)) return false;
-    if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    ::DeleteFileW(temporary.c_str());
-    return false;
+    return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), writer);
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {

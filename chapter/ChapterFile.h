@@ -15,6 +15,7 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
+#include "chapter/SafeFile.h"
 
 // A hostile "Count" must not make a load run without bound: at most this many
 // chapters are read, and a save of a longer list is refused.
@@ -24,15 +25,6 @@ const DWORD kMaxChapterCount = 100000;
 // 32 MiB holds 100,000 chapters with titles of about 80 characters, or
 // 10,000 chapters with titles of the full 1,022.
 const DWORD kMaxChapterFileBytes = 32u * 1024u * 1024u;
-
-// Where the bytes of a save go. Tests put a writer in its place that fails
-// as a full disk does.
-class CChapterFileWriter {
-public:
-    virtual ~CChapterFileWriter() {}
-    // Writes all size bytes to the open file; false when it could not.
-    virtual bool Write(HANDLE file, const void *data, DWORD size);
-};
 
 class CChapterFile {
 public:
@@ -44,5 +36,10 @@ public:
     static std::wstring Format(const CChapterData &data);
 
     static std::unique_ptr<CChapterData> Load(const std::wstring &path);
+    // Appends the chapters of the file at path to data, as Load reads them.
+    // False when there is nothing to read, with the system's error code in
+    // error: ERROR_FILE_TOO_LARGE for a file over kMaxChapterFileBytes. Load
+    // takes such a file as an empty list.
+    static bool Read(const std::wstring &path, CChapterData &data, DWORD &error);
     static bool Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer);
 };

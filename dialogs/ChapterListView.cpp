@@ -60,13 +60,6 @@ void InsertColumn(HWND hList, int index, const WCHAR *text) {
 
 }  // namespace
 
-void FormatTime(DWORD ms, std::wstring &text) {
-    WCHAR buffer[64];
-    ::wsprintfW(buffer, L"%02lu:%02lu:%02lu.%03lu\n", ms / 3600000UL, (ms / 60000UL) % 60UL,
-                (ms / 1000UL) % 60UL, ms % 1000UL);
-    text = buffer;
-}
-
 void CChapterListView::Attach(HWND hDlg) {
     m_hList = ::GetDlgItem(hDlg, m_ListId);
     m_hSetButton = m_SetButtonId != 0 ? ::GetDlgItem(hDlg, m_SetButtonId) : nullptr;

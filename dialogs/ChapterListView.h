@@ -13,9 +13,7 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
-
-// "hh:mm:ss.mmm" and a line feed; the hours neither wrap nor stop at two digits.
-void FormatTime(DWORD ms, std::wstring &text);
+#include "chapter/ChapterTime.h"
 
 class CChapterListView {
 public:

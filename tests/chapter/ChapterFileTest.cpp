@@ -8,6 +8,7 @@
 
 #include "ProfileOracle.h"
 #include "chapter/ChapterFile.h"
+#include "support/FailingWriter.h"
 #include "support/TestFiles.h"
 
 using chapter_test::AnsiFile;
@@ -19,6 +20,7 @@ using chapter_test::ProfileString;
 using chapter_test::ReadSavedText;
 using chapter_test::SameChapters;
 using chapter_test::Utf16LeFile;
+using testing_support::CDiskFullWriter;
 using testing_support::FileExists;
 using testing_support::MakeTempFolder;
 using testing_support::ReadBytes;
@@ -337,17 +339,6 @@ TEST_F(ChapterFileTest, SavesAChapterFileWhosePathFillsMaxPath) {
     ASSERT_TRUE(data.Save(path));
     EXPECT_TRUE(SameChapters(data, *LoadOrDie(path)));
 }
-
-// A full disk: the first half of the bytes goes out, then the write fails.
-class CDiskFullWriter : public CChapterFileWriter {
-public:
-    bool Write(HANDLE file, const void *data, DWORD size) override {
-        DWORD written = 0;
-        ::WriteFile(file, data, size / 2, &written, nullptr);
-        ::SetLastError(ERROR_DISK_FULL);
-        return false;
-    }
-};
 
 TEST_F(ChapterFileTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
     CChapterData one;

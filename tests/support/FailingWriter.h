@@ -1,0 +1,17 @@
+// A writer for the crash-safe file write that fails as a full disk does: the
+// first half of the bytes goes out, then the write fails with
+// ERROR_DISK_FULL.
+#pragma once
+
+#include <windows.h>
+
+#include "chapter/SafeFile.h"
+
+namespace testing_support {
+
+class CDiskFullWriter : public CChapterFileWriter {
+public:
+    bool Write(HANDLE file, const void *data, DWORD size) override;
+};
+
+}  // namespace testing_support
