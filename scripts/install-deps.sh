@@ -20,6 +20,9 @@ pkg_installed fonts-noto-cjk || need+=(fonts-noto-cjk)
 pkg_installed fonts-wine || need+=(fonts-wine)
 have xwd || need+=(x11-apps)
 have convert || need+=(imagemagick)
+# The tools that the chapter exports are tested against.
+have mkvmerge && have mkvextract || need+=(mkvtoolnix)
+have ffmpeg && have ffprobe || need+=(ffmpeg)
 
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi
 

@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""The console exporter against the tools its files are meant for.
+
+Runs build/Tavrel_ChapterExport.exe under Wine on a chapter file of a small
+table of chapters, muxes each export into a Matroska file of a second that
+ffmpeg generates (mkvmerge for ogm and Matroska XML, ffmpeg for its metadata
+file), reads the chapters back with mkvextract, which shows what the file
+holds, and compares start and title of every chapter. Then the program's exit
+status and messages for the ways it can fail.
+
+Usage: check-export-tools.py WINE_RUN EXPORTER_EXE
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+WINE_RUN, EXPORTER = sys.argv[1], sys.argv[2]
+
+# (time in ms, title) in list order: out of time order, two at one time,
+# Japanese titles, characters outside the Basic Multilingual Plane, every
+# character that one of the formats escapes, an empty title, hours past 99.
+CHAPTERS = [
+    (600000, "本編 Aパート"),
+    (0, "オープニング"),
+    (120000, "\U0001F600 \U00020BB7野家"),
+    (120000, ""),
+    (360000001, "a=b;c#d\\e &<>\"' ;end#"),
+    (30000, "タブ\tの後"),
+    (4294967295, "最後"),
+]
+
+
+def export_order():
+    """Ascending time, equal times in list order: what every export lists."""
+    return sorted(CHAPTERS, key=lambda c: c[0])
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def chapter_file(chapters):
+    """A chapter file as the plug-in writes it: UTF-16LE, byte-order mark."""
+    lines = ["[Settings]", "Count=%d" % len(chapters)]
+    for i, (ms, title) in enumerate(chapters):
+        lines += ["Time_%d=%d" % (i, ms), "PosLow_%d=%d" % (i, 1000 * i),
+                  "PosHigh_%d=0" % i, "Text_%d=%s" % (i, title)]
+    return ("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le")
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+
+
+def export(fmt, source, target):
+    env = dict(os.environ, LANG="C.UTF-8")
+    return run([WINE_RUN, EXPORTER, fmt, windows_path(source), windows_path(target)],
+               env=env, stdin=subprocess.DEVNULL)
+
+
+def checked(args):
+    result = run(args)
+    if result.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (args[0], result.returncode,
+                                                    result.stderr.decode(errors="replace")))
+    return result
+
+
+def ms_of(clock):
+    """mkvextract's "HH:MM:SS.nnnnnnnnn"; the nanoseconds must be whole ms."""
+    m = re.fullmatch(r"(\d+):(\d\d):(\d\d)\.(\d{9})", clock)
+    if not m:
+        raise AssertionError("time %r" % clock)
+    hours, minutes, seconds, nanos = (int(g) for g in m.groups())
+    if nanos % 1000000:
+        raise AssertionError("time %r is not whole milliseconds" % clock)
+    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + nanos // 1000000
+
+
+def chapters_in(mkv, folder):
+    """(start in ms, title) of every chapter atom, in file order."""
+    xml = os.path.join(folder, "readback.xml")
+    checked(["mkvextract", mkv, "chapters", xml])
+    atoms = ET.parse(xml).getroot().iter("ChapterAtom")
+    return [(ms_of(a.findtext("ChapterTimeStart")), a.findtext("ChapterDisplay/ChapterString") or "")
+            for a in atoms]
+
+
+class ExportToolsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="tavrel-export-")
+        cls.source = os.path.join(cls.folder, "録画 チャプター.ini")
+        with open(cls.source, "wb") as f:
+            f.write(chapter_file(CHAPTERS))
+        cls.video = os.path.join(cls.folder, "video.mkv")
+        checked(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                 "color=c=black:s=16x16:r=1:d=1", "-c:v", "ffv1", cls.video])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def exported(self, fmt, name):
+        target = os.path.join(self.folder, name)
+        result = export(fmt, self.source, target)
+        self.assertEqual(0, result.returncode, result.stderr.decode(errors="replace"))
+        self.assertEqual(b"", result.stderr)
+        return target
+
+    def muxed(self, name, args):
+        out = os.path.join(self.folder, name)
+        checked(args + [out] if args[0] == "ffmpeg" else ["mkvmerge", "-q", "-o", out] + args)
+        return out
+
+    def test_ogm_through_mkvmerge(self):
+        ogm = self.exported("ogm", "chapters.ogm.txt")
+        expected = export_order()
+        # mkvmerge names a chapter whose name is empty after its number in
+        # the file, unless its name template says otherwise.
+        named = [(ms, title or "Chapter %02d" % (i + 1)) for i, (ms, title) in enumerate(expected)]
+        cases = [
+            ("default", [], named),
+            ("empty name template", ["--generate-chapters-name-template", ""], expected),
+        ]
+        for label, options, want in cases:
+            with self.subTest(label):
+                mkv = self.muxed("ogm-%d.mkv" % len(options), options + ["--chapters", ogm, self.video])
+                self.assertEqual(want, chapters_in(mkv, self.folder))
+
+    def test_matroska_xml_through_mkvmerge(self):
+        xml = self.exported("matroska", "chapters.xml")
+        mkv = self.muxed("matroska.mkv", ["--chapters", xml, self.video])
+        self.assertEqual(export_order(), chapters_in(mkv, self.folder))
+        languages = {e.text for e in ET.parse(xml).getroot().iter("ChapterLanguage")}
+        self.assertEqual({"jpn"}, languages)
+
+    def test_ffmetadata_through_ffmpeg(self):
+        meta = self.exported("ffmetadata", "chapters.ffmetadata.txt")
+        mkv = self.muxed("ffmetadata.mkv", ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", self.video,
+                                            "-i", meta, "-map", "0", "-map_chapters", "1", "-c", "copy"])
+        self.assertEqual(export_order(), chapters_in(mkv, self.folder))
+
+    def test_ffprobe_reads_each_start_once(self):
+        # ffmpeg's Matroska reader drops a chapter whose start is not later
+        # than the one before it; every other chapter comes back whole.
+        meta = self.exported("ffmetadata", "probe.ffmetadata.txt")
+        mkv = self.muxed("probe.mkv", ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", self.video,
+                                       "-i", meta, "-map", "0", "-map_chapters", "1", "-c", "copy"])
+        probe = checked(["ffprobe", "-v", "error", "-show_entries", "chapter=time_base,start:chapter_tags=title",
+                         "-of", "csv=p=0:nk=1", mkv]).stdout.decode("utf-8")
+        got = []
+        for line in probe.splitlines():
+            time_base, start, title = line.split(",", 2)
+            num, den = (int(n) for n in time_base.split("/"))
+            got.append((int(start) * num * 1000 // den, title))
+        want, last = [], -1
+        for ms, title in export_order():
+            if ms > last:
+                want.append((ms, title))
+            last = ms
+        # ffprobe's CSV writer quotes a field with a separator or a quote in it.
+        self.assertEqual([ms for ms, _ in want], [ms for ms, _ in got])
+        for (ms, title), (_, seen) in zip(want, got):
+            if not re.search(r'[,"\n]', title):
+                self.assertEqual(title, seen, ms)
+
+    def test_text_lists_the_times_as_the_dialogs_show_them(self):
+        text = self.exported("text", "chapters.text.txt")
+        with open(text, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"\xef\xbb\xbf"))
+        lines = data[3:].decode("utf-8").split("\r\n")
+        self.assertEqual("", lines.pop())
+
+        def clock(ms):
+            return "%02d:%02d:%02d.%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
+        want = ["%s\t%s" % (clock(ms), title.replace("\t", " ")) for ms, title in export_order()]
+        self.assertEqual(want, lines)
+
+
+class ConsoleProgramTest(unittest.TestCase):
+    """Exit status 0, 1 or 2, and what standard error says."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tavrel-console-")
+        self.source = os.path.join(self.folder, "チャプター.ini")
+        with open(self.source, "wb") as f:
+            f.write(chapter_file(CHAPTERS[:2]))
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def wine(self, *args):
+        env = dict(os.environ, LANG="C.UTF-8")
+        result = run([WINE_RUN, EXPORTER] + list(args), env=env, stdin=subprocess.DEVNULL)
+        return result.returncode, result.stderr.decode("utf-8", errors="replace")
+
+    def test_wrong_arguments_give_2_and_the_usage_line(self):
+        out = windows_path(self.path("out.txt"))
+        src = windows_path(self.source)
+        for args in [(), ("ogm",), ("ogm", src), ("ogm", src, out, "extra"), ("xml", src, out),
+                     ("OGM", src, out), ("", src, out)]:
+            with self.subTest(args=args):
+                status, err = self.wine(*args)
+                self.assertEqual(2, status)
+                self.assertIn("usage: Tavrel_ChapterExport FORMAT CHAPTER_FILE OUTPUT_FILE", err)
+                self.assertFalse(os.path.exists(self.path("out.txt")))
+        self.assertIn('unknown format "xml"', self.wine("xml", src, out)[1])
+
+    def test_files_that_cannot_be_read_or_written_give_1_and_name_the_file(self):
+        big = self.path("big.ini")
+        with open(big, "wb") as f:
+            f.write(chapter_file(CHAPTERS[:1]))
+            f.truncate(32 * 1024 * 1024 + 1)
+        existing = self.path("existing.txt")
+        with open(existing, "wb") as f:
+            f.write(b"left alone")
+        os.mkdir(self.path("folder.txt"))
+        cases = [
+            ("missing input", self.path("なし.ini"), existing, "cannot read chapter file", "(error 2)"),
+            ("input is a folder", self.folder, existing, "cannot read chapter file", "(error"),
+            ("input over 32 MiB", big, existing, "cannot read chapter file", "larger than 33554432 bytes"),
+            ("output folder missing", self.source, self.path("missing/out.txt"), "cannot write output file",
+             "(error 3)"),
+            ("output is a folder", self.source, self.path("folder.txt"), "cannot write output file", "(error"),
+        ]
+        for label, source, target, what, reason in cases:
+            with self.subTest(label):
+                status, err = self.wine("ogm", windows_path(source), windows_path(target))
+                self.assertEqual(1, status, err)
+                self.assertIn('Tavrel_ChapterExport: %s "%s": ' % (what, windows_path(
+                    source if "read" in what else target)), err)
+                self.assertIn(reason, err)
+                with open(existing, "rb") as f:
+                    self.assertEqual(b"left alone", f.read())
+        self.assertTrue(os.path.isdir(self.path("folder.txt")))
+        self.assertEqual(["big.ini", "existing.txt", "folder.txt", "チャプター.ini"], sorted(os.listdir(self.folder)))
+
+    def test_success_gives_0_and_replaces_the_output(self):
+        target = self.path("出力.txt")
+        with open(target, "wb") as f:
+            f.write(b"x" * 10000)
+        status, err = self.wine("text", windows_path(self.source), windows_path(target))
+        self.assertEqual((0, ""), (status, err))
+        with open(target, "rb") as f:
+            self.assertEqual("\ufeff00:00:00.000\tオープニング\r\n00:10:00.000\t本編 Aパート\r\n",
+                             f.read().decode("utf-8"))
+        self.assertEqual(["チャプター.ini", "出力.txt"], sorted(os.listdir(self.folder)))
+
+    def test_a_file_without_chapters_exports_an_empty_list(self):
+        empty = self.path("empty.ini")
+        with open(empty, "wb") as f:
+            f.write("\ufeff[Settings]\r\nCount=0\r\n".encode("utf-16-le"))
+        for fmt, want in [("ogm", b"\xef\xbb\xbf"), ("ffmetadata", b";FFMETADATA1\n"), ("text", b"\xef\xbb\xbf")]:
+            with self.subTest(fmt):
+                target = self.path("empty." + fmt)
+                self.assertEqual((0, ""), self.wine(fmt, windows_path(empty), windows_path(target)))
+                with open(target, "rb") as f:
+                    self.assertEqual(want, f.read())
+
+
+if __name__ == "__main__":
+    # Wine's own services start with the first program and keep the pipes
+    # they inherit open; started here, they hold none of the pipes read below.
+    subprocess.run([WINE_RUN, "cmd.exe", "/c", "exit"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
