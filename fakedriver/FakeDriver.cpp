@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <future>
 #include <utility>
 
 namespace {
@@ -56,6 +55,34 @@ win::unique_hfile CreateBackingFile() {
 }
 
 }  // namespace
+
+// The threads that take the mutex are plain Win32 threads: the C++ runtime's
+// thread library now and then keeps an event handle for good after its
+// threads have run, which the soak walk's handle count at the end would show.
+class CFakeDriver::CMutexThread {
+public:
+    explicit CMutexThread(std::function<void()> body) : m_Body(std::move(body)) {
+        m_hThread.reset(::CreateThread(nullptr, 0, Run, this, 0, nullptr));
+    }
+    ~CMutexThread() { Join(); }
+    CMutexThread(const CMutexThread &) = delete;
+    CMutexThread &operator=(const CMutexThread &) = delete;
+
+    bool Started() const { return m_hThread.is_valid(); }
+    void Join() {
+        if (m_hThread) ::WaitForSingleObject(m_hThread.get(), INFINITE);
+        m_hThread.reset();
+    }
+
+private:
+    static DWORD WINAPI Run(LPVOID self) {
+        static_cast<CMutexThread *>(self)->m_Body();
+        return 0;
+    }
+
+    std::function<void()> m_Body;
+    win::unique_handle m_hThread;
+};
 
 CFakeDriver::CFakeDriver(DWORD processId)
     : m_ProcessId(processId),
@@ -366,7 +393,7 @@ bool CFakeDriver::WaitForSeeks(size_t count, DWORD timeoutMs) const {
 }
 
 void CFakeDriver::JoinHolder() {
-    if (m_Holder.joinable()) m_Holder.join();
+    m_pHolder.reset();
     m_hLetGo.reset();
 }
 
@@ -374,27 +401,26 @@ bool CFakeDriver::HoldMutex(DWORD durationMs) {
     if (!m_hMutex || m_fHolding.load()) return false;
     JoinHolder();  // an earlier timed hold that has run out
     m_hLetGo.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!m_hLetGo) return false;
-    std::promise<bool> taken;
-    std::future<bool> result = taken.get_future();
+    const win::unique_handle taken(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!m_hLetGo || !taken) return false;
     const HANDLE hMutex = m_hMutex.get();
     const HANDLE hLetGo = m_hLetGo.get();
-    // The thread owns the promise: it may still be inside set_value when
-    // this call has returned.
-    m_Holder = std::thread([this, hMutex, hLetGo, durationMs, taken = std::move(taken)]() mutable {
+    const HANDLE hTaken = taken.get();
+    bool held = false;
+    // Nothing of this frame is used once taken is signalled.
+    m_pHolder.reset(new CMutexThread([this, hMutex, hLetGo, hTaken, durationMs, &held] {
         const HANDLE handles[2] = {hLetGo, hMutex};
         const DWORD wait = ::WaitForMultipleObjects(2, handles, FALSE, DRIVER_WAIT_MS);
-        if (wait != WAIT_OBJECT_0 + 1 && wait != WAIT_ABANDONED_0 + 1) {
-            taken.set_value(false);
-            return;
-        }
-        m_fHolding.store(true);
-        taken.set_value(true);
+        const bool owned = wait == WAIT_OBJECT_0 + 1 || wait == WAIT_ABANDONED_0 + 1;
+        if (owned) m_fHolding.store(true);
+        held = owned;
+        ::SetEvent(hTaken);
+        if (!owned) return;
         ::WaitForSingleObject(hLetGo, durationMs);
         m_fHolding.store(false);
         ::ReleaseMutex(hMutex);
-    });
-    const bool held = result.get();
+    }));
+    if (m_pHolder->Started()) ::WaitForSingleObject(hTaken, INFINITE);
     if (!held) JoinHolder();
     return held;
 }
@@ -408,12 +434,12 @@ bool CFakeDriver::AbandonMutex(const std::function<void()> &whileOwned) {
     if (!m_hMutex || m_fHolding.load()) return false;
     bool owned = false;
     const HANDLE hMutex = m_hMutex.get();
-    std::thread abandoner([&] {
+    CMutexThread abandoner([&] {
         owned = WaitObtained(::WaitForSingleObject(hMutex, DRIVER_WAIT_MS));
         if (owned && whileOwned) whileOwned();
         // Ends without ReleaseMutex: the system abandons the mutex.
     });
-    abandoner.join();
+    abandoner.Join();
     return owned;
 }
 
@@ -421,10 +447,10 @@ DWORD CFakeDriver::ProbeMutex(DWORD timeoutMs) const {
     if (!m_hMutex) return WAIT_FAILED;
     DWORD result = WAIT_FAILED;
     const HANDLE hMutex = m_hMutex.get();
-    std::thread prober([&] {
+    CMutexThread prober([&] {
         result = ::WaitForSingleObject(hMutex, timeoutMs);
         if (WaitObtained(result)) ::ReleaseMutex(hMutex);
     });
-    prober.join();
+    prober.Join();
     return result;
 }

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -187,8 +188,9 @@ private:
     win::unique_handle m_hStopServing;
     std::thread m_Server;
 
+    class CMutexThread;
     win::unique_handle m_hLetGo;
-    std::thread m_Holder;
+    std::unique_ptr<CMutexThread> m_pHolder;
     std::atomic<bool> m_fHolding;
 
     mutable std::mutex m_StateLock;

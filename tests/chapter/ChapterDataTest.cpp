@@ -5,23 +5,17 @@
 #include <vector>
 
 #include "chapter/ChapterData.h"
+#include "support/Chapters.h"
 
 namespace {
 
-const DWORD kNoValue = 0xCDCDCDCDu;
+using testing_support::Chapter;
 
-CChapterInfo Chapter(unsigned long long position, const wchar_t *text, DWORD time = 0) {
-    CChapterInfo chapter;
-    chapter.m_PosLow = static_cast<DWORD>(position);
-    chapter.m_PosHigh = static_cast<DWORD>(position >> 32);
-    chapter.m_Time = time;
-    chapter.m_Text = text;
-    return chapter;
-}
+const DWORD kNoValue = 0xCDCDCDCDu;
 
 // A caller's chapter with values that no look-up would produce, to show
 // that a failed look-up leaves it alone.
-CChapterInfo Untouched() { return Chapter(0xABCDEF0123456789ull, L"untouched", kNoValue); }
+CChapterInfo Untouched() { return Chapter(0xABCDEF0123456789ull, kNoValue, L"untouched"); }
 
 void ExpectSame(const CChapterInfo &expected, const CChapterInfo &actual) {
     EXPECT_EQ(expected.m_PosLow, actual.m_PosLow);
@@ -46,12 +40,12 @@ struct SearchCase {
 
 std::vector<CChapterInfo> List(const char *name) {
     const std::string which(name);
-    if (which == "PQR") return {Chapter(100, L"P"), Chapter(200, L"Q"), Chapter(300, L"R")};
-    if (which == "tie") return {Chapter(100, L"P"), Chapter(200, L"Q"), Chapter(200, L"R"), Chapter(300, L"S")};
-    if (which == "unsorted") return {Chapter(300, L"P"), Chapter(100, L"Q"), Chapter(200, L"R")};
+    if (which == "PQR") return {Chapter(100, 0, L"P"), Chapter(200, 0, L"Q"), Chapter(300, 0, L"R")};
+    if (which == "tie") return {Chapter(100, 0, L"P"), Chapter(200, 0, L"Q"), Chapter(200, 0, L"R"), Chapter(300, 0, L"S")};
+    if (which == "unsorted") return {Chapter(300, 0, L"P"), Chapter(100, 0, L"Q"), Chapter(200, 0, L"R")};
     if (which == "halves")
-        return {Chapter(5, L"small"), Chapter(0x80000000ull, L"topbit"), Chapter(0x100000000ull, L"high1"),
-                Chapter(0xFFFFFFFFull, L"lowmax")};
+        return {Chapter(5, 0, L"small"), Chapter(0x80000000ull, 0, L"topbit"), Chapter(0x100000000ull, 0, L"high1"),
+                Chapter(0xFFFFFFFFull, 0, L"lowmax")};
     return {};
 }
 
@@ -133,7 +127,7 @@ TEST(ChapterDataTest, GetAtCountsFromTheFrontAndRejectsOutOfRange) {
     Fill(data, List("PQR"));
     EXPECT_EQ(3u, data.GetCount());
     ASSERT_TRUE(data.GetAt(2, info));
-    ExpectSame(Chapter(300, L"R"), info);
+    ExpectSame(Chapter(300, 0, L"R"), info);
     for (int bad : {3, -1, 0x7FFFFFFF, static_cast<int>(0x80000000u)}) {
         SCOPED_TRACE(bad);
         info = Untouched();
@@ -144,16 +138,24 @@ TEST(ChapterDataTest, GetAtCountsFromTheFrontAndRejectsOutOfRange) {
 
 TEST(ChapterDataTest, KeepsAddOrderAndOwnCopies) {
     CChapterData data;
-    CChapterInfo added = Chapter(500, L"first", 9);
+    CChapterInfo added = Chapter(500, 9, L"first");
     data.Add(added);
-    data.Add(Chapter(100, L"second"));
-    data.Add(Chapter(100, L"second"));
+    data.Add(Chapter(100, 0, L"second"));
+    data.Add(Chapter(100, 0, L"second"));
     added.m_Text = L"changed after Add";
 
+    // Searches hand out copies too: changing what one found changes nothing
+    // that the next search finds.
     CChapterInfo out;
-    for (int i = 0; i < 4; ++i) data.FindPrev(0xFFFFFFFF, 0xFFFFFFFF, out, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(data.FindPrev(0xFFFFFFFF, 0xFFFFFFFF, out, nullptr));
+        ExpectSame(Chapter(100, 0, L"second"), out);
+        out.m_Text = L"changed after FindPrev";
+        out.m_PosLow = 7;
+    }
     ASSERT_TRUE(data.GetAt(0, out));
-    ExpectSame(Chapter(500, L"first", 9), out);
+    ExpectSame(Chapter(500, 9, L"first"), out);
     out.m_Text = L"changed after GetAt";
     out.m_PosLow = 1;
 
@@ -167,16 +169,23 @@ TEST(ChapterDataTest, KeepsAddOrderAndOwnCopies) {
     EXPECT_EQ(500u, out.m_PosLow);
 }
 
-TEST(ChapterInfoTest, DefaultsAndCopies) {
-    const CChapterInfo empty;
-    ExpectSame(Chapter(0, L""), empty);
-    CChapterInfo original = Chapter(0x123456789ull, L"title", 42);
-    CChapterInfo copy(original);
-    CChapterInfo assigned;
-    assigned = original;
-    original.m_Text[0] = L'T';
-    ExpectSame(Chapter(0x123456789ull, L"title", 42), copy);
-    ExpectSame(Chapter(0x123456789ull, L"title", 42), assigned);
+// A new chapter is an untitled one at the very start: no search from the
+// start finds it, a search back from anywhere beyond does, and a list keeps
+// its own copy whatever becomes of the chapter it was given.
+TEST(ChapterInfoTest, ANewChapterIsAnUntitledOneAtTheStart) {
+    CChapterInfo fresh;
+    CChapterData data;
+    data.Add(fresh);
+    fresh.m_Text = L"titled after Add";
+    fresh.m_PosLow = 5;
+
+    CChapterInfo found = Untouched();
+    EXPECT_FALSE(data.FindNext(0, 0, found, nullptr));
+    ExpectSame(Untouched(), found);
+    int index = -1;
+    ASSERT_TRUE(data.FindPrev(1, 0, found, &index));
+    EXPECT_EQ(0, index);
+    ExpectSame(Chapter(0, 0, L""), found);
 }
 
 }  // namespace

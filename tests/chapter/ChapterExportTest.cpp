@@ -44,8 +44,8 @@ std::string Utf8(const char *text) { return std::string(text); }
 
 // Out of time order in the list, two at one time ("b" before "c" in the
 // list, so also in every export).
-const std::vector<CChapterInfo> kSmallList = {Chapter(300, 0, 65000, L"b"), Chapter(100, 0, 1500, L"a"),
-                                              Chapter(200, 0, 65000, L"c")};
+const std::vector<CChapterInfo> kSmallList = {Chapter(300, 65000, L"b"), Chapter(100, 1500, L"a"),
+                                              Chapter(200, 65000, L"c")};
 
 TEST(ChapterExportTest, WholeFilesOfASmallList) {
     const struct {
@@ -111,7 +111,7 @@ TEST(ChapterExportTest, TimesOverTheWholeUnsignedRange) {
         {4294967295u, "1193:02:47.295", "4294967296"},
     };
     for (const auto &c : cases) {
-        const std::vector<CChapterInfo> one = {Chapter(0, 0, c.ms, L"t")};
+        const std::vector<CChapterInfo> one = {Chapter(0, c.ms, L"t")};
         const std::string clock = c.clock;
         const std::string ms = std::to_string(c.ms);
         EXPECT_EQ(Utf8(kBom) + "CHAPTER01=" + clock + "\r\nCHAPTER01NAME=t\r\n", Export(one, ExportFormat::kOgm))
@@ -128,7 +128,7 @@ TEST(ChapterExportTest, TimesOverTheWholeUnsignedRange) {
 
 // The title field of one chapter as each format writes it.
 std::string TitleField(const std::wstring &title, ExportFormat format) {
-    const std::string file = Export({Chapter(0, 0, 0, title)}, format);
+    const std::string file = Export({Chapter(0, 0, title)}, format);
     std::string begin, end;
     switch (format) {
     case ExportFormat::kOgm: begin = "NAME="; end = "\r\n"; break;
@@ -190,7 +190,7 @@ TEST(ChapterExportTest, LongestTitleComesThroughWhole) {
 
 TEST(ChapterExportTest, ChapterNumbersWidenPastNinetyNine) {
     std::vector<CChapterInfo> chapters;
-    for (DWORD i = 0; i < 100; ++i) chapters.push_back(Chapter(i, 0, i * 1000, L"c"));
+    for (DWORD i = 0; i < 100; ++i) chapters.push_back(Chapter(i, i * 1000, L"c"));
     const std::string file = Export(chapters, ExportFormat::kOgm);
     EXPECT_NE(std::string::npos, file.find("\r\nCHAPTER09=00:00:08.000\r\nCHAPTER09NAME=c\r\n"));
     EXPECT_NE(std::string::npos, file.find("\r\nCHAPTER99=00:01:38.000\r\nCHAPTER99NAME=c\r\n"));
@@ -200,7 +200,7 @@ TEST(ChapterExportTest, ChapterNumbersWidenPastNinetyNine) {
 TEST(ChapterExportTest, TextFormIsTheClipboardText) {
     CChapterData data;
     for (const CChapterInfo &chapter : kSmallList) data.Add(chapter);
-    data.Add(Chapter(0, 0, 0, L"\xD83D\xDE00 \x65E5\tx"));
+    data.Add(Chapter(0, 0, L"\xD83D\xDE00 \x65E5\tx"));
     EXPECT_EQ(L"00:00:00.000\t\xD83D\xDE00 \x65E5 x\r\n00:00:01.500\ta\r\n00:01:05.000\tb\r\n00:01:05.000\tc\r\n",
               ChapterText(data));
     EXPECT_EQ(Utf8(kBom) + EncodeUtf8(ChapterText(data)), ExportChapters(data, ExportFormat::kText));

@@ -19,9 +19,7 @@
 
 using chapter_test::Chapter;
 using chapter_test::Utf16LeFile;
-using testing_support::MakeTempFolder;
 using testing_support::ReadBytes;
-using testing_support::RemoveTree;
 using testing_support::Variable;
 
 namespace {
@@ -32,11 +30,11 @@ const wchar_t kEventVariable[] = L"TAVREL_TEST_SAVE_EVENT";
 // Big enough that a save takes a while, different enough in size that a
 // torn file cannot pass for either.
 void FillLong(CChapterData &data) {
-    for (DWORD i = 0; i < 3000; ++i) data.Add(Chapter(i * 1000, i % 3, i * 40, L"長いリストの章 " + std::to_wstring(i)));
+    for (DWORD i = 0; i < 3000; ++i) data.Add(Chapter(MakePosition(i * 1000, i % 3), i * 40, L"長いリストの章 " + std::to_wstring(i)));
 }
 
 void FillShort(CChapterData &data) {
-    for (DWORD i = 0; i < 3; ++i) data.Add(Chapter(i, 0, i, L"short " + std::to_wstring(i)));
+    for (DWORD i = 0; i < 3; ++i) data.Add(Chapter(i, i, L"short " + std::to_wstring(i)));
 }
 
 TEST(ChapterFileKillTest, DISABLED_ChildSavesOverAndOver) {
@@ -53,9 +51,9 @@ TEST(ChapterFileKillTest, DISABLED_ChildSavesOverAndOver) {
 }
 
 TEST(ChapterFileKillTest, KilledSaveLeavesOldOrNewFile) {
-    const std::wstring folder = MakeTempFolder(L"killed");
-    ASSERT_FALSE(folder.empty());
-    const std::wstring target = folder + L"\\target.ini";
+    const testing_support::CTempFolder folder(L"killed");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::wstring target = folder / L"target.ini";
     CChapterData longList, shortList;
     FillLong(longList);
     FillShort(shortList);
@@ -87,7 +85,6 @@ TEST(ChapterFileKillTest, KilledSaveLeavesOldOrNewFile) {
     }
     ::SetEnvironmentVariableW(kTargetVariable, nullptr);
     ::SetEnvironmentVariableW(kEventVariable, nullptr);
-    RemoveTree(folder);
 }
 
 }  // namespace

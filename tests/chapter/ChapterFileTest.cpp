@@ -22,9 +22,7 @@ using chapter_test::SameChapters;
 using chapter_test::Utf16LeFile;
 using testing_support::CDiskFullWriter;
 using testing_support::FileExists;
-using testing_support::MakeTempFolder;
 using testing_support::ReadBytes;
-using testing_support::RemoveTree;
 using testing_support::WriteBytes;
 
 namespace {
@@ -32,12 +30,10 @@ namespace {
 class ChapterFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Folder = MakeTempFolder(L"chapter");
-        ASSERT_FALSE(m_Folder.empty());
+        ASSERT_FALSE(m_Folder.Path().empty());
     }
-    void TearDown() override { RemoveTree(m_Folder); }
 
-    std::wstring PathOf(const std::wstring &name) const { return m_Folder + L"\\" + name; }
+    std::wstring PathOf(const std::wstring &name) const { return m_Folder / name; }
 
     // A file in the layout the profile functions write: ANSI, CR LF.
     std::wstring WriteAnsi(const std::wstring &name, const std::wstring &text) {
@@ -53,7 +49,7 @@ protected:
         return data;
     }
 
-    std::wstring m_Folder;
+    testing_support::CTempFolder m_Folder{L"chapter"};
 };
 
 void Fill(CChapterData &data, const std::vector<CChapterInfo> &chapters) {
@@ -68,7 +64,7 @@ std::wstring Lines(const std::vector<std::wstring> &lines) {
 
 TEST_F(ChapterFileTest, WritesTheExampleLayoutAsUtf16WithByteOrderMark) {
     CChapterData data;
-    Fill(data, {Chapter(71303168, 0, 95000, L"Opening"), Chapter(705032704, 1, 1865000, L"Main part")});
+    Fill(data, {Chapter(71303168, 95000, L"Opening"), Chapter(MakePosition(705032704, 1), 1865000, L"Main part")});
     const std::wstring path = PathOf(L"example.ini");
     ASSERT_TRUE(data.Save(path));
 
@@ -117,10 +113,10 @@ TEST_F(ChapterFileTest, RoundTripsTitlesAndNumbers) {
     DWORD n = 0;
     for (const std::wstring &title : titles) {
         const DWORD a = numbers[n % 5], b = numbers[(n + 1) % 5], c = numbers[(n + 2) % 5];
-        data.Add(Chapter(a, b, c, title));
+        data.Add(Chapter(MakePosition(a, b), c, title));
         ++n;
     }
-    data.Add(Chapter(4294967295u, 0, 4294967295u, L"max"));
+    data.Add(Chapter(4294967295u, 4294967295u, L"max"));
     const std::wstring path = PathOf(L"round.ini");
     ASSERT_TRUE(data.Save(path));
 
@@ -132,12 +128,12 @@ TEST_F(ChapterFileTest, RoundTripsTitlesAndNumbers) {
 
 TEST_F(ChapterFileTest, HighHalfOfAllOnesReadsBackAsZero) {
     CChapterData data;
-    data.Add(Chapter(10, 4294967295u, 20, L"t"));
+    data.Add(Chapter(MakePosition(10, 4294967295u), 20, L"t"));
     const std::wstring path = PathOf(L"high.ini");
     ASSERT_TRUE(data.Save(path));
     std::unique_ptr<CChapterData> loaded = LoadOrDie(path);
     CChapterData expected;
-    expected.Add(Chapter(10, 0, 20, L"t"));
+    expected.Add(Chapter(10, 20, L"t"));
     EXPECT_TRUE(SameChapters(expected, *loaded));
 }
 
@@ -145,7 +141,7 @@ TEST_F(ChapterFileTest, HighHalfOfAllOnesReadsBackAsZero) {
 // "Count=999" would otherwise plant a key.
 TEST_F(ChapterFileTest, WritesLineBreaksInTitlesAsSpaces) {
     CChapterData data;
-    Fill(data, {Chapter(1, 0, 1, L"x\r\nCount=999"), Chapter(2, 0, 2, L"a\rb\nc\r")});
+    Fill(data, {Chapter(1, 1, L"x\r\nCount=999"), Chapter(2, 2, L"a\rb\nc\r")});
     const std::wstring path = PathOf(L"breaks.ini");
     ASSERT_TRUE(data.Save(path));
 
@@ -156,14 +152,14 @@ TEST_F(ChapterFileTest, WritesLineBreaksInTitlesAsSpaces) {
                      L"Text_1=\"a b c \""}),
               text);
     CChapterData expected;
-    Fill(expected, {Chapter(1, 0, 1, L"x  Count=999"), Chapter(2, 0, 2, L"a b c ")});
+    Fill(expected, {Chapter(1, 1, L"x  Count=999"), Chapter(2, 2, L"a b c ")});
     EXPECT_TRUE(SameChapters(expected, *LoadOrDie(path)));
 }
 
 TEST_F(ChapterFileTest, EmptyListRemovesTheFile) {
     const std::wstring path = PathOf(L"gone.ini");
     CChapterData one;
-    one.Add(Chapter(1, 0, 1, L"t"));
+    one.Add(Chapter(1, 1, L"t"));
     ASSERT_TRUE(one.Save(path));
     ASSERT_TRUE(FileExists(path));
 
@@ -222,22 +218,22 @@ TEST_F(ChapterFileTest, LoadsByCountWithDefaultsForMissingKeys) {
         {"Count above the chapters present",
          {L"[Settings]", L"Count=3", L"Time_0=1", L"PosLow_0=2", L"PosHigh_0=0", L"Text_0=a", L"Time_1=3",
           L"PosLow_1=4", L"PosHigh_1=5", L"Text_1=b"},
-         {Chapter(2, 0, 1, L"a"), Chapter(4, 5, 3, L"b"), Chapter(0, 0, 0, L"")}},
+         {Chapter(2, 1, L"a"), Chapter(MakePosition(4, 5), 3, L"b"), Chapter(0, 0, L"")}},
         {"chapters beyond Count ignored",
          {L"[Settings]", L"Count=1", L"Text_0=a", L"Text_1=b"},
-         {Chapter(0, 0, 0, L"a")}},
-        {"PowHigh alone", {L"[Settings]", L"Count=1", L"PowHigh_0=1"}, {Chapter(0, 1, 0, L"")}},
+         {Chapter(0, 0, L"a")}},
+        {"PowHigh alone", {L"[Settings]", L"Count=1", L"PowHigh_0=1"}, {Chapter(MakePosition(0, 1), 0, L"")}},
         {"PosHigh over PowHigh", {L"[Settings]", L"Count=1", L"PosHigh_0=2", L"PowHigh_0=1"},
-         {Chapter(0, 2, 0, L"")}},
+         {Chapter(MakePosition(0, 2), 0, L"")}},
         {"PosHigh all ones, no PowHigh", {L"[Settings]", L"Count=1", L"PosHigh_0=4294967295"},
-         {Chapter(0, 0, 0, L"")}},
+         {Chapter(0, 0, L"")}},
         {"PosHigh all ones falls to PowHigh", {L"[Settings]", L"Count=1", L"PosHigh_0=-1", L"PowHigh_0=7"},
-         {Chapter(0, 7, 0, L"")}},
+         {Chapter(MakePosition(0, 7), 0, L"")}},
         {"title cut at 1022 units", {L"[Settings]", L"Count=1", L"Text_0=" + Repeat(L'a', 1022) + L"bcdefghi"},
-         {Chapter(0, 0, 0, Repeat(L'a', 1022))}},
+         {Chapter(0, 0, Repeat(L'a', 1022))}},
         {"keys in another case, order and section",
          {L"[other]", L"Count=9", L"[SETTINGS]", L"text_0=t", L"COUNT=1", L"posLOW_0=8"},
-         {Chapter(8, 0, 0, L"t")}},
+         {Chapter(8, 0, L"t")}},
         {"empty file", {}, {}},
     };
     int n = 0;
@@ -275,7 +271,7 @@ TEST_F(ChapterFileTest, LoadsAnsiFilesInTheSystemCodePage) {
     const std::wstring path =
         WriteAnsi(L"ansi.ini", Lines({L"[Settings]", L"Count=1", L"PosLow_0=3", L"Text_0=" + title}));
     CChapterData expected;
-    expected.Add(Chapter(3, 0, 0, title));
+    expected.Add(Chapter(3, 0, title));
     EXPECT_TRUE(SameChapters(expected, *LoadOrDie(path)));
 }
 
@@ -313,11 +309,11 @@ TEST_F(ChapterFileTest, RefusesToSaveBeyondTheLimits) {
     ASSERT_TRUE(WriteBytes(path, old));
 
     CChapterData tooMany;
-    for (DWORD i = 0; i <= kMaxChapterCount; ++i) tooMany.Add(Chapter(i, 0, i, L""));
+    for (DWORD i = 0; i <= kMaxChapterCount; ++i) tooMany.Add(Chapter(i, i, L""));
     EXPECT_FALSE(tooMany.Save(path));
 
     CChapterData tooBig;
-    tooBig.Add(Chapter(0, 0, 0, std::wstring(kMaxChapterFileBytes / 2, L'x')));
+    tooBig.Add(Chapter(0, 0, std::wstring(kMaxChapterFileBytes / 2, L'x')));
     EXPECT_FALSE(tooBig.Save(path));
 
     std::string now;
@@ -328,21 +324,21 @@ TEST_F(ChapterFileTest, RefusesToSaveBeyondTheLimits) {
 // The temporary name of a chapter file of MAX_PATH - 1 units runs past
 // MAX_PATH.
 TEST_F(ChapterFileTest, SavesAChapterFileWhosePathFillsMaxPath) {
-    const std::wstring folder = m_Folder + L"\\";
+    const std::wstring folder = m_Folder.Path() + L"\\";
     const std::wstring path = folder + std::wstring(MAX_PATH - 1 - folder.size() - 4, L'n') + L".ini";
     ASSERT_EQ(static_cast<size_t>(MAX_PATH - 1), path.size());
     CChapterData data;
-    data.Add(Chapter(5, 6, 7, L"long"));
+    data.Add(Chapter(MakePosition(5, 6), 7, L"long"));
     ASSERT_TRUE(data.Save(path));
     EXPECT_TRUE(SameChapters(data, *LoadOrDie(path)));
-    data.Add(Chapter(8, 9, 10, L"again"));
+    data.Add(Chapter(MakePosition(8, 9), 10, L"again"));
     ASSERT_TRUE(data.Save(path));
     EXPECT_TRUE(SameChapters(data, *LoadOrDie(path)));
 }
 
 TEST_F(ChapterFileTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
     CChapterData one;
-    one.Add(Chapter(1, 0, 1, L"new"));
+    one.Add(Chapter(1, 1, L"new"));
     const CChapterData empty;
     const std::string old = Utf16LeFile(Lines({L"[Settings]", L"Count=1", L"Text_0=old"}));
     const std::wstring path = PathOf(L"kept.ini");
@@ -392,7 +388,7 @@ TEST_F(ChapterFileTest, SaveIntoReadOnlyFolderReportsFalse) {
         GTEST_SKIP() << "this account writes into read-only folders (Wine run as root)";
     }
     CChapterData one;
-    one.Add(Chapter(1, 0, 1, L"new"));
+    one.Add(Chapter(1, 1, L"new"));
     EXPECT_FALSE(one.Save(path));
     ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
     std::string now;

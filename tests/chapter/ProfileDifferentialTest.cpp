@@ -22,9 +22,7 @@ using chapter_test::SameChapters;
 using chapter_test::Utf16BeFile;
 using chapter_test::Utf16LeFile;
 using chapter_test::Utf8File;
-using testing_support::MakeTempFolder;
 using testing_support::ReadBytes;
-using testing_support::RemoveTree;
 using testing_support::WriteBytes;
 
 namespace {
@@ -48,15 +46,13 @@ const size_t kSizes[] = {1023, 30, 4};
 class ProfileDifferentialTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Folder = MakeTempFolder(L"profile");
-        ASSERT_FALSE(m_Folder.empty());
+        ASSERT_FALSE(m_Folder.Path().empty());
     }
-    void TearDown() override { RemoveTree(m_Folder); }
 
     // A fresh name for every file: the profile functions cache what they
     // read by name.
     std::wstring Write(const std::string &bytes) {
-        const std::wstring path = m_Folder + L"\\f" + std::to_wstring(m_Next++) + L".ini";
+        const std::wstring path = m_Folder / (L"f" + std::to_wstring(m_Next++) + L".ini");
         EXPECT_TRUE(WriteBytes(path, bytes));
         return path;
     }
@@ -92,7 +88,7 @@ protected:
         }
     }
 
-    std::wstring m_Folder;
+    testing_support::CTempFolder m_Folder{L"profile"};
     int m_Next = 0;
 };
 

@@ -40,35 +40,6 @@ CChapterData *LoadKeyByKey(const std::wstring &path) {
     return data.release();
 }
 
-namespace {
-
-std::string Utf16Bytes(const std::wstring &text, bool bigEndian) {
-    std::string bytes;
-    for (wchar_t c : std::wstring(1, static_cast<wchar_t>(0xFEFF)) + text) {
-        const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-        bytes.push_back(bigEndian ? hi : lo);
-        bytes.push_back(bigEndian ? lo : hi);
-    }
-    return bytes;
-}
-
-std::string Narrow(UINT codePage, const std::wstring &text) {
-    if (text.empty()) return std::string();
-    const int size = ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
-                          nullptr, nullptr);
-    return bytes;
-}
-
-}  // namespace
-
-std::string Utf16LeFile(const std::wstring &text) { return Utf16Bytes(text, false); }
-std::string Utf16BeFile(const std::wstring &text) { return Utf16Bytes(text, true); }
-std::string Utf8File(const std::wstring &text) { return "\xEF\xBB\xBF" + Narrow(CP_UTF8, text); }
-std::string AnsiFile(const std::wstring &text) { return Narrow(CP_ACP, text); }
-
 bool ReadSavedText(const std::wstring &path, std::wstring &text) {
     std::string bytes;
     if (!testing_support::ReadBytes(path, bytes) || bytes.size() < 2 || bytes.size() % 2 != 0 ||
@@ -91,15 +62,6 @@ std::wstring Describe(const std::wstring &text) {
         }
     }
     return out;
-}
-
-CChapterInfo Chapter(DWORD posLow, DWORD posHigh, DWORD time, const std::wstring &text) {
-    CChapterInfo chapter;
-    chapter.m_PosLow = posLow;
-    chapter.m_PosHigh = posHigh;
-    chapter.m_Time = time;
-    chapter.m_Text = text;
-    return chapter;
 }
 
 ::testing::AssertionResult SameChapters(const CChapterData &expected, const CChapterData &actual) {

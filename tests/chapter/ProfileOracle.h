@@ -1,5 +1,5 @@
 // The Windows private-profile functions as the reference that the chapter
-// file reader must equal, and small builders for test files.
+// file reader must equal.
 #pragma once
 
 #include <windows.h>
@@ -9,8 +9,15 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
+#include "support/Chapters.h"
 
 namespace chapter_test {
+
+using testing_support::AnsiFile;
+using testing_support::Chapter;
+using testing_support::Utf16BeFile;
+using testing_support::Utf16LeFile;
+using testing_support::Utf8File;
 
 // GetPrivateProfileStringW with an empty default into a buffer of size
 // units. Windows documents the quotes around a value as dropped and a value
@@ -26,18 +33,10 @@ UINT ProfileInt(const std::wstring &path, const wchar_t *section, const wchar_t 
 // chapter file was first read.
 CChapterData *LoadKeyByKey(const std::wstring &path);
 
-// Chapter file bytes in each encoding that the reader accepts.
-std::string Utf16LeFile(const std::wstring &text);  // with byte-order mark
-std::string Utf16BeFile(const std::wstring &text);  // with byte-order mark
-std::string Utf8File(const std::wstring &text);     // with byte-order mark
-std::string AnsiFile(const std::wstring &text);     // the ANSI code page, no mark
-
 // Decodes a file that was saved here: UTF-16LE after its mark.
 bool ReadSavedText(const std::wstring &path, std::wstring &text);
 
 std::wstring Describe(const std::wstring &text);
-
-CChapterInfo Chapter(DWORD posLow, DWORD posHigh, DWORD time, const std::wstring &text);
 
 // Same count, and the same four fields chapter by chapter.
 ::testing::AssertionResult SameChapters(const CChapterData &expected, const CChapterData &actual);

@@ -11,6 +11,7 @@
 #include "fakedriver/FakeDriver.h"
 
 using namespace dialog_driver;
+using testing_support::Chapter;
 
 namespace {
 
@@ -365,7 +366,7 @@ TEST_F(EditDialogTest, SaveWithoutAnOwnerWritesTheFileOnly) {
 }
 
 TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
-    const std::wstring path = m_Folder + L"\\no such folder\\rec.ini";
+    const std::wstring path = m_Folder / L"no such folder\\rec.ini";
     Dlg().m_FilePath = path;
     Dlg().Show();
     FillEdit(Numbered(3));
@@ -376,7 +377,7 @@ TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
     ownersList->Add(Chapter(42, 0, L"owner's"));
     m_Probe.ChapterData().reset(ownersList);
 
-    CMessageBoxCatcher box(EditDlg());
+    testing_support::CMessageBoxCatcher box({EditDlg()});
     Click(EditDlg(), IDOK);
     EXPECT_EQ(1, box.Count());
     EXPECT_EQ(L"チャプターの編集", box.Caption());

@@ -11,6 +11,7 @@
 #include "HeapWatch.h"
 
 using namespace dialog_driver;
+using testing_support::Chapter;
 
 namespace {
 

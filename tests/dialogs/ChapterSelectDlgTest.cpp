@@ -9,6 +9,7 @@
 #include "fakedriver/FakeDriver.h"
 
 using namespace dialog_driver;
+using testing_support::Chapter;
 
 namespace {
 

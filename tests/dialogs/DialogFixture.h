@@ -9,18 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "DialogDriver.h"
 #include "plugin/Globals.h"
 #include "plugin/TavrelChapter.h"
 #include "res/resource.h"
+#include "support/Chapters.h"
+#include "support/DialogDriver.h"
+#include "support/MessageBoxCatcher.h"
 #include "support/PluginProbe.h"
 #include "support/TestFiles.h"
 
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Folder = testing_support::MakeTempFolder(L"dialogs");
-        ASSERT_FALSE(m_Folder.empty());
+        ASSERT_FALSE(m_Folder.Path().empty());
         ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Owner));
         ASSERT_NE(nullptr, EditDlg());
         ASSERT_NE(nullptr, SelectDlg());
@@ -29,7 +30,6 @@ protected:
         CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Owner);
         CChapterEditDlg::s_pOwner = nullptr;
         CChapterSelectDlg::s_pOwner = nullptr;
-        testing_support::RemoveTree(m_Folder);
     }
 
     HWND EditDlg() { return m_Probe.EditDlg().GetHandle(); }
@@ -53,15 +53,15 @@ protected:
     static std::vector<CChapterInfo> Numbered(int n) {
         std::vector<CChapterInfo> chapters;
         for (int i = 0; i < n; ++i)
-            chapters.push_back(dialog_driver::Chapter(1000ULL * (i + 1), 100 * i,
+            chapters.push_back(testing_support::Chapter(1000ULL * (i + 1), 100 * i,
                                                       L"c" + std::to_wstring(i)));
         return chapters;
     }
     std::wstring ChapterFile(const std::wstring &name = L"rec.ini") const {
-        return m_Folder + L"\\" + name;
+        return m_Folder / name;
     }
 
-    std::wstring m_Folder;
+    testing_support::CTempFolder m_Folder{L"dialogs"};
     CTavrelChapter m_Owner;
     CTavrelChapterProbe m_Probe{m_Owner};
 };

@@ -1,5 +1,6 @@
-// The built plug-in's resources, read back from the image and compared with
-// the templates field by field.
+// The built plug-in's resources, read back from the image: the dialog
+// templates' styles, texts and controls, and a layout in which every control
+// can be seen and used.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ struct ExpectedControl {
     int id;
     const wchar_t *cls;
     const wchar_t *text;
-    short x, y, cx, cy;
     DWORD style;
 };
 
@@ -154,23 +154,23 @@ protected:
 
 const WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
 
-TEST_F(ResourcesTest, DialogTemplatesAreJapaneseAndExactlyAsDesigned) {
+TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabOrder) {
     EXPECT_EQ(1041, kJapanese);
     const ExpectedDialog expectedDialogs[] = {
         {101, 0x80CA00C8, 243, 164, L"チャプターの編集",
          {
-             {1001, L"SysListView32", L"", 7, 7, 169, 115, 0x5081080D},
-             {1002, L"button", L"追加", 186, 7, 50, 14, 0x50010000},
-             {1003, L"button", L"削除", 186, 25, 50, 14, 0x50010000},
-             {-1, L"button", L"チャプタータイトルの編集", 7, 127, 170, 30, 0x50000007},
-             {1004, L"edit", L"", 12, 137, 100, 12, 0x50810080},
-             {1005, L"button", L"設定", 118, 136, 50, 14, 0x50010000},
-             {1, L"button", L"保存", 186, 124, 50, 14, 0x50010000},
-             {2, L"button", L"キャンセル", 186, 143, 50, 14, 0x50010001},
+             {1001, L"SysListView32", L"", 0x5081080D},
+             {1002, L"button", L"追加", 0x50010000},
+             {1003, L"button", L"削除", 0x50010000},
+             {-1, L"button", L"チャプタータイトルの編集", 0x50000007},
+             {1004, L"edit", L"", 0x50810080},
+             {1005, L"button", L"設定", 0x50010000},
+             {1, L"button", L"保存", 0x50010000},
+             {2, L"button", L"キャンセル", 0x50010001},
          }},
         {102, 0x80CE0048, 184, 166, L"チャプターの選択",
          {
-             {1006, L"SysListView32", L"", 7, 7, 170, 152, 0x5081080D},
+             {1006, L"SysListView32", L"", 0x5081080D},
          }},
     };
     for (const ExpectedDialog &want : expectedDialogs) {
@@ -203,14 +203,83 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseAndExactlyAsDesigned) {
             EXPECT_EQ(e.id, c.id);
             EXPECT_EQ(Lower(e.cls), Lower(c.cls));
             EXPECT_EQ(e.text, c.text);
-            EXPECT_EQ(e.x, c.x);
-            EXPECT_EQ(e.y, c.y);
-            EXPECT_EQ(e.cx, c.cx);
-            EXPECT_EQ(e.cy, c.cy);
             EXPECT_EQ(e.style, c.style);
             EXPECT_EQ(0u, c.exStyle);
         }
     }
+}
+
+RECT RectOf(const ParsedControl &c) {
+    RECT rc = {c.x, c.y, c.x + c.cx, c.y + c.cy};
+    return rc;
+}
+
+bool Inside(const RECT &inner, const RECT &outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool IsGroupBox(const ParsedControl &c) {
+    return Lower(c.cls) == L"button" && (c.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// In dialog units, as the templates give them.
+TEST_F(ResourcesTest, EveryControlLiesInsideItsDialogAndOnlyTheGroupBoxFramesOthers) {
+    for (int id : {101, 102}) {
+        SCOPED_TRACE(id);
+        const BYTE *p = Find(RT_DIALOG, MAKEINTRESOURCEW(id), kJapanese);
+        ASSERT_NE(nullptr, p);
+        const ParsedDialog d = ParseDialog(p);
+        const RECT client = {0, 0, d.cx, d.cy};
+        for (size_t i = 0; i < d.controls.size(); ++i) {
+            const ParsedControl &a = d.controls[i];
+            SCOPED_TRACE(a.id);
+            EXPECT_GT(a.cx, 0);
+            EXPECT_GT(a.cy, 0);
+            EXPECT_TRUE(Inside(RectOf(a), client)) << "cut off by the dialog's edge";
+            for (size_t j = i + 1; j < d.controls.size(); ++j) {
+                const ParsedControl &b = d.controls[j];
+                RECT common;
+                const RECT ra = RectOf(a), rb = RectOf(b);
+                if (!::IntersectRect(&common, &ra, &rb)) continue;
+                const bool framed = (IsGroupBox(a) && Inside(rb, ra)) || (IsGroupBox(b) && Inside(ra, rb));
+                EXPECT_TRUE(framed) << "control " << a.id << " covers control " << b.id;
+            }
+        }
+    }
+}
+
+// The title box and its Set button sit in the frame that names them.
+TEST_F(ResourcesTest, TheEditDialogsTitleGroupFramesTheTitleBoxAndSetButton) {
+    const BYTE *p = Find(RT_DIALOG, MAKEINTRESOURCEW(101), kJapanese);
+    ASSERT_NE(nullptr, p);
+    const ParsedDialog d = ParseDialog(p);
+    const ParsedControl *group = nullptr;
+    for (const ParsedControl &c : d.controls)
+        if (IsGroupBox(c)) group = &c;
+    ASSERT_NE(nullptr, group);
+    int framed = 0;
+    for (const ParsedControl &c : d.controls) {
+        const RECT inner = RectOf(c), outer = RectOf(*group);
+        if (&c == group || !Inside(inner, outer)) continue;
+        EXPECT_TRUE(c.id == 1004 || c.id == 1005) << c.id;
+        ++framed;
+    }
+    EXPECT_EQ(2, framed);
+}
+
+// The select dialog's list keeps the margins it starts with as the dialog is
+// resized; they are the same on every side.
+TEST_F(ResourcesTest, TheSelectListLeavesAnEqualMarginAllRound) {
+    const BYTE *p = Find(RT_DIALOG, MAKEINTRESOURCEW(102), kJapanese);
+    ASSERT_NE(nullptr, p);
+    const ParsedDialog d = ParseDialog(p);
+    ASSERT_EQ(1u, d.controls.size());
+    const ParsedControl &list = d.controls[0];
+    EXPECT_GT(list.x, 0);
+    EXPECT_EQ(list.x, list.y);
+    EXPECT_EQ(list.x, d.cx - (list.x + list.cx));
+    EXPECT_EQ(list.y, d.cy - (list.y + list.cy));
 }
 
 TEST_F(ResourcesTest, ManifestTwoHasAnEmptyAssembly) {

@@ -12,24 +12,18 @@
 #include "testhost/TestHost.h"
 
 using testing_support::FileExists;
-using testing_support::MakeTempFolder;
-using testing_support::RemoveTree;
 
 namespace {
 
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Folder = MakeTempFolder(L"shell");
-        ASSERT_FALSE(m_Folder.empty());
+        ASSERT_FALSE(m_Folder.Path().empty());
         const std::wstring built = CTestHost::FindBuiltPlugin();
         ASSERT_FALSE(built.empty());
-        ASSERT_TRUE(m_Host.Load(built, m_Folder));
+        ASSERT_TRUE(m_Host.Load(built, m_Folder.Path()));
     }
-    void TearDown() override {
-        m_Host.Unload();
-        RemoveTree(m_Folder);
-    }
+    void TearDown() override { m_Host.Unload(); }
     void Start() {
         ASSERT_EQ(11u, m_Host.GetVersion());
         TVTest::PluginInfo info = {};
@@ -37,9 +31,9 @@ protected:
         ASSERT_EQ(TRUE, m_Host.Initialize());
         ASSERT_TRUE(m_Host.HasEventHandler());
     }
-    std::wstring ChapterFolder() const { return m_Folder + L"\\Chapter"; }
+    std::wstring ChapterFolder() const { return m_Folder / L"Chapter"; }
 
-    std::wstring m_Folder;
+    testing_support::CTempFolder m_Folder{L"shell"};
     CTestHost m_Host;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chapter/ChapterData.h"
 #include "sandbox/Playback.h"
 #include "sandbox/TourScript.h"
 #include "support/TestFiles.h"
@@ -16,10 +17,8 @@
 namespace {
 
 using testing_support::FileExists;
-using testing_support::MakeTempFolder;
 using testing_support::ProgramFolder;
 using testing_support::ReadBytes;
-using testing_support::RemoveTree;
 
 // The tour waits for windows to paint between its steps and gives up by
 // itself after two minutes; this is the margin beyond that.
@@ -93,15 +92,13 @@ DWORD ProfileNumber(const std::wstring &path, const std::wstring &key) {
 
 class SandboxTourTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_Folder = MakeTempFolder(L"tour"); }
-    void TearDown() override { RemoveTree(m_Folder); }
-    std::wstring m_Folder;
+    testing_support::CTempFolder m_Folder{L"tour"};
 };
 
 // Several seconds: the tour lets the windows paint between its steps.
 TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
-    ASSERT_FALSE(m_Folder.empty());
-    const std::wstring plugins = m_Folder + L"\\Plugins";
+    ASSERT_FALSE(m_Folder.Path().empty());
+    const std::wstring plugins = m_Folder / L"Plugins";
     DWORD exitCode = 0;
     ASSERT_TRUE(RunTour(plugins, exitCode));
 
@@ -124,7 +121,7 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     EXPECT_EQ(std::to_wstring(tour::kChapterCount), Profile(path, L"Count"));
     for (size_t i = 0; i < tour::kChapterCount; ++i) {
         const ReportedChapter &at = report.Chapters[i];
-        const ULONGLONG playing = (static_cast<ULONGLONG>(at.PosHigh) << 32) | at.PosLow;
+        const ULONGLONG playing = MakePosition(at.PosLow, at.PosHigh);
         const ULONGLONG expected = playing - tour::kAddBackBytes;
         EXPECT_GE(at.Time, tour::kChapters[i].TimeMs) << i << ": the tour moved playback there";
         EXPECT_EQ(at.Time, ProfileNumber(path, Key(L"Time", i))) << i;

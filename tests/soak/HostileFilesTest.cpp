@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "SoakDialogs.h"
 #include "SoakFiles.h"
 #include "SoakSupport.h"
 #include "chapter/ChapterFile.h"
 #include "dialogs/ChapterListView.h"
 #include "fakedriver/FakeDriver.h"
 #include "res/resource.h"
+#include "support/DialogDriver.h"
 #include "support/TestFiles.h"
 #include "testhost/TestHost.h"
 
@@ -33,16 +33,15 @@ class HostileFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         soak::InstallCrashReporter();
-        m_Folder = testing_support::MakeTempFolder(L"soak_hostile");
-        ASSERT_FALSE(m_Folder.empty());
+        ASSERT_FALSE(m_Folder.Path().empty());
         const std::wstring built = CTestHost::FindBuiltPlugin();
         ASSERT_FALSE(built.empty());
-        ASSERT_TRUE(m_Host.Load(built, m_Folder));
+        ASSERT_TRUE(m_Host.Load(built, m_Folder.Path()));
         ASSERT_EQ(TRUE, m_Host.Initialize());
         ASSERT_EQ(1, m_Host.Enable(true));
         const std::vector<HWND> windows = m_Host.OwnedWindows();
-        m_Edit = soak::FindWithControl(windows, IDC_CHAPTER_LIST);
-        m_Select = soak::FindWithControl(windows, IDC_SELECT_LIST);
+        m_Edit = dialog_driver::FindWithControl(windows, IDC_CHAPTER_LIST);
+        m_Select = dialog_driver::FindWithControl(windows, IDC_SELECT_LIST);
         ASSERT_TRUE(m_Edit && m_Select);
         m_Driver.SetServing(false);
         ASSERT_TRUE(m_Driver.Create());
@@ -51,7 +50,6 @@ protected:
         m_Host.Finalize();
         m_Host.Unload();
         m_Driver.Destroy();
-        testing_support::RemoveTree(m_Folder);
     }
 
     // The first chapter in list order strictly beyond the position, as a
@@ -77,7 +75,7 @@ protected:
         if (FindNext(list, position, target)) {
             EXPECT_TRUE(signalled);
             EXPECT_EQ(static_cast<DWORD>(CFakeDriver::ACTION_SEEK), fields.Action);
-            EXPECT_EQ(target, (static_cast<ULONGLONG>(fields.PosHigh) << 32) | fields.PosLow)
+            EXPECT_EQ(target, MakePosition(fields.PosLow, fields.PosHigh))
                 << "next chapter from " << position;
         } else {
             EXPECT_FALSE(signalled) << "next chapter from " << position << " found nothing to seek to";
@@ -89,27 +87,27 @@ protected:
     // reader's, and hides it again.
     void ExpectDialogList(int command, HWND dialog, int listId, const Chapters &list) {
         EXPECT_EQ(1, m_Host.Command(command));
-        soak::Pump();
+        testing_support::PumpMessages();
         ASSERT_TRUE(::IsWindowVisible(dialog));
         const HWND hList = ::GetDlgItem(dialog, listId);
-        ASSERT_EQ(static_cast<int>(list.size()), soak::ItemCount(hList));
+        ASSERT_EQ(static_cast<int>(list.size()), dialog_driver::ItemCount(hList));
         const size_t checks[] = {0, list.size() / 2, list.size() - 1};
         for (size_t i : checks) {
             if (i >= list.size()) continue;
-            const CChapterInfo *pItem = soak::ItemChapter(hList, static_cast<int>(i));
+            const CChapterInfo *pItem = dialog_driver::ItemChapter(hList, static_cast<int>(i));
             ASSERT_TRUE(pItem != nullptr);
             EXPECT_TRUE(pItem->m_PosLow == list[i].m_PosLow && pItem->m_PosHigh == list[i].m_PosHigh &&
                         pItem->m_Time == list[i].m_Time && pItem->m_Text == list[i].m_Text)
                 << "item " << i;
-            EXPECT_TRUE(soak::ItemText(hList, static_cast<int>(i), 1) == list[i].m_Text) << "title of item " << i;
+            EXPECT_TRUE(dialog_driver::ItemText(hList, static_cast<int>(i), 1) == list[i].m_Text) << "title of item " << i;
         }
         EXPECT_EQ(1, m_Host.Command(command));
-        soak::Pump();
+        testing_support::PumpMessages();
         EXPECT_FALSE(::IsWindowVisible(dialog));
-        EXPECT_EQ(0, soak::ItemCount(hList));
+        EXPECT_EQ(0, dialog_driver::ItemCount(hList));
     }
 
-    std::wstring m_Folder;
+    testing_support::CTempFolder m_Folder{L"soak_hostile"};
     CTestHost m_Host;
     CFakeDriver m_Driver;
     HWND m_Edit = nullptr;
@@ -144,7 +142,7 @@ TEST_F(HostileFilesTest, LoadThroughTheCommandAndDialogPaths) {
 
         // Two names in turn, so that every command sees a change of file.
         const std::wstring slot = std::to_wstring(i % 2);
-        const std::wstring path = m_Folder + L"\\Chapter\\hostile" + slot + L".ini";
+        const std::wstring path = m_Folder / L"Chapter\\hostile" + slot + L".ini";
         ASSERT_TRUE(testing_support::WriteBytes(path, file.Bytes));
         const Chapters list = soak::LoadReference(path);
         EXPECT_LE(list.size(), static_cast<size_t>(kMaxChapterCount));

@@ -263,37 +263,6 @@ Chapters LoadReference(const std::wstring &path, bool *pFound) {
     return chapters;
 }
 
-std::string Encode(const std::wstring &text, Encoding encoding) {
-    std::string bytes;
-    switch (encoding) {
-    case ENCODING_ANSI:
-    case ENCODING_UTF8_BOM: {
-        const UINT codePage = encoding == ENCODING_ANSI ? CP_ACP : CP_UTF8;
-        if (encoding == ENCODING_UTF8_BOM) bytes = "\xEF\xBB\xBF";
-        if (text.empty()) return bytes;
-        const int length = ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                                 0, nullptr, nullptr);
-        std::string body(static_cast<size_t>(length > 0 ? length : 0), '\0');
-        if (length > 0)
-            ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &body[0], length,
-                                  nullptr, nullptr);
-        return bytes + body;
-    }
-    case ENCODING_UTF16LE_BOM:
-    case ENCODING_UTF16BE_BOM: {
-        const bool big = encoding == ENCODING_UTF16BE_BOM;
-        bytes.reserve(2 + text.size() * 2);
-        bytes += big ? "\xFE\xFF" : "\xFF\xFE";
-        for (wchar_t c : text) {
-            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>((c >> 8) & 0xFF);
-            bytes.push_back(big ? hi : lo);
-            bytes.push_back(big ? lo : hi);
-        }
-        return bytes;
-    }
-    }
-    return bytes;
-}
 
 std::wstring RandomTitle(CRandom &random, bool asciiOnly) {
     switch (random.Below(15)) {
@@ -347,7 +316,7 @@ Chapters RandomChapters(CRandom &random, int maxCount, bool asciiOnly) {
     for (size_t i = 0; i < chapters.size(); ++i) {
         CChapterInfo &c = chapters[i];
         const ULONGLONG pos = (i > 0 && random.Chance(150))
-                                  ? (static_cast<ULONGLONG>(chapters[i - 1].m_PosHigh) << 32) | chapters[i - 1].m_PosLow
+                                  ? PositionOf(chapters[i - 1])
                                   : RandomPosition(random);
         c.m_PosLow = static_cast<DWORD>(pos);
         c.m_PosHigh = static_cast<DWORD>(pos >> 32);

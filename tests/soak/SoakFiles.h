@@ -9,6 +9,7 @@
 
 #include "SoakSupport.h"
 #include "chapter/ChapterData.h"
+#include "support/Chapters.h"
 
 namespace soak {
 
@@ -20,8 +21,12 @@ std::string Describe(const Chapters &chapters);
 // plug-in's copy of the same code is what the walk checks against it.
 Chapters LoadReference(const std::wstring &path, bool *pFound = nullptr);
 
-enum Encoding { ENCODING_ANSI, ENCODING_UTF8_BOM, ENCODING_UTF16LE_BOM, ENCODING_UTF16BE_BOM };
-std::string Encode(const std::wstring &text, Encoding encoding);
+using testing_support::Encode;
+using testing_support::Encoding;
+using testing_support::ENCODING_ANSI;
+using testing_support::ENCODING_UTF8_BOM;
+using testing_support::ENCODING_UTF16LE_BOM;
+using testing_support::ENCODING_UTF16BE_BOM;
 
 // A title for a chapter: plain, quoted, blank-edged, Japanese, with ini
 // characters, at and past the 1,022-unit limit. asciiOnly for files in the

@@ -1,8 +1,7 @@
 // What the long-running suites share: a seeded random source that replays the
 // same walk from the same seed on every compiler, the run's sizes from the
 // environment, a watchdog and crash reporter that name the seed and the step,
-// the process's resource counts, and a catcher for the plug-in's message
-// boxes.
+// and the process's resource counts.
 #pragma once
 
 #include <windows.h>
@@ -131,80 +130,6 @@ private:
     Source m_HandleSource;
     Source m_GdiSource;
     Source m_UserSource;
-};
-
-// The driver's mutex as another thread of the process meets it, on plain
-// Win32 threads: the C++ runtime's thread library now and then keeps an
-// event handle for good after its threads have run, which would show in the
-// process's handle count at the end of a walk.
-class CMutexPoker {
-public:
-    explicit CMutexPoker(const std::wstring &mutexName);
-    virtual ~CMutexPoker();
-    CMutexPoker(const CMutexPoker &) = delete;
-    CMutexPoker &operator=(const CMutexPoker &) = delete;
-
-    // The result of a wait by a fresh thread, which releases what it got.
-    DWORD Probe(DWORD timeoutMs = 0);
-    // A thread takes the mutex and keeps it until LetGo.
-    bool Hold();
-    void LetGo();
-    // A thread takes the mutex, runs whileOwned, and ends still owning it.
-    template <typename F>
-    bool Abandon(F whileOwned) {
-        Job<F> job(whileOwned);
-        return RunAbandon(&Job<F>::Call, &job);
-    }
-
-private:
-    template <typename F>
-    struct Job {
-        explicit Job(F &f) : m_F(f) {}
-        static void Call(void *self) { static_cast<Job *>(self)->m_F(); }
-        F &m_F;
-    };
-    struct Request {
-        const wchar_t *Name;
-        DWORD Timeout;
-        DWORD Result;
-        HANDLE Taken;
-        HANDLE LetGo;
-        void (*Call)(void *);
-        void *Job;
-    };
-    static DWORD WINAPI ProbeThread(LPVOID request);
-    static DWORD WINAPI HoldThread(LPVOID request);
-    static DWORD WINAPI AbandonThread(LPVOID request);
-    bool RunAbandon(void (*call)(void *), void *job);
-
-    std::wstring m_Name;
-    Request m_Hold;  // the holding thread's, while it runs
-    HANDLE m_hHolder;
-    HANDLE m_hTaken;
-    HANDLE m_hLetGo;
-};
-
-// While it lives, every message box that a window of plugin's (the edit
-// dialog, say) owns on this thread is counted and closed with its OK button
-// as soon as it is created, so the walk never waits in its modal loop.
-class CMessageBoxCatcher {
-public:
-    CMessageBoxCatcher();
-    virtual ~CMessageBoxCatcher();
-    CMessageBoxCatcher(const CMessageBoxCatcher &) = delete;
-    CMessageBoxCatcher &operator=(const CMessageBoxCatcher &) = delete;
-
-    // The windows whose message boxes count: the plug-in's dialogs.
-    void SetOwners(HWND first, HWND second);
-    int Count() const { return m_Count; }
-
-private:
-    static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam);
-
-    HHOOK m_hHook;
-    HWND m_Owners[2];
-    int m_Count;
-    static CMessageBoxCatcher *s_pActive;
 };
 
 }  // namespace soak

@@ -9,9 +9,23 @@
 
 #include "dialogs/ChapterListView.h"
 #include "res/resource.h"
+#include "support/DialogDriver.h"
 #include "support/TestFiles.h"
 
 namespace soak {
+
+using dialog_driver::ClearSelection;
+using dialog_driver::ClientSize;
+using dialog_driver::CloseBox;
+using dialog_driver::FindWithControl;
+using dialog_driver::ItemChapter;
+using dialog_driver::ItemCount;
+using dialog_driver::ItemText;
+using dialog_driver::NotifyDoubleClick;
+using dialog_driver::SelectedItem;
+using dialog_driver::SetText;
+using dialog_driver::WindowSize;
+using testing_support::PumpMessages;
 
 namespace {
 
@@ -73,7 +87,9 @@ std::wstring ProfileString(const std::wstring &path, const std::wstring &key) {
 CSoakWalk::CSoakWalk(const WalkOptions &options)
     : m_Options(options),
       m_Random(options.Seed),
-      m_Poker(m_Driver.MutexName()),
+      // A long folder name: the recordings with a long file name must give a
+      // chapter path past MAX_PATH.
+      m_Folder(L"soak_walk_plugin_folder_with_a_long_name"),
       m_FolderExists(false),
       m_ExpectedBoxes(0),
       m_Step(-1),
@@ -85,10 +101,7 @@ CSoakWalk::CSoakWalk(const WalkOptions &options)
       m_Counting(false),
       m_Baseline(),
       m_LastCheckStep(-1) {
-    // A long folder name: the recordings with a long file name must give a
-    // chapter path past MAX_PATH.
-    m_Folder = testing_support::MakeTempFolder(L"soak_walk_plugin_folder_with_a_long_name");
-    m_ChapterFolder = m_Folder + L"\\Chapter";
+    m_ChapterFolder = m_Folder / L"Chapter";
 
     const std::wstring deep = L"D:\\" + std::wstring(192, L'f');
     const Recording recordings[] = {
@@ -148,7 +161,6 @@ CSoakWalk::CSoakWalk(const WalkOptions &options)
 CSoakWalk::~CSoakWalk() {
     m_Host.Unload();
     m_Driver.Destroy();
-    testing_support::RemoveTree(m_Folder);
 }
 
 // --- set-up and the end ----------------------------------------------------
@@ -174,7 +186,7 @@ void CSoakWalk::LoadPlugin() {
     if (m_PluginPath.empty()) {
         const std::wstring built = CTestHost::FindBuiltPlugin();
         ASSERT_FALSE(built.empty());
-        ASSERT_TRUE(m_Host.Load(built, m_Folder));
+        ASSERT_TRUE(m_Host.Load(built, m_Folder.Path()));
         m_PluginPath = m_Host.PluginPath();
     } else {
         ASSERT_TRUE(m_Host.LoadInPlace(m_PluginPath));
@@ -194,7 +206,7 @@ void CSoakWalk::LoadPlugin() {
 
 void CSoakWalk::ModelReset() {
     m_Plugin = Plugin();
-    m_Boxes.SetOwners(nullptr, nullptr);
+    m_Boxes.SetOwners({});
 }
 
 // Every path once, in a fixed order, before the counts are taken: the first
@@ -272,7 +284,7 @@ void CSoakWalk::WarmUp() {
     Disable();
     EXPECT_EQ(TRUE, m_Host.Finalize());
     ModelReset();
-    Pump();
+    PumpMessages();
     Verify();
     PrimeSystemCaches();
 }
@@ -286,7 +298,7 @@ std::string CSoakWalk::Replay() const {
 
 void CSoakWalk::Run() {
     SetContext("soak walk, " + Replay());
-    ASSERT_FALSE(m_Folder.empty());
+    ASSERT_FALSE(m_Folder.Path().empty());
     ASSERT_GE(m_ChapterFolder.size() + 1 + kNameReadUnits + 4, static_cast<size_t>(MAX_PATH))
         << "the long recording name must not give a chapter path";
     StartDriver();
@@ -320,7 +332,7 @@ void CSoakWalk::Run() {
     if (m_Plugin.Enabled) Disable();
     EXPECT_EQ(TRUE, m_Host.Finalize());
     ModelReset();
-    Pump();
+    PumpMessages();
     EXPECT_TRUE(m_Host.OwnedWindows().empty());
     CheckResources("at the end");
 }
@@ -354,7 +366,7 @@ void CSoakWalk::CheckResources(const char *when) {
     // The driver's objects count too: only a healthy driver has the ones it
     // had when the counts were taken.
     if (!m_Counting || !m_DriverModel.Healthy()) return;
-    Pump();
+    PumpMessages();
     const ResourceCounts &before = m_Baseline;
     const ResourceCounts after = m_Meter.Take();
     const ResourceCounts expected = {before.Handles + m_Loads * m_LoadCost.Handles,
@@ -469,11 +481,11 @@ void CSoakWalk::RunStep(const StepKind &kind) {
         CStepDeadline deadline(m_Watchdog, kind.Func == &CSoakWalk::StepHold ? kHoldStepDeadlineMs : kStepDeadlineMs);
         SCOPED_TRACE(m_StepText);
         (this->*kind.Func)();
-        Pump();
+        PumpMessages();
         if (!::testing::Test::HasFailure()) Verify();
         if (!::testing::Test::HasFailure() && m_StateChanged && m_Plugin.Loaded) {
             Probe();
-            Pump();
+            PumpMessages();
             if (!::testing::Test::HasFailure()) Verify();
         }
     }
@@ -701,7 +713,7 @@ void CSoakWalk::StepAbandon() {
     const ULONGLONG position = RandomPosition(m_Random);
     Note("scribble " + std::to_string(scribble));
     // The dying holder may leave a half-written block behind.
-    const bool owned = m_Poker.Abandon([&] {
+    const bool owned = m_Driver.AbandonMutex([&] {
         if (scribble & 1) SetName(recording, false);
         if (scribble & 2) SetPosition(position);
     });
@@ -719,12 +731,12 @@ void CSoakWalk::StepHold() {
     ++m_FaultsDone;
     Prepare();
     const std::vector<BYTE> before = m_Driver.RawSnapshot();
-    ASSERT_TRUE(m_Poker.Hold());
+    ASSERT_TRUE(m_Driver.HoldMutex());
     m_DriverModel.Holding = true;
     Note("during");
     RunFaultAction(action);
     const std::vector<BYTE> after = m_Driver.RawSnapshot();
-    m_Poker.LetGo();
+    m_Driver.LetGoOfMutex();
     m_DriverModel.Holding = false;
     EXPECT_TRUE(before == after) << "the block changed while the driver held its mutex";
     m_StateChanged = true;
@@ -797,7 +809,7 @@ void CSoakWalk::FindDialogs() {
     select.DialogClient0 = ClientSize(select.Window);
     select.ListClient0 = ClientSize(select.List);
     select.ListWindow = WindowSize(select.List);
-    m_Boxes.SetOwners(edit.Window, select.Window);
+    m_Boxes.SetOwners({edit.Window, select.Window});
 }
 
 void CSoakWalk::Disable() {
@@ -837,7 +849,7 @@ void CSoakWalk::Command(int id, bool prepared) {
     const LRESULT result = m_Host.Command(id);
     const DWORD after = ::GetTickCount();
     EXPECT_EQ(1, result) << "command " << id;
-    Pump();
+    PumpMessages();
     const Observation seen = Observe();
     CheckSeek(seen, ModelCommand(id, before, after, seen));
 }
@@ -946,8 +958,8 @@ CSoakWalk::Seek CSoakWalk::ModelPrevious(ULONGLONG position, bool posts, DWORD b
 void CSoakWalk::Add() {
     Dialog &edit = m_Plugin.Edit;
     Prepare();
-    Click(edit.Window, IDC_ADD);
-    Pump();
+    dialog_driver::Command(edit.Window, IDC_ADD);
+    PumpMessages();
     const Observation seen = Observe();
     if (m_Plugin.Linked) {
         // Time first, then the position, each under a hold of its own.
@@ -971,8 +983,8 @@ void CSoakWalk::Add() {
 void CSoakWalk::Delete() {
     Dialog &edit = m_Plugin.Edit;
     Prepare();
-    Click(edit.Window, IDC_DELETE);
-    Pump();
+    dialog_driver::Command(edit.Window, IDC_DELETE);
+    PumpMessages();
     const Observation seen = Observe();
     const int index = edit.Selected;
     if (index >= 0) {
@@ -992,8 +1004,8 @@ void CSoakWalk::SetTitle(const std::wstring &title, bool press) {
     edit.TitleBox = title;
     if (!press) return;
     Prepare();
-    Click(edit.Window, IDC_SET);
-    Pump();
+    dialog_driver::Command(edit.Window, IDC_SET);
+    PumpMessages();
     const Observation seen = Observe();
     if (edit.Selected >= 0) edit.Items[edit.Selected].m_Text = edit.TitleBox.substr(0, kTitleUnits);
     CheckSeek(seen, kNoSeek);
@@ -1015,8 +1027,8 @@ void CSoakWalk::Save() {
     Dialog &edit = m_Plugin.Edit;
     const std::wstring path = edit.FilePath;
     Prepare();
-    Click(edit.Window, IDOK);
-    Pump();
+    dialog_driver::Command(edit.Window, IDOK);
+    PumpMessages();
     const Observation seen = Observe();
     const bool saves = !path.empty() && (edit.Items.empty() || m_FolderExists);
     Note(std::string(saves ? "saves " : "cannot save ") + std::to_string(edit.Items.size()) + " chapters");
@@ -1072,7 +1084,7 @@ void CSoakWalk::DoubleClick(Dialog &dialog, int listId, int mode) {
     Note("double click " + std::to_string(index));
     Prepare();
     NotifyDoubleClick(dialog.Window, listId, index);
-    Pump();
+    PumpMessages();
     const Observation seen = Observe();
     Seek expected = kNoSeek;
     if (dialog.Selected >= 0) {
@@ -1088,9 +1100,9 @@ void CSoakWalk::Select(Dialog &dialog, int index) {
     if (index < 0) {
         ClearSelection(dialog.List);
     } else {
-        SelectItem(dialog.List, index);
+        dialog_driver::Select(dialog.List, index);
     }
-    Pump();
+    PumpMessages();
     const Observation seen = Observe();
     if (index >= 0 && index != dialog.Selected && &dialog == &m_Plugin.Edit)
         dialog.TitleBox = dialog.Items[index].m_Text;
@@ -1126,7 +1138,7 @@ void CSoakWalk::Resize(int mode, int width, int height) {
         ::SendMessageW(select.Window, WM_SIZE, type, MAKELPARAM(width, height));
         if (type == SIZE_RESTORED || type == SIZE_MAXIMIZED) expected = formula(width, height);
     }
-    Pump();
+    PumpMessages();
     const SIZE now = WindowSize(select.List);
     const bool matches = (now.cx == expected.cx && now.cy == expected.cy) ||
                          (either && now.cx == alternative.cx && now.cy == alternative.cy);
@@ -1220,8 +1232,8 @@ DWORD CSoakWalk::DwordInBlock(DWORD offset) const {
 }
 
 ULONGLONG CSoakWalk::PositionInBlock() const {
-    return (static_cast<ULONGLONG>(DwordInBlock(CFakeDriver::OFFSET_CURPOS_HIGH)) << 32) |
-           DwordInBlock(CFakeDriver::OFFSET_CURPOS_LOW);
+    return MakePosition(DwordInBlock(CFakeDriver::OFFSET_CURPOS_LOW),
+                        DwordInBlock(CFakeDriver::OFFSET_CURPOS_HIGH));
 }
 
 std::wstring CSoakWalk::NameInBlock() const {
@@ -1364,7 +1376,7 @@ void CSoakWalk::WriteFile(const std::wstring &path, const std::string &bytes) {
 
 void CSoakWalk::Verify() {
     if (m_Driver.HasMutex() && !m_DriverModel.AbandonPending) {
-        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), m_Poker.Probe(0)) << "the mutex is free between steps";
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), m_Driver.ProbeMutex(0)) << "the mutex is free between steps";
     }
     if (m_DriverModel.Healthy()) {
         std::vector<BYTE> block;
@@ -1415,7 +1427,7 @@ void CSoakWalk::VerifyDialog(const Dialog &dialog, const char *name, bool hasTit
         if (::testing::Test::HasFailure()) return;
     }
     if (hasTitleBox) {
-        const std::wstring box = soak::Text(dialog.Window, IDC_TITLE);
+        const std::wstring box = dialog_driver::Text(dialog.Window, IDC_TITLE);
         EXPECT_TRUE(box == dialog.TitleBox) << "title box '" << Short(box) << "', expected '" << Short(dialog.TitleBox) << "'";
     }
 }

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "SoakDialogs.h"
 #include "SoakFiles.h"
 #include "SoakSupport.h"
 #include "fakedriver/FakeDriver.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/TestFiles.h"
 #include "testhost/TestHost.h"
 
 namespace soak {
@@ -227,17 +228,16 @@ private:
 
     WalkOptions m_Options;
     CRandom m_Random;
-    std::wstring m_Folder;
+    testing_support::CTempFolder m_Folder;
     std::wstring m_ChapterFolder;
     std::wstring m_PluginPath;
     std::vector<Recording> m_Recordings;
 
     CWatchdog m_Watchdog;
     CResourceMeter m_Meter;
-    CMessageBoxCatcher m_Boxes;
+    testing_support::CMessageBoxCatcher m_Boxes;
     CTestHost m_Host;
     CFakeDriver m_Driver;
-    CMutexPoker m_Poker;  // other threads on the driver's mutex
 
     Plugin m_Plugin;
     Driver m_DriverModel;

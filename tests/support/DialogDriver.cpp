@@ -1,20 +1,10 @@
-#include "DialogDriver.h"
+#include "support/DialogDriver.h"
 
 #include "support/TestFiles.h"
 
 namespace dialog_driver {
 
 namespace {
-
-std::wstring ItemText(HWND hList, int index, int subItem) {
-    WCHAR buffer[4096] = {};
-    LVITEMW item = {};
-    item.iSubItem = subItem;
-    item.pszText = buffer;
-    item.cchTextMax = 4096;
-    ::SendMessageW(hList, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
-    return buffer;
-}
 
 POINT ItemCentre(HWND hList, int index) {
     RECT rc = {};
@@ -36,6 +26,22 @@ void Mouse(HWND hList, UINT msg, POINT pt) {
 }
 
 }  // namespace
+
+HWND FindWithControl(const std::vector<HWND> &windows, int controlId) {
+    for (HWND hwnd : windows)
+        if (::GetDlgItem(hwnd, controlId) != nullptr) return hwnd;
+    return nullptr;
+}
+
+std::wstring ItemText(HWND hList, int index, int subItem) {
+    WCHAR buffer[4096] = {};
+    LVITEMW item = {};
+    item.iSubItem = subItem;
+    item.pszText = buffer;
+    item.cchTextMax = 4096;
+    ::SendMessageW(hList, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
 
 std::vector<Row> Rows(HWND hList) {
     std::vector<Row> rows;
@@ -100,6 +106,16 @@ void SingleClick(HWND hList, int index) {
     testing_support::PumpMessages();
 }
 
+void NotifyDoubleClick(HWND hDlg, int listId, int index) {
+    NMITEMACTIVATE activate = {};
+    activate.hdr.hwndFrom = ::GetDlgItem(hDlg, listId);
+    activate.hdr.idFrom = static_cast<UINT_PTR>(listId);
+    activate.hdr.code = NM_DBLCLK;
+    activate.iItem = index;
+    activate.iSubItem = 0;
+    ::SendMessageW(hDlg, WM_NOTIFY, static_cast<WPARAM>(listId), reinterpret_cast<LPARAM>(&activate));
+}
+
 std::wstring Text(HWND hDlg, int id) {
     WCHAR buffer[4096] = {};
     ::GetDlgItemTextW(hDlg, id, buffer, 4096);
@@ -162,52 +178,6 @@ void SetClientSize(HWND hwnd, int width, int height) {
     ::SetWindowPos(hwnd, nullptr, 0, 0, window.cx - client.cx + width,
                    window.cy - client.cy + height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     testing_support::PumpMessages();
-}
-
-CChapterInfo Chapter(ULONGLONG position, DWORD time, const std::wstring &title) {
-    CChapterInfo info;
-    info.m_PosLow = static_cast<DWORD>(position);
-    info.m_PosHigh = static_cast<DWORD>(position >> 32);
-    info.m_Time = time;
-    info.m_Text = title;
-    return info;
-}
-
-CMessageBoxCatcher *CMessageBoxCatcher::s_pActive = nullptr;
-
-CMessageBoxCatcher::CMessageBoxCatcher(HWND owner)
-    : m_Owner(owner), m_Timer(0), m_Count(0), m_OwnerVisible(false) {
-    s_pActive = this;
-    m_Timer = ::SetTimer(nullptr, 0, 20, OnTimer);
-}
-
-CMessageBoxCatcher::~CMessageBoxCatcher() {
-    ::KillTimer(nullptr, m_Timer);
-    s_pActive = nullptr;
-}
-
-void CALLBACK CMessageBoxCatcher::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (s_pActive != nullptr)
-        ::EnumThreadWindows(::GetCurrentThreadId(), OnWindow, reinterpret_cast<LPARAM>(s_pActive));
-}
-
-BOOL CALLBACK CMessageBoxCatcher::OnWindow(HWND hwnd, LPARAM lParam) {
-    CMessageBoxCatcher *pThis = reinterpret_cast<CMessageBoxCatcher *>(lParam);
-    WCHAR cls[32] = {};
-    ::GetClassNameW(hwnd, cls, 32);
-    if (lstrcmpW(cls, L"#32770") != 0 || ::GetWindow(hwnd, GW_OWNER) != pThis->m_Owner ||
-        !::IsWindowVisible(hwnd))
-        return TRUE;
-    WCHAR text[4096] = {};
-    ::GetWindowTextW(hwnd, text, 4096);
-    pThis->m_Caption = text;
-    // The message text's static control carries this ID.
-    ::GetDlgItemTextW(hwnd, 0xFFFF, text, 4096);
-    pThis->m_Text = text;
-    pThis->m_OwnerVisible = ::IsWindowVisible(pThis->m_Owner) != FALSE;
-    ++pThis->m_Count;
-    ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
-    return FALSE;
 }
 
 }  // namespace dialog_driver

@@ -17,11 +17,16 @@ struct Row {
     std::wstring title;
 };
 
+// The first of the windows that holds a control with this ID.
+HWND FindWithControl(const std::vector<HWND> &windows, int controlId);
+
+std::wstring ItemText(HWND hList, int index, int subItem);
 std::vector<Row> Rows(HWND hList);
 int ItemCount(HWND hList);
 int SelectedItem(HWND hList);
 int FocusedItem(HWND hList);
-// The chapter the item owns, or null.
+// The chapter the item owns (its item data), or null. The plug-in and the
+// tests are built from the same headers, so the layout is shared.
 const CChapterInfo *ItemChapter(HWND hList, int index);
 // The positions of the items' chapters, in list order.
 std::vector<ULONGLONG> Positions(HWND hList);
@@ -33,11 +38,15 @@ void ClearSelection(HWND hList);
 // the items when index is -1.
 void DoubleClick(HWND hList, int index);
 void SingleClick(HWND hList, int index);
+// The list's double-click notification for an item (-1: empty space), sent
+// straight to the dialog: for lists that are hidden or covered.
+void NotifyDoubleClick(HWND hDlg, int listId, int index);
 
 std::wstring Text(HWND hDlg, int id);
 void SetText(HWND hDlg, int id, const std::wstring &text);
 bool IsEnabled(HWND hDlg, int id);
-// A push button's click as the button reports it to its dialog.
+// A push button's click: the button's own click, then the messages it
+// causes.
 void Click(HWND hDlg, int id);
 // The command a button would send, also while the button is disabled.
 LRESULT Command(HWND hDlg, int id);
@@ -51,35 +60,5 @@ SIZE WindowSize(HWND hwnd);
 SIZE ClientSize(HWND hwnd);
 // Resizes the window so that its client area is width x height.
 void SetClientSize(HWND hwnd, int width, int height);
-
-CChapterInfo Chapter(ULONGLONG position, DWORD time, const std::wstring &title);
-
-// Finds a message box owned by owner while the code under test waits in it,
-// records its caption and text, and closes it.
-class CMessageBoxCatcher {
-public:
-    explicit CMessageBoxCatcher(HWND owner);
-    virtual ~CMessageBoxCatcher();
-    CMessageBoxCatcher(const CMessageBoxCatcher &) = delete;
-    CMessageBoxCatcher &operator=(const CMessageBoxCatcher &) = delete;
-
-    int Count() const { return m_Count; }
-    const std::wstring &Caption() const { return m_Caption; }
-    const std::wstring &Text() const { return m_Text; }
-    // Whether the owner was still visible while the box was up.
-    bool OwnerVisible() const { return m_OwnerVisible; }
-
-private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
-    static BOOL CALLBACK OnWindow(HWND hwnd, LPARAM lParam);
-
-    HWND m_Owner;
-    UINT_PTR m_Timer;
-    int m_Count;
-    bool m_OwnerVisible;
-    std::wstring m_Caption;
-    std::wstring m_Text;
-    static CMessageBoxCatcher *s_pActive;
-};
 
 }  // namespace dialog_driver

@@ -1,0 +1,25 @@
+// Chapters and chapter files as the tests make them: one chapter builder,
+// and the bytes of a chapter file's text in each encoding the profile
+// functions read.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "chapter/ChapterData.h"
+
+namespace testing_support {
+
+CChapterInfo Chapter(ULONGLONG position, DWORD time, const std::wstring &title);
+
+enum Encoding { ENCODING_ANSI, ENCODING_UTF8_BOM, ENCODING_UTF16LE_BOM, ENCODING_UTF16BE_BOM };
+std::string Encode(const std::wstring &text, Encoding encoding);
+
+inline std::string Utf16LeFile(const std::wstring &text) { return Encode(text, ENCODING_UTF16LE_BOM); }
+inline std::string Utf16BeFile(const std::wstring &text) { return Encode(text, ENCODING_UTF16BE_BOM); }
+inline std::string Utf8File(const std::wstring &text) { return Encode(text, ENCODING_UTF8_BOM); }
+// The ANSI code page, no mark.
+inline std::string AnsiFile(const std::wstring &text) { return Encode(text, ENCODING_ANSI); }
+
+}  // namespace testing_support
