@@ -113,6 +113,12 @@ void AppendKey(std::wstring &out, ChapterKey key, DWORD index) {
     out.push_back(L'=');
 }
 
+void AppendNumberLine(std::wstring &out, ChapterKey key, DWORD index, DWORD value) {
+    AppendKey(out, key, index);
+    AppendNumber(out, value);
+    out += L"\r\n";
+}
+
 // Blanks at either end would be trimmed on reading and matching quotes at
 // both ends dropped; inside quotes the title comes back as it is.
 bool NeedsQuotes(const std::wstring &title) {
@@ -213,15 +219,9 @@ std::wstring CChapterFile::Format(const CChapterData &data) {
     out += L"\r\n";
     DWORD index = 0;
     for (const CChapterInfo &chapter : data.m_List) {
-        AppendKey(out, kTime, index);
-        AppendNumber(out, chapter.m_Time);
-        out += L"\r\n";
-        AppendKey(out, kPosLow, index);
-        AppendNumber(out, chapter.m_PosLow);
-        out += L"\r\n";
-        AppendKey(out, kPosHigh, index);
-        AppendNumber(out, chapter.m_PosHigh);
-        out += L"\r\n";
+        AppendNumberLine(out, kTime, index, chapter.m_Time);
+        AppendNumberLine(out, kPosLow, index, chapter.m_PosLow);
+        AppendNumberLine(out, kPosHigh, index, chapter.m_PosHigh);
         AppendKey(out, kText, index);
         AppendTitle(out, chapter.m_Text);
         out += L"\r\n";
