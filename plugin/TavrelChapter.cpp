@@ -17,10 +17,7 @@ const TVTest::CommandInfo kCommands[] = {
 }  // namespace
 
 CTavrelChapter::CTavrelChapter()
-    : m_fEnabled(false),
-      m_fLinked(false),
-      m_LastPrevTick(0),
-      m_CurrentIndex(0) {}
+    : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {}
 
 CTavrelChapter::~CTavrelChapter() {}
 
@@ -34,9 +31,10 @@ bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
 }
 
 bool CTavrelChapter::Initialize() {
-    m_ChapterFolder = ChapterFolderOf(g_hInstance);
-    if (!m_ChapterFolder.empty() && !::PathFileExistsW(m_ChapterFolder.c_str()))
-        ::CreateDirectoryW(m_ChapterFolder.c_str(), nullptr);
+    const std::wstring folder = ChapterFolderOf(g_hInstance);
+    if (!folder.empty() && !::PathFileExistsW(folder.c_str()))
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+    m_Commands.SetChapterFolder(folder);
 
     for (const TVTest::CommandInfo &command : kCommands) m_pApp->RegisterCommand(&command, 1);
     m_pApp->SetEventCallback(EventCallback, this);
@@ -44,11 +42,7 @@ bool CTavrelChapter::Initialize() {
 }
 
 bool CTavrelChapter::Finalize() {
-    if (m_fLinked) {
-        m_Link.Close();
-        m_fLinked = false;
-    }
-    m_pChapterData.reset();
+    m_Commands.Close();
     m_EditDlg.DestroyWindow();
     return true;
 }
@@ -91,9 +85,9 @@ void CTavrelChapter::Enable() {
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in
     // still counts as enabled.
-    CChapterEditDlg::s_pOwner = this;
+    CChapterEditDlg::s_pOwner = &m_Commands;
     m_EditDlg.Create(g_hInstance, hwndOwner);
-    CChapterSelectDlg::s_pOwner = this;
+    CChapterSelectDlg::s_pOwner = &m_Commands;
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     m_fEnabled = true;
 }
@@ -108,41 +102,22 @@ void CTavrelChapter::Disable() {
 void CTavrelChapter::OnDriverChange() {
     if (m_EditDlg.IsVisible()) m_EditDlg.Hide();
     if (m_SelectDlg.IsVisible()) m_SelectDlg.Hide();
-    m_pChapterData.reset();
-    m_CurrentFile.clear();
+    m_Commands.ForgetFile();
 }
 
 void CTavrelChapter::OnCommand(int id) {
     switch (id) {
     case COMMAND_NEXT_CHAPTER:
-        JumpChapter(JUMP_NEXT);
+        m_Commands.JumpChapter(JUMP_NEXT);
         break;
     case COMMAND_PREV_CHAPTER:
-        JumpChapter(JUMP_PREV);
+        m_Commands.JumpChapter(JUMP_PREV);
         break;
     case COMMAND_EDIT_CHAPTER:
-        ToggleEditDialog();
+        m_Commands.ToggleEditDialog();
         break;
     case COMMAND_SELECT_CHAPTER:
-        ToggleSelectDialog();
+        m_Commands.ToggleSelectDialog();
         break;
     }
-}
-
-bool CTavrelChapter::ReadPlayingPoint(DWORD &time, ULONGLONG &position) {
-    if (!m_fLinked) return false;
-    DWORD value = 0;
-    time = m_Link.GetTime(value) ? value : 0;
-    DWORD low = 0, high = 0;
-    position = m_Link.GetPosition(low, high) ? MakePosition(low, high) : 0;
-    return true;
-}
-
-void CTavrelChapter::SeekTo(const CChapterInfo &chapter) {
-    m_Link.RequestSeek(chapter.m_PosLow, chapter.m_PosHigh);
-    m_CurrentIndex = 0;
-}
-
-void CTavrelChapter::ReplaceChapters(std::unique_ptr<CChapterData> chapters) {
-    m_pChapterData = std::move(chapters);
 }

@@ -1,5 +1,5 @@
-// The plug-in object: all of the plug-in's state, its start-up and shut-down,
-// and the dispatch of host events.
+// The plug-in object: it holds the two dialogs and the command state
+// (commands/), starts and shuts down, and dispatches the host's events.
 #pragma once
 
 #include <windows.h>
@@ -7,14 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "chapter/ChapterData.h"
+#include "commands/ChapterCommands.h"
 #include "dialogs/ChapterEditDlg.h"
 #include "dialogs/ChapterSelectDlg.h"
-#include "dialogs/DialogOwner.h"
-#include "link/Tavrel.h"
 #include "plugin/TVTestPlugin.h"
-
-enum JumpDirection { JUMP_NEXT, JUMP_PREV };
 
 // The identifiers of the four host commands, as event 13 carries them.
 enum CommandId {
@@ -24,7 +20,7 @@ enum CommandId {
     COMMAND_SELECT_CHAPTER = 4,
 };
 
-class CTavrelChapter : public TVTest::CTVTestPlugin, private CDialogOwner {
+class CTavrelChapter : public TVTest::CTVTestPlugin {
 public:
     CTavrelChapter();
     ~CTavrelChapter() override;
@@ -36,13 +32,6 @@ public:
     static LRESULT WINAPI EventCallback(UINT Event, LPARAM lParam1, LPARAM lParam2,
                                         void *pClientData);
 
-    // Command handlers (commands/).
-    bool EnsureLinked();
-    void UpdateCurrentFile();
-    void JumpChapter(JumpDirection direction);
-    void ToggleEditDialog();
-    void ToggleSelectDialog();
-
 private:
     // Tests reach the state below through it.
     friend class CTavrelChapterProbe;
@@ -53,20 +42,10 @@ private:
     void OnDriverChange();
     void OnCommand(int id);
 
-    // What the dialogs ask of their owner.
-    bool ReadPlayingPoint(DWORD &time, ULONGLONG &position) override;
-    void SeekTo(const CChapterInfo &chapter) override;
-    void ReplaceChapters(std::unique_ptr<CChapterData> chapters) override;
-
-    // "Chapter" beside the DLL, found once by Initialize; empty before.
-    std::wstring m_ChapterFolder;
     bool m_fEnabled;
-    bool m_fLinked;
-    ITavrel m_Link;
-    std::wstring m_CurrentFile;
-    std::unique_ptr<CChapterData> m_pChapterData;
+    // The link, the current file and its chapters, and the dialogs' owner:
+    // declared before the dialogs, so that they go first.
+    CChapterCommands m_Commands;
     CChapterEditDlg m_EditDlg;
     CChapterSelectDlg m_SelectDlg;
-    DWORD m_LastPrevTick;
-    int m_CurrentIndex;
 };

@@ -329,7 +329,7 @@ TEST_F(EditDialogTest, TheNextChapterCommandUsesTheSavedChapters) {
     Click(EditDlg(), IDOK);
 
     ASSERT_TRUE(m_Driver.SetPosition(100, 0));
-    m_Owner.JumpChapter(JUMP_NEXT);
+    m_Probe.Commands().JumpChapter(JUMP_NEXT);
     ASSERT_TRUE(m_Driver.WaitForSeeks(1, 5000));
     CFakeDriver::SeekRequest seek = {};
     ASSERT_TRUE(m_Driver.LastSeek(seek));

@@ -12,14 +12,15 @@ public:
     explicit CTavrelChapterProbe(CTavrelChapter &plugin) : m_Plugin(plugin) {}
 
     bool &Enabled() { return m_Plugin.m_fEnabled; }
-    bool &Linked() { return m_Plugin.m_fLinked; }
-    ITavrel &Link() { return m_Plugin.m_Link; }
-    std::wstring &CurrentFile() { return m_Plugin.m_CurrentFile; }
-    std::unique_ptr<CChapterData> &ChapterData() { return m_Plugin.m_pChapterData; }
+    CChapterCommands &Commands() { return m_Plugin.m_Commands; }
+    bool &Linked() { return Commands().m_fLinked; }
+    ITavrel &Link() { return Commands().m_Link; }
+    std::wstring &CurrentFile() { return Commands().m_CurrentFile; }
+    std::unique_ptr<CChapterData> &ChapterData() { return Commands().m_pChapterData; }
     CChapterEditDlg &EditDlg() { return m_Plugin.m_EditDlg; }
     CChapterSelectDlg &SelectDlg() { return m_Plugin.m_SelectDlg; }
-    DWORD &LastPrevTick() { return m_Plugin.m_LastPrevTick; }
-    int &CurrentIndex() { return m_Plugin.m_CurrentIndex; }
+    DWORD &LastPrevTick() { return Commands().m_LastPrevTick; }
+    int &CurrentIndex() { return Commands().m_CurrentIndex; }
 
     // Initialize with a host that answers every message with 0 and has no
     // main window, as the tests that drive the object directly want it.
@@ -29,17 +30,17 @@ public:
         m_Plugin.m_pApp.reset(new TVTest::CTVTestApp(&s_Quiet));
         return m_Plugin.Initialize();
     }
-    std::wstring &ChapterFolder() { return m_Plugin.m_ChapterFolder; }
+    std::wstring &ChapterFolder() { return Commands().m_ChapterFolder; }
 
     // The link opened to this process's driver, as the first command opens it.
     bool OpenLink() {
-        if (!m_Plugin.m_Link.Open(::GetCurrentProcessId())) return false;
-        m_Plugin.m_fLinked = true;
+        if (!Link().Open(::GetCurrentProcessId())) return false;
+        Linked() = true;
         return true;
     }
     void CloseLink() {
-        m_Plugin.m_Link.Close();
-        m_Plugin.m_fLinked = false;
+        Link().Close();
+        Linked() = false;
     }
 
 private:

@@ -1,10 +1,10 @@
-// Following the file being played, and the four command handlers.
+#include "commands/ChapterCommands.h"
+
 #include <shlwapi.h>
 
-#include <memory>
+#include <utility>
 
 #include "commands/TickCount.h"
-#include "plugin/TavrelChapter.h"
 
 TickCountFunc g_pfnGetTickCount = ::GetTickCount;
 
@@ -12,29 +12,20 @@ namespace {
 
 const DWORD kPrevChapterWindowMs = 5000;
 
-// Hides a visible dialog; otherwise points it at the current file's chapter
-// file and shows it, when there is a current file.
-void ToggleDialog(CChapterDialog &dialog, const std::wstring &chapterFolder,
-                  const std::wstring &currentFile) {
-    if (dialog.IsVisible()) {
-        dialog.Hide();
-        return;
-    }
-    if (currentFile.empty()) return;
-    GetChapterFilePath(chapterFolder, currentFile, dialog.m_FilePath);
-    dialog.Show();
-}
-
 }  // namespace
 
-bool CTavrelChapter::EnsureLinked() {
+CChapterCommands::CChapterCommands(CChapterDialog &editDlg, CChapterDialog &selectDlg)
+    : m_EditDlg(editDlg), m_SelectDlg(selectDlg), m_fLinked(false), m_LastPrevTick(0),
+      m_CurrentIndex(0) {}
+
+bool CChapterCommands::EnsureLinked() {
     if (m_fLinked) return true;
     if (!m_Link.Open(::GetCurrentProcessId())) return false;
     m_fLinked = true;
     return true;
 }
 
-void CTavrelChapter::UpdateCurrentFile() {
+void CChapterCommands::UpdateCurrentFile() {
     std::wstring name;
     if (!m_Link.GetFileName(name) || name.empty()) {
         m_CurrentFile.clear();
@@ -54,7 +45,7 @@ void CTavrelChapter::UpdateCurrentFile() {
     m_CurrentFile.swap(name);
 }
 
-void CTavrelChapter::JumpChapter(JumpDirection direction) {
+void CChapterCommands::JumpChapter(JumpDirection direction) {
     if (!EnsureLinked()) return;
     UpdateCurrentFile();
     if (m_pChapterData == nullptr) return;
@@ -89,14 +80,57 @@ void CTavrelChapter::JumpChapter(JumpDirection direction) {
     m_LastPrevTick = g_pfnGetTickCount();
 }
 
-void CTavrelChapter::ToggleEditDialog() {
+void CChapterCommands::ToggleEditDialog() {
     if (!EnsureLinked()) return;
     UpdateCurrentFile();
-    ToggleDialog(m_EditDlg, m_ChapterFolder, m_CurrentFile);
+    ToggleDialog(m_EditDlg);
 }
 
-void CTavrelChapter::ToggleSelectDialog() {
+void CChapterCommands::ToggleSelectDialog() {
     if (!EnsureLinked()) return;
     UpdateCurrentFile();
-    ToggleDialog(m_SelectDlg, m_ChapterFolder, m_CurrentFile);
+    ToggleDialog(m_SelectDlg);
+}
+
+// Hides a visible dialog; otherwise points it at the current file's chapter
+// file and shows it, when there is a current file.
+void CChapterCommands::ToggleDialog(CChapterDialog &dialog) {
+    if (dialog.IsVisible()) {
+        dialog.Hide();
+        return;
+    }
+    if (m_CurrentFile.empty()) return;
+    GetChapterFilePath(m_ChapterFolder, m_CurrentFile, dialog.m_FilePath);
+    dialog.Show();
+}
+
+void CChapterCommands::ForgetFile() {
+    m_pChapterData.reset();
+    m_CurrentFile.clear();
+}
+
+void CChapterCommands::Close() {
+    if (m_fLinked) {
+        m_Link.Close();
+        m_fLinked = false;
+    }
+    m_pChapterData.reset();
+}
+
+bool CChapterCommands::ReadPlayingPoint(DWORD &time, ULONGLONG &position) {
+    if (!m_fLinked) return false;
+    DWORD value = 0;
+    time = m_Link.GetTime(value) ? value : 0;
+    DWORD low = 0, high = 0;
+    position = m_Link.GetPosition(low, high) ? MakePosition(low, high) : 0;
+    return true;
+}
+
+void CChapterCommands::SeekTo(const CChapterInfo &chapter) {
+    m_Link.RequestSeek(chapter.m_PosLow, chapter.m_PosHigh);
+    m_CurrentIndex = 0;
+}
+
+void CChapterCommands::ReplaceChapters(std::unique_ptr<CChapterData> chapters) {
+    m_pChapterData = std::move(chapters);
 }
