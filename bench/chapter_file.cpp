@@ -1,10 +1,14 @@
-// Load and save times of the chapter file for 100, 1,000 and 10,000
-// chapters: the one-pass store beside key-by-key access through the Windows
-// private-profile functions, as the file was first read and written.
+// Load and save of the chapter file for 100, 1,000 and 10,000 chapters,
+// each beside its floor measured in the same run:
+//  - load: one plain read of the same file and one pass over its bytes;
+//  - save: one WriteFile of the same bytes to a new file, its flush, and the
+//    replace of the chapter file by it.
+// Key-by-key access through the Windows private-profile functions, as the
+// file was first read and written, sits beside them against the same floors.
 //
-// Goals: 10,000 chapters load and save in under 50 ms each; the store at
-// least 100 times faster than key by key at 1,000 chapters; ten times the
-// chapters costing at most twelve times the time.
+// Goals at 10,000 chapters: load at most 3 times its floor, save at most 2
+// times; ten times the chapters costing at most ten times the time; the
+// store at least 100 times faster than key by key at 1,000 chapters.
 //
 // Key by key is quadratic: at 10,000 chapters under Wine its save alone takes
 // over ten minutes, as every key written rewrites the file. "--quick" leaves
@@ -16,18 +20,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/BenchClock.h"
+#include "bench/Floors.h"
 #include "chapter/ChapterData.h"
+#include "chapter/ChapterFile.h"
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) ::QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 void Fill(CChapterData &data, DWORD count) {
     for (DWORD i = 0; i < count; ++i) {
@@ -76,36 +76,23 @@ DWORD LoadKeyByKey(const std::wstring &path) {
     return data.GetCount();
 }
 
-struct Timing {
-    double m_Load;
-    double m_Save;
-};
-
-// The best of a few runs: the store is fast enough that one run is noise.
-Timing TimeStore(const CChapterData &data, const std::wstring &path) {
-    Timing best = {1e30, 1e30};
-    for (int run = 0; run < 5; ++run) {
-        double start = Now();
-        if (!data.Save(path)) std::printf("save failed\n");
-        best.m_Save = std::min(best.m_Save, Now() - start);
-        start = Now();
-        std::unique_ptr<CChapterData> loaded(CChapterData::Load(path));
-        best.m_Load = std::min(best.m_Load, Now() - start);
-        if (!loaded || loaded->GetCount() != data.GetCount()) std::printf("load gave the wrong count\n");
-    }
-    return best;
+// The save floor: the same bytes in one WriteFile to a new file, flushed,
+// and that file put in place of the target.
+void WriteAndReplace(const std::wstring &bytes, const std::wstring &temporary, const std::wstring &target) {
+    const HANDLE file =
+        ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() * sizeof(wchar_t)), &written, nullptr);
+    ::FlushFileBuffers(file);
+    ::CloseHandle(file);
+    ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-Timing TimeKeyByKey(const CChapterData &data, const std::wstring &path) {
-    Timing timing;
-    double start = Now();
-    SaveKeyByKey(data, path);
-    timing.m_Save = Now() - start;
-    start = Now();
-    if (LoadKeyByKey(path) != data.GetCount()) std::printf("key-by-key load gave the wrong count\n");
-    timing.m_Load = Now() - start;
-    return timing;
-}
+int RunsFor(DWORD count) { return count >= 10000 ? 21 : count >= 1000 ? 51 : 101; }
+
+const char kLoadFloor[] = "read + one pass";
+const char kSaveFloor[] = "write + flush + replace";
 
 }  // namespace
 
@@ -115,38 +102,65 @@ int main(int argc, char **argv) {
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"bench_chapter_" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring store = folder + L"\\store.ini", plain = folder + L"\\plain.ini";
 
     const DWORD counts[] = {100, 1000, 10000};
-    Timing store[3], keys[3];
-    bool measured[3] = {};
-    std::printf("%9s | %12s %12s | %14s %14s | %9s %9s\n", "chapters", "store load", "store save",
-                "by-key load", "by-key save", "load x", "save x");
-    for (int i = 0; i < 3; ++i) {
+    std::vector<bench::Row> rows, byKey;
+    for (DWORD count : counts) {
         CChapterData data;
-        Fill(data, counts[i]);
-        store[i] = TimeStore(data, folder + L"\\store.ini");
-        measured[i] = !(quick && counts[i] == 10000);
-        if (measured[i]) keys[i] = TimeKeyByKey(data, folder + L"\\keys" + std::to_wstring(i) + L".ini");
-        if (measured[i])
-            std::printf("%9lu | %9.2f ms %9.2f ms | %11.1f ms %11.1f ms | %8.0fx %8.0fx\n", counts[i], store[i].m_Load,
-                        store[i].m_Save, keys[i].m_Load, keys[i].m_Save, keys[i].m_Load / store[i].m_Load,
-                        keys[i].m_Save / store[i].m_Save);
-        else
-            std::printf("%9lu | %9.2f ms %9.2f ms | %14s %14s |\n", counts[i], store[i].m_Load, store[i].m_Save,
-                        "(skipped)", "(skipped)");
-        std::fflush(stdout);
-    }
-    std::printf("\nstore, 10x the chapters: load %.1fx, save %.1fx (100 -> 1,000); load %.1fx, save %.1fx "
-                "(1,000 -> 10,000); goal at most 12x\n",
-                store[1].m_Load / store[0].m_Load, store[1].m_Save / store[0].m_Save, store[2].m_Load / store[1].m_Load,
-                store[2].m_Save / store[1].m_Save);
-    std::printf("store at 10,000 chapters: load %.2f ms, save %.2f ms; goal under 50 ms each\n", store[2].m_Load,
-                store[2].m_Save);
-    std::printf("store against key by key at 1,000 chapters: load %.0fx, save %.0fx faster; goal at least 100x\n",
-                keys[1].m_Load / store[1].m_Load, keys[1].m_Save / store[1].m_Save);
+        Fill(data, count);
+        const std::wstring bytes = CChapterFile::Format(data);
+        const int n = static_cast<int>(count);
+        const double loadGoal = count == 10000 ? 3.0 : 0.0, saveGoal = count == 10000 ? 2.0 : 0.0;
 
-    ::DeleteFileW((folder + L"\\store.ini").c_str());
-    for (int i = 0; i < 3; ++i) ::DeleteFileW((folder + L"\\keys" + std::to_wstring(i) + L".ini").c_str());
+        const bench::Work save = {nullptr, [&] {
+                                      if (!data.Save(store)) std::printf("save failed\n");
+                                  }};
+        const bench::Work saveFloor = {nullptr, [&] { WriteAndReplace(bytes, plain + L".tmp", plain); }};
+        rows.push_back({"save", n, bench::TimeInTurns(RunsFor(count), save, saveFloor), saveGoal, kSaveFloor});
+
+        const bench::Work load = {nullptr, [&] {
+                                      std::unique_ptr<CChapterData> loaded(CChapterData::Load(store));
+                                      if (!loaded || loaded->GetCount() != count) std::printf("wrong count\n");
+                                  }};
+        const bench::Work loadFloor = {nullptr, [&] { bench::ReadAndPass(store); }};
+        rows.push_back({"load", n, bench::TimeInTurns(RunsFor(count), load, loadFloor), loadGoal, kLoadFloor});
+
+        if (quick && count == 10000) continue;
+        // Key by key once each: its times dwarf any noise.
+        const std::wstring keys = folder + L"\\keys" + std::to_wstring(count) + L".ini";
+        const bench::Work saveKeys = {nullptr, [&] { SaveKeyByKey(data, keys); }};
+        byKey.push_back({"save, key by key", n, {bench::TimeOnce(saveKeys), bench::TimeOnce(saveFloor)}, 0.0,
+                         kSaveFloor});
+        const bench::Work loadKeys = {nullptr, [&] {
+                                          if (LoadKeyByKey(keys) != count) std::printf("key by key: wrong count\n");
+                                      }};
+        byKey.push_back({"load, key by key", n, {bench::TimeOnce(loadKeys), bench::TimeOnce(loadFloor)}, 0.0,
+                         kLoadFloor});
+        ::DeleteFileW(keys.c_str());
+    }
+    const size_t storeRows = rows.size();
+    rows.insert(rows.end(), byKey.begin(), byKey.end());
+
+    bool met = bench::PrintTable(rows);
+    std::printf("\n");
+    met = bench::PrintScaling(rows, "load", 1000) && met;
+    met = bench::PrintScaling(rows, "save", 1000) && met;
+    for (size_t i = storeRows; i < rows.size(); ++i) {
+        if (rows[i].Chapters != 1000) continue;
+        const std::string what = rows[i].Name.substr(0, 4);
+        for (size_t j = 0; j < storeRows; ++j) {
+            if (rows[j].Chapters != 1000 || rows[j].Name != what) continue;
+            const double faster = rows[i].Times.Figure / rows[j].Times.Figure;
+            met = met && faster >= 100.0;
+            std::printf("%s at 1000 chapters: the store %.0fx faster than key by key (goal >= 100x: %s)\n",
+                        what.c_str(), faster, faster >= 100.0 ? "met" : "MISSED");
+        }
+    }
+    std::printf(met ? "all goals met\n" : "a goal was missed\n");
+
+    ::DeleteFileW(store.c_str());
+    ::DeleteFileW(plain.c_str());
     ::RemoveDirectoryW(folder.c_str());
     return 0;
 }

@@ -1,88 +1,98 @@
-// Showing and hiding each chapter dialog with a chapter file of 10,000
-// chapters, the way the dialog commands do. Prints the median of several
-// runs of each step, with the parts that make up a show.
+// Showing and hiding each chapter dialog with a chapter file of 1,000 and of
+// 10,000 chapters, the way the dialog commands do, each beside its floor
+// measured in the same run:
+//  - show: one plain read of the chapter file with one pass over its bytes,
+//    and a bare fill of a hidden two-column list view, redraw off, with the
+//    same rows;
+//  - hide: a bare LVM_DELETEALLITEMS of those rows.
+//
+// Goals at 10,000 chapters: show at most 1.25 times its floor, hide at most
+// 1.25 times; ten times the chapters costing at most ten times the time.
 #include <windows.h>
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/Floors.h"
 #include "dialogs/ChapterEditDlg.h"
 #include "dialogs/ChapterSelectDlg.h"
 #include "plugin/Globals.h"
-#include "res/resource.h"
-
-using bench::NowMs;
-using bench::Median;
-using bench::Pump;
 
 namespace {
 
-const int kChapters = 10000;
-const int kRuns = 11;
-const double kGoalMs = 150.0;
+const double kGoal = 1.25;
 
-struct Step {
-    const char *name;
-    std::function<void()> before;  // not timed
-    std::function<void()> work;
-    bool hasGoal;
-};
+int RunsFor(int chapters) { return chapters >= 10000 ? 11 : 31; }
 
-bool g_AllMet = true;
-
-void Run(const char *dialog, const std::vector<Step> &steps) {
-    for (const Step &step : steps) {
-        std::vector<double> times;
-        for (int i = 0; i < kRuns; ++i) {
-            if (step.before) step.before();
-            const double start = NowMs();
-            step.work();
-            Pump();
-            times.push_back(NowMs() - start);
-        }
-        const double median = Median(times);
-        if (step.hasGoal) {
-            const bool met = median < kGoalMs;
-            g_AllMet = g_AllMet && met;
-            std::printf("%-7s %-28s median %8.1f ms  (goal < %.0f ms: %s)\n", dialog, step.name,
-                        median, kGoalMs, met ? "met" : "MISSED");
-        } else {
-            std::printf("%-7s %-28s median %8.1f ms\n", dialog, step.name, median);
-        }
+void MakeChapters(CChapterData &chapters, int count) {
+    for (int i = 0; i < count; ++i) {
+        CChapterInfo info;
+        SetPosition(info, static_cast<ULONGLONG>(i) * 2096952u);
+        info.m_Time = static_cast<DWORD>(i) * 30000u;
+        info.m_Text = L"チャプター " + std::to_wstring(i + 1);
+        chapters.Add(info);
     }
+}
+
+const char kShowFloor[] = "read + one pass + bare fill";
+const char kClearFloor[] = "bare clear";
+
+// The dialog's rows, and the parts of a show and a hide beside the floors
+// of the same parts.
+void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapters, bench::CBareList &bare,
+             std::vector<bench::Row> &rows) {
+    const int n = static_cast<int>(chapters.GetCount());
+    const int runs = RunsFor(n);
+    const double goal = n == 10000 ? kGoal : 0.0;
+    CChapterListView &list = dialog.m_ListView;
+    const HWND hDlg = dialog.GetHandle();
+    const std::wstring &path = dialog.m_FilePath;
+
+    const bench::Work show = {[&] { dialog.Hide(); }, [&] {
+                                  dialog.Show();
+                                  bench::Pump();
+                              }};
+    const bench::Work showFloor = {[&] { bare.Clear(); }, [&] {
+                                       bench::ReadAndPass(path);
+                                       bare.Fill();
+                                   }};
+    rows.push_back({std::string("show ") + name, n, bench::TimeInTurns(runs, show, showFloor), goal, kShowFloor});
+
+    const bench::Work hide = {[&] { dialog.Show(); bench::Pump(); }, [&] {
+                                  dialog.Hide();
+                                  bench::Pump();
+                              }};
+    const bench::Work clearFloor = {[&] { bare.Fill(); }, [&] { bare.Clear(); }};
+    rows.push_back({std::string("hide ") + name, n, bench::TimeInTurns(runs, hide, clearFloor), goal, kClearFloor});
+
+    const bench::Work read = {nullptr, [&] { CChapterData::Load(path); }};
+    const bench::Work readFloor = {nullptr, [&] { bench::ReadAndPass(path); }};
+    rows.push_back({std::string("  ") + name + ": read the file", n, bench::TimeInTurns(runs, read, readFloor), 0.0,
+                    "read + one pass"});
+
+    const bench::Work fill = {[&] { ::ShowWindow(hDlg, SW_HIDE); list.ClearList(); },
+                              [&] { list.FillList(&chapters); }};
+    const bench::Work fillFloor = {[&] { bare.Clear(); }, [&] { bare.Fill(); }};
+    rows.push_back({std::string("  ") + name + ": fill the hidden list", n, bench::TimeInTurns(runs, fill, fillFloor),
+                    0.0, "bare fill"});
+
+    const bench::Work clear = {[&] { ::ShowWindow(hDlg, SW_HIDE); list.FillList(&chapters); },
+                               [&] { list.ClearList(); }};
+    rows.push_back({std::string("  ") + name + ": clear the hidden list", n,
+                    bench::TimeInTurns(runs, clear, clearFloor), 0.0, kClearFloor});
+    dialog.Hide();
+    bare.Clear();
 }
 
 std::wstring MakeFolder() {
     WCHAR temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder =
-        std::wstring(temp) + L"bench_dialogs_" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring folder = std::wstring(temp) + L"bench_dialogs_" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
-}
-
-std::vector<Step> StepsFor(CChapterDialog &dialog, const CChapterData &chapters) {
-    CChapterListView &list = dialog.m_ListView;
-    const HWND hDlg = dialog.GetHandle();
-    return {
-        {"show (file, list, paint)", [&dialog] { dialog.Hide(); }, [&dialog] { dialog.Show(); },
-         true},
-        {"hide", [&dialog] { dialog.Show(); }, [&dialog] { dialog.Hide(); }, true},
-        {"  read the chapter file", nullptr,
-         [&dialog] { CChapterData::Load(dialog.m_FilePath); },
-         false},
-        {"  fill the hidden list", [&list, hDlg] { ::ShowWindow(hDlg, SW_HIDE); list.ClearList(); },
-         [&list, &chapters] { list.FillList(&chapters); }, false},
-        {"  clear the hidden list",
-         [&list, &chapters, hDlg] { ::ShowWindow(hDlg, SW_HIDE); list.FillList(&chapters); },
-         [&list] { list.ClearList(); }, false},
-    };
 }
 
 }  // namespace
@@ -93,40 +103,40 @@ int main() {
     ::InitCommonControlsEx(&icc);
 
     const std::wstring folder = MakeFolder();
-    const std::wstring path = folder + L"\\recording.ini";
-    CChapterData chapters;
-    for (int i = 0; i < kChapters; ++i) {
-        CChapterInfo info;
-        info.m_PosLow = static_cast<DWORD>(i) * 2096952u;
-        info.m_PosHigh = static_cast<DWORD>((static_cast<ULONGLONG>(i) * 2096952u) >> 32);
-        info.m_Time = static_cast<DWORD>(i) * 30000u;
-        info.m_Text = L"チャプター " + std::to_wstring(i + 1);
-        chapters.Add(info);
-    }
-    if (!chapters.Save(path)) {
-        std::printf("could not write the chapter file\n");
-        return 1;
-    }
-
-    const HWND hMain = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                                         480, nullptr, nullptr, nullptr, nullptr);
+    const HWND hMain = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                                         nullptr, nullptr, nullptr);
+    std::vector<bench::Row> rows;
+    bool ok = true;
     {
         CChapterEditDlg edit;
         CChapterSelectDlg select;
-        if (!edit.Create(g_hInstance, hMain) || !select.Create(g_hInstance, hMain)) {
-            std::printf("could not create the dialogs\n");
-            return 1;
+        bench::CBareList bare;
+        ok = edit.Create(g_hInstance, hMain) && select.Create(g_hInstance, hMain);
+        for (int count : {1000, 10000}) {
+            if (!ok) break;
+            const std::wstring path = folder + L"\\recording" + std::to_wstring(count) + L".ini";
+            CChapterData chapters;
+            MakeChapters(chapters, count);
+            ok = chapters.Save(path);
+            bare.SetRows(chapters);
+            edit.m_FilePath = select.m_FilePath = path;
+            if (ok) Measure("the edit dialog", edit, chapters, bare, rows);
+            if (ok) Measure("the select dialog", select, chapters, bare, rows);
+            ::DeleteFileW(path.c_str());
         }
-        edit.m_FilePath = path;
-        select.m_FilePath = path;
-
-        std::printf("%d chapters, median of %d runs\n", kChapters, kRuns);
-        Run("edit", StepsFor(edit, chapters));
-        Run("select", StepsFor(select, chapters));
     }
     ::DestroyWindow(hMain);
-    ::DeleteFileW(path.c_str());
     ::RemoveDirectoryW(folder.c_str());
-    std::printf(g_AllMet ? "all goals met\n" : "a goal was missed\n");
+    if (!ok) {
+        std::printf("could not write the chapter file or create the dialogs\n");
+        return 1;
+    }
+
+    bool met = bench::PrintTable(rows);
+    std::printf("\n");
+    for (const char *name : {"show the edit dialog", "hide the edit dialog", "show the select dialog",
+                             "hide the select dialog"})
+        met = bench::PrintScaling(rows, name, 1000) && met;
+    std::printf(met ? "all goals met\n" : "a goal was missed\n");
     return 0;
 }
