@@ -1,5 +1,7 @@
 #include "chapter/ChapterData.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsAfter(const CChapterInfo &chapter, DWORD posLow, DWORD posHigh) {
@@ -24,7 +26,19 @@ void CopyChapter(const CChapterInfo &from, CChapterInfo &to) {
 
 DWORD CChapterData::GetCount() const { return static_cast<DWORD>(m_List.size()); }
 
-void CChapterData::Add(const CChapterInfo &info) { m_List.push_back(info); }
+void CChapterData::NoteAdded(const CChapterInfo &info) {
+    if (!m_List.empty() && PositionOf(info) < PositionOf(m_List.back())) m_fOrdered = false;
+}
+
+void CChapterData::Add(const CChapterInfo &info) {
+    NoteAdded(info);
+    m_List.push_back(info);
+}
+
+void CChapterData::Add(CChapterInfo &&info) {
+    NoteAdded(info);
+    m_List.push_back(std::move(info));
+}
 
 bool CChapterData::GetAt(int index, CChapterInfo &info) const {
     if (index < 0 || static_cast<size_t>(index) >= m_List.size()) return false;
@@ -32,7 +46,17 @@ bool CChapterData::GetAt(int index, CChapterInfo &info) const {
     return true;
 }
 
+// In an ordered list the first chapter beyond the position is also the first
+// in list order, and the last chapter before it the last in list order.
 bool CChapterData::FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const {
+    if (m_fOrdered) {
+        const auto it = std::upper_bound(m_List.begin(), m_List.end(), MakePosition(posLow, posHigh),
+                                         [](ULONGLONG p, const CChapterInfo &c) { return p < PositionOf(c); });
+        if (it == m_List.end()) return false;
+        CopyChapter(*it, info);
+        if (pIndex) *pIndex = static_cast<int>(it - m_List.begin());
+        return true;
+    }
     int index = 0;
     for (const CChapterInfo &chapter : m_List) {
         if (IsAfter(chapter, posLow, posHigh)) {
@@ -46,6 +70,14 @@ bool CChapterData::FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int
 }
 
 bool CChapterData::FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const {
+    if (m_fOrdered) {
+        const auto it = std::lower_bound(m_List.begin(), m_List.end(), MakePosition(posLow, posHigh),
+                                         [](const CChapterInfo &c, ULONGLONG p) { return PositionOf(c) < p; });
+        if (it == m_List.begin()) return false;
+        CopyChapter(*(it - 1), info);
+        if (pIndex) *pIndex = static_cast<int>(it - m_List.begin()) - 1;
+        return true;
+    }
     int index = static_cast<int>(m_List.size()) - 1;
     for (auto it = m_List.rbegin(); it != m_List.rend(); ++it, --index) {
         if (IsBefore(*it, posLow, posHigh)) {

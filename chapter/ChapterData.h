@@ -17,6 +17,10 @@ public:
     CChapterInfo() : m_PosLow(0), m_PosHigh(0), m_Time(0) {}
     CChapterInfo(const CChapterInfo &) = default;
     CChapterInfo &operator=(const CChapterInfo &) = default;
+    // Declared, since the copies and the virtual destructor would otherwise
+    // make every move a copy of the title.
+    CChapterInfo(CChapterInfo &&) = default;
+    CChapterInfo &operator=(CChapterInfo &&) = default;
     virtual ~CChapterInfo() {}
 
     DWORD m_PosLow;
@@ -39,13 +43,14 @@ inline void SetPosition(CChapterInfo &info, ULONGLONG position) {
 
 class CChapterData {
 public:
-    CChapterData() {}
+    CChapterData() : m_fOrdered(true) {}
     virtual ~CChapterData() {}
     CChapterData(const CChapterData &) = delete;
     CChapterData &operator=(const CChapterData &) = delete;
 
     DWORD GetCount() const;
     void Add(const CChapterInfo &info);
+    void Add(CChapterInfo &&info);
     bool GetAt(int index, CChapterInfo &info) const;
     bool FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
     bool FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
@@ -60,9 +65,15 @@ public:
 private:
     friend class CChapterFile;
 
+    void NoteAdded(const CChapterInfo &info);
+
     // Indexed: the dialogs read every chapter by index when they fill
     // their lists.
     std::vector<CChapterInfo> m_List;
+    // No chapter lies before the one added ahead of it. The list keeps the
+    // order chapters were added in, so only then may a search halve it;
+    // otherwise it walks the list as the searches are defined.
+    bool m_fOrdered;
 };
 
 // The folder "Chapter" beside the module's file; empty when the module's path

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -13,6 +14,10 @@ namespace {
 
 const wchar_t kSection[] = L"Settings";
 const DWORD kMissingPosHigh = 0xFFFFFFFFu;
+
+// About the fewest units a chapter's four keys take in a file this module
+// writes.
+const size_t kUnitsPerChapter = 64;
 
 enum ChapterKey { kTime, kPosLow, kPosHigh, kPowHigh, kText, kKeyCount };
 
@@ -45,7 +50,10 @@ bool ParseIndex(const wchar_t *digits, size_t length, DWORD &index) {
 // key by key.
 class CChapterKeyCollector : public CIniVisitor {
 public:
-    CChapterKeyCollector() : m_InSettings(false), m_SeenSettings(false), m_Count() {}
+    // Room for the chapters that text of this many units could hold.
+    explicit CChapterKeyCollector(size_t units) : m_InSettings(false), m_SeenSettings(false), m_Count() {
+        m_Keys.reserve(std::min<size_t>(units / kUnitsPerChapter, kMaxChapterCount));
+    }
 
     void OnSection(const wchar_t *name, size_t length) override {
         m_InSettings = !m_SeenSettings && IniNameEquals(name, length, kSection);
@@ -119,24 +127,25 @@ void AppendNumberLine(std::wstring &out, ChapterKey key, DWORD index, DWORD valu
     out += L"\r\n";
 }
 
+// A CR or LF would end the line and let the rest of the title be read as
+// keys of its own; it is written as a space.
+wchar_t Flattened(wchar_t c) { return c == L'\r' || c == L'\n' ? L' ' : c; }
+
 // Blanks at either end would be trimmed on reading and matching quotes at
 // both ends dropped; inside quotes the title comes back as it is.
 bool NeedsQuotes(const std::wstring &title) {
     if (title.empty()) return false;
-    const wchar_t first = title[0], last = title[title.size() - 1];
+    const wchar_t first = Flattened(title[0]), last = Flattened(title[title.size() - 1]);
     if (IsProfileBlank(first) || IsProfileBlank(last)) return true;
     return title.size() >= 2 && (first == L'"' || first == L'\'') && last == first;
 }
 
-// A CR or LF would end the line and let the rest of the title be read as
-// keys of its own.
 void AppendTitle(std::wstring &out, const std::wstring &title) {
-    std::wstring text(title);
-    for (wchar_t &c : text)
-        if (c == L'\r' || c == L'\n') c = L' ';
-    const bool quoted = NeedsQuotes(text);
+    const bool quoted = NeedsQuotes(title);
     if (quoted) out.push_back(L'"');
-    out += text;
+    const size_t start = out.size();
+    out += title;
+    for (size_t i = start; i < out.size(); ++i) out[i] = Flattened(out[i]);
     if (quoted) out.push_back(L'"');
 }
 
@@ -199,12 +208,15 @@ bool RemoveChapterFile(const std::wstring &path) {
 }  // namespace
 
 void CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
-    CChapterKeyCollector keys;
+    CChapterKeyCollector keys(text.size());
     ParseIniText(text, keys);
     const INT count = static_cast<INT>(IniEntryInt(keys.Count(), 0));
     if (count <= 0) return;
     const DWORD wanted = static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count)
                                                                       : kMaxChapterCount;
+    // Every chapter up to the count is added, keys or none, so the room is
+    // taken once.
+    data.m_List.reserve(data.m_List.size() + wanted);
     for (DWORD i = 0; i < wanted; ++i) data.Add(ReadChapter(keys, i));
 }
 
