@@ -37,6 +37,11 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
             pThis->Unbind();
             return TRUE;
         }
+        if (msg == WM_NOTIFY && pThis->m_ListView.IsDeleteAllNotice(reinterpret_cast<const NMHDR *>(lParam))) {
+            // TRUE: no LVN_DELETEITEM for each item follows.
+            ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
         return pThis->HandleMessage(msg, wParam, lParam);
     });
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -80,18 +81,19 @@ void CChapterListView::InitListColumns() {
 
 void CChapterListView::InsertItem(std::unique_ptr<CChapterInfo> chapter, int index) {
     if (m_hList == nullptr || !chapter) return;
-    std::wstring time;
-    FormatTime(chapter->m_Time, time);
+    MakeRoomForOne();
+    WCHAR time[kTimeTextUnits];
 
     LVITEMW item = {};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = index;
     item.iSubItem = 0;
-    item.pszText = const_cast<WCHAR *>(time.c_str());
+    item.pszText = const_cast<WCHAR *>(FormatTime(chapter->m_Time, time));
     item.lParam = reinterpret_cast<LPARAM>(chapter.get());
     if (::SendMessageW(m_hList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) < 0) return;
-    // From here the item owns the chapter.
-    const CChapterInfo *pOwned = chapter.release();
+    // From here the chapter lives as long as its item; the room is there.
+    const CChapterInfo *pOwned = chapter.get();
+    m_Chapters.push_back(std::move(chapter));
 
     // The list has no sorting style, so the item sits at the index given.
     SetTitleOf(m_hList, index, pOwned->m_Text);
@@ -101,18 +103,30 @@ bool CChapterListView::GetItemChapter(int index, CChapterInfo *&pInfo) const {
     return m_hList != nullptr && ChapterOf(m_hList, index, pInfo);
 }
 
-// The chapters are freed after their items are gone: the list's own
-// notifications while it deletes must not find an item pointing at a freed
-// chapter.
+void CChapterListView::MakeRoomForOne() {
+    if (m_Chapters.size() < m_Chapters.capacity()) return;
+    m_Chapters.reserve(std::max<size_t>(16, m_Chapters.size() * 2));
+}
+
+void CChapterListView::FreeChapter(const CChapterInfo *pInfo) {
+    const auto owner = std::find_if(m_Chapters.begin(), m_Chapters.end(),
+                                    [pInfo](const std::unique_ptr<CChapterInfo> &p) { return p.get() == pInfo; });
+    if (owner == m_Chapters.end()) return;
+    std::swap(*owner, m_Chapters.back());
+    m_Chapters.pop_back();
+}
+
+// The chapters are freed after their items are gone: nothing the list sends
+// while it deletes may find an item pointing at a freed chapter. An empty
+// list holds no memory of its own.
 void CChapterListView::DeleteAllItems() {
-    const int count = CountOf(m_hList);
-    std::vector<std::unique_ptr<CChapterInfo>> chapters;
-    chapters.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        CChapterInfo *pInfo = nullptr;
-        if (ChapterOf(m_hList, i, pInfo)) chapters.emplace_back(pInfo);
-    }
     ::SendMessageW(m_hList, LVM_DELETEALLITEMS, 0, 0);
+    std::vector<std::unique_ptr<CChapterInfo>>().swap(m_Chapters);
+}
+
+bool CChapterListView::IsDeleteAllNotice(const NMHDR *pHeader) const {
+    return m_hList != nullptr && pHeader != nullptr && pHeader->hwndFrom == m_hList &&
+           pHeader->code == LVN_DELETEALLITEMS;
 }
 
 void CChapterListView::ClearList() {
@@ -131,6 +145,7 @@ void CChapterListView::FillList(const CChapterData *pData) {
         DeleteAllItems();
         if (pData != nullptr) {
             const int count = static_cast<int>(pData->GetCount());
+            m_Chapters.reserve(count);
             for (int i = 0; i < count; ++i) {
                 std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
                 pData->GetAt(i, *chapter);
@@ -173,7 +188,7 @@ void CChapterListView::DeleteItem(int index) {
     ChapterOf(m_hList, index, pInfo);
     if (!::SendMessageW(m_hList, LVM_DELETEITEM, index, 0)) return;
     // The item is gone; its chapter goes with it.
-    const std::unique_ptr<CChapterInfo> freed(pInfo);
+    FreeChapter(pInfo);
 }
 
 void CChapterListView::CopyChapters(CChapterData &data) const {

@@ -1,5 +1,6 @@
-// The report-style chapter list that both dialogs show. Each item owns a heap
-// copy of its chapter through its item data.
+// The report-style chapter list that both dialogs show. Each item has a heap
+// copy of its chapter, which its item data points at; the copy lives as long
+// as the item and no longer.
 //
 // The list control and the button that follows the selection are looked up
 // once, when the dialog binds the view to its window: under Wine each
@@ -8,9 +9,11 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterTime.h"
@@ -53,11 +56,23 @@ public:
     // unsigned 64-bit positions); the item count when there is none.
     int FindFirstBeyond(ULONGLONG position) const;
 
+    // True for the notification that this list is about to delete all its
+    // items: the dialog answers it with TRUE, so that the list sends no
+    // LVN_DELETEITEM per item (the chapters are freed here, not on those).
+    bool IsDeleteAllNotice(const NMHDR *pHeader) const;
+
 private:
     void DeleteAllItems();
+    // Room for one more chapter, taken before its item exists.
+    void MakeRoomForOne();
+    void FreeChapter(const CChapterInfo *pInfo);
 
     int m_ListId;
     int m_SetButtonId;
     HWND m_hList;
     HWND m_hSetButton;
+    // The chapters of the items, in no particular order; each item's data
+    // points at one of them. Kept here, so that a clear need not ask the
+    // list for every item's data.
+    std::vector<std::unique_ptr<CChapterInfo>> m_Chapters;
 };

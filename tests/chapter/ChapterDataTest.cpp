@@ -117,6 +117,60 @@ INSTANTIATE_TEST_SUITE_P(Table, ChapterSearchTest, ::testing::ValuesIn(kSearches
                                     std::to_string(info.param.position);
                          });
 
+// The searches as defined: a walk of the list in its order. A list in
+// position order is searched by halving, so lists in order, with runs of
+// equal positions, and lists with one chapter out of place anywhere must all
+// give what the walk gives.
+int WalkNext(const std::vector<CChapterInfo> &list, unsigned long long position) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (PositionOf(list[i]) > position) return static_cast<int>(i);
+    return -1;
+}
+
+int WalkPrev(const std::vector<CChapterInfo> &list, unsigned long long position) {
+    for (size_t i = list.size(); i-- > 0;)
+        if (PositionOf(list[i]) < position) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(ChapterSearchTest, OrderedOrNotGivesWhatAWalkInListOrderGives) {
+    unsigned state = 7;
+    auto next = [&state](unsigned bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const unsigned size = next(40);
+        std::vector<CChapterInfo> list;
+        unsigned long long position = 0;
+        for (unsigned i = 0; i < size; ++i) {
+            position += next(3) * (next(2) ? 1ull : 0x100000000ull);  // runs of equals, both halves
+            list.push_back(Chapter(position, std::to_wstring(i).c_str()));
+        }
+        if (size > 0 && round % 2 == 1) SetPosition(list[next(size)], next(2) ? 0 : position + 1);
+        CChapterData data;
+        Fill(data, list);
+        for (unsigned probe = 0; probe < 12; ++probe) {
+            const unsigned long long at =
+                size > 0 && probe % 2 == 0 ? PositionOf(list[next(size)]) + next(3) - 1 : next(2) ? 0 : position + next(3);
+            SCOPED_TRACE(testing::Message() << "round " << round << ", position " << at);
+            CChapterInfo info;
+            int index = -1;
+            const DWORD low = static_cast<DWORD>(at), high = static_cast<DWORD>(at >> 32);
+            const int after = WalkNext(list, at), before = WalkPrev(list, at);
+            EXPECT_EQ(after >= 0, data.FindNext(low, high, info, &index));
+            if (after >= 0) {
+                EXPECT_EQ(after, index);
+            }
+            index = -1;
+            EXPECT_EQ(before >= 0, data.FindPrev(low, high, info, &index));
+            if (before >= 0) {
+                EXPECT_EQ(before, index);
+            }
+        }
+    }
+}
+
 TEST(ChapterDataTest, GetAtCountsFromTheFrontAndRejectsOutOfRange) {
     CChapterData data;
     EXPECT_EQ(0u, data.GetCount());

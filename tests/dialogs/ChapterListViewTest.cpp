@@ -9,11 +9,34 @@
 
 #include "DialogFixture.h"
 #include "HeapWatch.h"
+#include "support/NotifyCatcher.h"
 
 using namespace dialog_driver;
 using testing_support::Chapter;
 
 namespace {
+
+// The time text is written by hand; it must read as the formatter would
+// write it, across every field's carries and the widest hours.
+TEST(FormatTimeTest, GivesWhatTheSystemFormatterGives) {
+    std::vector<DWORD> values = {0, 1, 9, 10, 99, 100, 999, 1000, 59999, 60000, 3599999, 3600000,
+                                 35999999, 36000000, 359999999, 360000000, 4294967295UL};
+    DWORD value = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        value = value * 1664525u + 1013904223u;
+        values.push_back(value);
+    }
+    for (DWORD ms : values) {
+        WCHAR expected[64];
+        ::wsprintfW(expected, L"%02lu:%02lu:%02lu.%03lu\n", ms / 3600000UL, (ms / 60000UL) % 60UL,
+                    (ms / 1000UL) % 60UL, ms % 1000UL);
+        std::wstring text;
+        FormatTime(ms, text);
+        ASSERT_EQ(expected, text) << ms;
+        WCHAR buffer[kTimeTextUnits];
+        ASSERT_STREQ(expected, FormatTime(ms, buffer)) << ms;
+    }
+}
 
 TEST(FormatTimeTest, WritesHoursMinutesSecondsMillisecondsAndALineFeed) {
     struct Case {
@@ -160,6 +183,51 @@ TEST_P(ListViewTest, FillRefillAndClearFreeEveryChapterOnce) {
     heap_watch::Stop();
     EXPECT_EQ(0, heap_watch::LiveBlocks());
     EXPECT_EQ(0, heap_watch::DoubleFrees());
+}
+
+// Emptying the list is one notification to the dialog, which answers it so
+// that the list sends none per item; deleting one item is one notification.
+// What is left is what each step should leave.
+TEST_P(ListViewTest, EmptyingTheListIsOneNotificationNotOnePerItem) {
+    struct Step {
+        const char *name;
+        void (*run)(CChapterListView &view);
+        int deleteAll;
+        int deleteItem;
+        const wchar_t *titles;
+    } const steps[] = {
+        {"clear", [](CChapterListView &view) { view.ClearList(); }, 1, 0, L""},
+        {"refill", [](CChapterListView &view) { Fill(view, Numbered(3)); }, 1, 0, L"c0c1c2"},
+        {"delete one", [](CChapterListView &view) { view.DeleteItem(2); }, 0, 1, L"c0c1c3c4"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        Fill(View(), Numbered(5));
+        testing_support::CNotifyCatcher catcher(Dialog());
+        heap_watch::Start();
+        step.run(View());
+        heap_watch::Stop();
+        EXPECT_EQ(step.deleteAll, catcher.Count(LVN_DELETEALLITEMS));
+        EXPECT_EQ(step.deleteItem, catcher.Count(LVN_DELETEITEM));
+        std::wstring titles;
+        for (const Row &row : Rows(List())) titles += row.title;
+        EXPECT_EQ(step.titles, titles);
+        for (int i = 0; i < ItemCount(List()); ++i)
+            EXPECT_EQ(Rows(List())[i].title, ItemChapter(List(), i)->m_Text) << "item " << i;
+        EXPECT_EQ(0, heap_watch::DoubleFrees());
+    }
+}
+
+// Hiding the dialog, as the commands do, empties its list the same way.
+TEST_P(ListViewTest, HidingTheDialogEmptiesTheListInOneNotification) {
+    CChapterDialog &dialog = GetParam() == EDIT ? static_cast<CChapterDialog &>(m_Probe.EditDlg())
+                                                : static_cast<CChapterDialog &>(m_Probe.SelectDlg());
+    Fill(View(), Numbered(50));
+    testing_support::CNotifyCatcher catcher(Dialog());
+    dialog.Hide();
+    EXPECT_EQ(0, ItemCount(List()));
+    EXPECT_EQ(1, catcher.Count(LVN_DELETEALLITEMS));
+    EXPECT_EQ(0, catcher.Count(LVN_DELETEITEM));
 }
 
 // Redraw is off only while the list is filled or emptied: a change after
