@@ -145,7 +145,7 @@ TEST(ChapterSearchTest, OrderedOrNotGivesWhatAWalkInListOrderGives) {
         unsigned long long position = 0;
         for (unsigned i = 0; i < size; ++i) {
             position += next(3) * (next(2) ? 1ull : 0x100000000ull);  // runs of equals, both halves
-            list.push_back(Chapter(position, std::to_wstring(i).c_str()));
+            list.push_back(Chapter(position, 0, std::to_wstring(i)));
         }
         if (size > 0 && round % 2 == 1) SetPosition(list[next(size)], next(2) ? 0 : position + 1);
         CChapterData data;
