@@ -27,16 +27,12 @@ using testing_support::WriteBytes;
 
 namespace {
 
-enum Encoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
-
-std::string Encode(Encoding encoding, const std::wstring &text) {
-    switch (encoding) {
-    case kUtf8: return Utf8File(text);
-    case kUtf16Le: return Utf16LeFile(text);
-    case kUtf16Be: return Utf16BeFile(text);
-    default: return AnsiFile(text);
-    }
-}
+using testing_support::Encode;
+using testing_support::Encoding;
+const Encoding kAnsi = testing_support::ENCODING_ANSI;
+const Encoding kUtf8 = testing_support::ENCODING_UTF8_BOM;
+const Encoding kUtf16Le = testing_support::ENCODING_UTF16LE_BOM;
+const Encoding kUtf16Be = testing_support::ENCODING_UTF16BE_BOM;
 
 // Keys whose answers are compared in every file, besides the chapter load.
 const wchar_t *const kKeys[] = {L"Count",  L"Time_0", L"PosLow_0", L"PosHigh_0", L"PowHigh_0",
@@ -177,7 +173,7 @@ std::vector<TrickyFile> TrickyFiles() {
 TEST_F(ProfileDifferentialTest, TrickyFilesReadAlike) {
     for (const TrickyFile &file : TrickyFiles()) {
         SCOPED_TRACE(file.name);
-        ExpectSameAnswers(Encode(file.encoding, file.text), true);
+        ExpectSameAnswers(Encode(file.text, file.encoding), true);
     }
 }
 
@@ -281,7 +277,7 @@ public:
         const Encoding encoding = static_cast<Encoding>(Pick(4));
         std::wstring text = Text();
         if (Pick(5) == 0) Scatter(text);
-        return Encode(encoding, text);
+        return Encode(text, encoding);
     }
 
 private:
