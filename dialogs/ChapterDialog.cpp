@@ -8,7 +8,10 @@
 
 CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int listId,
                                int setButtonId)
-    : m_ListView(listId, setButtonId), m_TemplateId(templateId), m_rOwner(owner) {}
+    : m_ListView(listId, setButtonId),
+      m_TemplateId(templateId),
+      m_hwndLastFocus(nullptr),
+      m_rOwner(owner) {}
 
 // The window goes while the object is still whole: what it is sent while it
 // is destroyed reaches this class's handlers, never a derived part already
@@ -42,6 +45,8 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
             ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, TRUE);
             return TRUE;
         }
+        // The default handling goes on after this (FALSE).
+        if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) pThis->RememberFocus();
         return pThis->HandleMessage(msg, wParam, lParam);
     });
 }
@@ -63,6 +68,27 @@ void CChapterDialog::Unbind() {
     m_ListView.Detach();
     ::SetWindowLongPtrW(m_hDlg.get(), GWLP_USERDATA, 0);
     m_hDlg.release();
+    m_hwndLastFocus = nullptr;
+}
+
+void CChapterDialog::RememberFocus() {
+    const HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(m_hDlg.get(), focus)) m_hwndLastFocus = focus;
+}
+
+void CChapterDialog::TakeFocus() {
+    HWND target = m_hwndLastFocus;
+    if (target == nullptr || !::IsChild(m_hDlg.get(), target) || !::IsWindowEnabled(target) ||
+        !::IsWindowVisible(target))
+        target = m_ListView.GetList();
+    if (target != nullptr) ::SetFocus(target);
+}
+
+bool CChapterDialog::TranslateKey(MSG &msg) {
+    if (!m_hDlg) return false;
+    // The key's window is the one that had the focus when it was pressed.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && OnEnterKey(msg.hwnd)) return true;
+    return ::IsDialogMessageW(m_hDlg.get(), &msg) != FALSE;
 }
 
 void CChapterDialog::Show() {
@@ -73,10 +99,12 @@ void CChapterDialog::Show() {
         if (chapters) m_ListView.FillList(chapters.get());
     }
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
+    TakeFocus();
 }
 
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
+    RememberFocus();
     m_ListView.ClearList();
     ::ShowWindow(m_hDlg.get(), SW_HIDE);
 }

@@ -29,10 +29,15 @@ public:
     void DestroyWindow() { m_hDlg.reset(); }
 
     // Drops the list, fills it from m_FilePath when there is one, shows the
-    // window.
+    // window and gives the focus to the control that last had it, or else
+    // the list.
     void Show();
     // Drops the list and hides the window.
     void Hide();
+
+    // A key message meant for this dialog, handled as the dialog manager
+    // handles it, but for Enter as OnEnterKey decides. True when used up.
+    bool TranslateKey(MSG &msg);
 
     // The procedure that Create gives the dialog manager.
     static INT_PTR CALLBACK DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -49,8 +54,15 @@ protected:
     void JumpToSelected();
 
     // Called with the object bound and the list found, after the columns
-    // are set up; its result is the answer to WM_INITDIALOG.
-    virtual BOOL OnInitDialog() { return TRUE; }
+    // are set up; its result is the answer to WM_INITDIALOG. FALSE: the
+    // dialog manager then gives no control the focus. A TRUE would focus
+    // the first control of the hidden window and make it the active one,
+    // taking the keys from the host.
+    virtual BOOL OnInitDialog() { return FALSE; }
+    // Enter pressed with the focus on focus (this dialog or one of its
+    // controls: the window the key was sent to). True when handled here; false leaves it to the dialog
+    // manager, which gives the default button's command.
+    virtual bool OnEnterKey(HWND /*focus*/) { return false; }
     virtual INT_PTR HandleMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
         return FALSE;
     }
@@ -60,7 +72,10 @@ protected:
 private:
     BOOL Bind(HWND hDlg);
     void Unbind();
+    void RememberFocus();
+    void TakeFocus();
 
     int m_TemplateId;
+    HWND m_hwndLastFocus;
     CDialogOwner *const &m_rOwner;
 };

@@ -32,6 +32,29 @@ INT_PTR CChapterEditDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
+// Enter in the title box sets the title, as 設定 does; on a button it presses
+// that button; anywhere else it does nothing. The template makes cancel the
+// default button, and a key that dropped the unsaved chapters without asking
+// would lose the user's work.
+bool CChapterEditDlg::OnEnterKey(HWND focus) {
+    const HWND hDlg = m_hDlg.get();
+    if (focus != nullptr && focus == ::GetDlgItem(hDlg, IDC_TITLE)) {
+        PressButton(::GetDlgItem(hDlg, IDC_SET));
+    } else if (focus != nullptr && ::IsChild(hDlg, focus) &&
+               (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) &
+                (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+        PressButton(focus);
+    }
+    return true;
+}
+
+// What a click does: the button's command, unless the button is disabled.
+void CChapterEditDlg::PressButton(HWND button) {
+    if (button == nullptr || !::IsWindowEnabled(button)) return;
+    ::SendMessageW(m_hDlg.get(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+}
+
 INT_PTR CChapterEditDlg::OnNotify(const NMHDR *pHeader) {
     if (pHeader == nullptr || pHeader->idFrom != IDC_CHAPTER_LIST) return FALSE;
     switch (pHeader->code) {

@@ -14,6 +14,8 @@ public:
 
 private:
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnEnterKey(HWND focus) override;
+    void PressButton(HWND button);
     INT_PTR OnNotify(const NMHDR *pHeader);
     INT_PTR OnCommand(int id);
 

@@ -12,7 +12,7 @@ CChapterSelectDlg::CChapterSelectDlg()
 BOOL CChapterSelectDlg::OnInitDialog() {
     ::GetClientRect(m_hDlg.get(), &m_rcDialog);
     ::GetClientRect(m_ListView.GetList(), &m_rcList);
-    return TRUE;
+    return FALSE;  // no focus for a hidden window
 }
 
 INT_PTR CChapterSelectDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -43,6 +43,7 @@ bool CTavrelChapter::Initialize() {
 
 bool CTavrelChapter::Finalize() {
     m_Commands.Close();
+    m_Keyboard.Remove();
     m_EditDlg.DestroyWindow();
     return true;
 }
@@ -89,11 +90,14 @@ void CTavrelChapter::Enable() {
     m_EditDlg.Create(g_hInstance, hwndOwner);
     CChapterSelectDlg::s_pOwner = &m_Commands;
     m_SelectDlg.Create(g_hInstance, hwndOwner);
+    // Without it the dialogs still work by mouse.
+    m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
     m_fEnabled = true;
 }
 
 void CTavrelChapter::Disable() {
     if (!m_fEnabled) return;
+    m_Keyboard.Remove();
     m_EditDlg.DestroyWindow();
     m_SelectDlg.DestroyWindow();
     m_fEnabled = false;

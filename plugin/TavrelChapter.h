@@ -10,6 +10,7 @@
 #include "commands/ChapterCommands.h"
 #include "dialogs/ChapterEditDlg.h"
 #include "dialogs/ChapterSelectDlg.h"
+#include "dialogs/DialogKeyboard.h"
 #include "plugin/TVTestPlugin.h"
 
 // The identifiers of the four host commands, as event 13 carries them.
@@ -48,4 +49,7 @@ private:
     CChapterCommands m_Commands;
     CChapterEditDlg m_EditDlg;
     CChapterSelectDlg m_SelectDlg;
+    // Exists only while enabled; declared after the dialogs, so that an
+    // unload without TVTFinalize removes it before they go.
+    CDialogKeyboard m_Keyboard;
 };

@@ -65,33 +65,6 @@ std::wstring FormatPoint(ULONGLONG position) {
     return FormatTimeMs(CPlayback::TimeAt(position)) + L" (byte " + FormatBytes(position) + L")";
 }
 
-// While it lasts, hidden windows of this thread can be neither activated
-// nor focused. The dialogs ask for the default focus in WM_INITDIALOG and
-// get it although they are created hidden: the keys then go to a window
-// nobody sees, and under Wine a dialog activated while hidden stays black
-// once it is shown.
-class CHiddenFocusGuard {
-public:
-    CHiddenFocusGuard()
-        : m_hHook(::SetWindowsHookExW(WH_CBT, Hook, nullptr, ::GetCurrentThreadId())) {}
-    virtual ~CHiddenFocusGuard() {
-        if (m_hHook != nullptr) ::UnhookWindowsHookEx(m_hHook);
-    }
-    CHiddenFocusGuard(const CHiddenFocusGuard &) = delete;
-    CHiddenFocusGuard &operator=(const CHiddenFocusGuard &) = delete;
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HCBT_ACTIVATE || code == HCBT_SETFOCUS) {
-            const HWND target = reinterpret_cast<HWND>(wParam);
-            if (target != nullptr && !::IsWindowVisible(::GetAncestor(target, GA_ROOT))) return 1;
-        }
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    HHOOK m_hHook;
-};
-
 }  // namespace
 
 CSandboxWindow::CSandboxWindow()
@@ -388,11 +361,7 @@ int CSandboxWindow::RunMessageLoop() {
 
 void CSandboxWindow::SetPluginEnabled(bool enable) {
     if (!m_fInitialized) return;
-    LRESULT result = 0;
-    {
-        CHiddenFocusGuard guard;
-        result = m_pHost->Enable(enable);
-    }
+    const LRESULT result = m_pHost->Enable(enable);
     // An answer of 0 leaves the plug-in as it was.
     m_fEnabled = m_pHost->IsEnabled();
     Log(std::wstring(L"Host event 0, ") + (enable ? L"enable" : L"disable") + L": result " +

@@ -73,6 +73,14 @@ struct window_traits {
 typedef unique_any<handle_traits> unique_handle;
 typedef unique_any<invalid_handle_traits> unique_hfile;
 typedef unique_any<view_traits> unique_view;
+// SetWindowsHookExW's hooks.
+struct hook_traits {
+    typedef HHOOK type;
+    static type empty() { return nullptr; }
+    static void close(type h) { ::UnhookWindowsHookEx(h); }
+};
+
 typedef unique_any<window_traits> unique_window;
+typedef unique_any<hook_traits> unique_hook;
 
 }  // namespace win

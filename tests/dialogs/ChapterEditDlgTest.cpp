@@ -430,7 +430,7 @@ TEST_F(EditDialogTest, DoubleClickWithNothingSelectedOrNoOwnerDoesNothing) {
     EXPECT_EQ(0u, m_Driver.SeekCount());
 }
 
-TEST_F(EditDialogTest, CancelCloseBoxEnterAndEscapeHideAndDropTheList) {
+TEST_F(EditDialogTest, CancelCloseBoxEscapeAndEnterOnCancelHideAndDropTheList) {
     struct Case {
         const char *how;
         void (*act)(HWND);
@@ -438,7 +438,7 @@ TEST_F(EditDialogTest, CancelCloseBoxEnterAndEscapeHideAndDropTheList) {
         {"cancel button", [](HWND h) { Click(h, IDCANCEL); }},
         {"close box", [](HWND h) { CloseBox(h); }},
         {"Escape", [](HWND h) { PressKey(h, VK_ESCAPE); }},
-        {"Enter, which presses the default cancel button", [](HWND h) { PressKey(h, VK_RETURN); }},
+        {"Enter on the cancel button", [](HWND h) { PressKey(h, VK_RETURN, ::GetDlgItem(h, IDCANCEL)); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);

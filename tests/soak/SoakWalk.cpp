@@ -192,6 +192,7 @@ void CSoakWalk::LoadPlugin() {
         ASSERT_TRUE(m_Host.LoadInPlace(m_PluginPath));
     }
     ++m_Loads;
+    ASSERT_TRUE(m_Hooks.Watch(m_Host.Module())) << "the plug-in imports the hook functions";
     EXPECT_EQ(11u, m_Host.GetVersion());
     TVTest::PluginInfo info = {};
     EXPECT_EQ(TRUE, m_Host.GetPluginInfo(&info));
@@ -373,9 +374,11 @@ void CSoakWalk::CheckResources(const char *when) {
                                      before.Gdi + m_Loads * m_LoadCost.Gdi, before.User + m_Loads * m_LoadCost.User};
     const bool same = expected.Handles == after.Handles && expected.Gdi == after.Gdi && expected.User == after.User;
     if (!same || m_Step >= m_Options.Steps) {
-        printf("resource counts %s (%s), %d loads of the module: handles %ld -> %ld, GDI %ld -> %ld, USER %ld -> %ld\n",
+        printf("resource counts %s (%s), %d loads of the module: handles %ld -> %ld, GDI %ld -> %ld, USER %ld -> %ld; "
+               "the plug-in's hooks: %lu set, %lu still set\n",
                when, m_Meter.Describe().c_str(), m_Loads, before.Handles, after.Handles, before.Gdi, after.Gdi,
-               before.User, after.User);
+               before.User, after.User, static_cast<unsigned long>(m_Hooks.Set()),
+               static_cast<unsigned long>(m_Hooks.Live()));
     }
     if (m_Step >= m_Options.Steps) ::testing::Test::RecordProperty("resources", m_Meter.Describe());
     SCOPED_TRACE(std::string("resource counts ") + when + ", since the check at step " +
@@ -833,10 +836,12 @@ void CSoakWalk::Restart(int variant, bool breakDriver) {
     if (variant != 2) {
         EXPECT_EQ(TRUE, m_Host.Finalize());
         EXPECT_TRUE(m_Host.OwnedWindows().empty()) << "finalising destroys both dialogs";
+        EXPECT_EQ(0u, m_Hooks.Live()) << "finalising removes the keyboard hook";
         CheckResources("after finalising");
     }
     m_Host.Unload();
     EXPECT_TRUE(m_Host.OwnedWindows().empty()) << "unloading destroys both dialogs";
+    EXPECT_EQ(0u, m_Hooks.Live()) << "unloading removes the keyboard hook";
     ModelReset();
     if (breakDriver) BreakDriver();
     LoadPlugin();
@@ -1384,6 +1389,8 @@ void CSoakWalk::Verify() {
         EXPECT_TRUE(block == m_DriverModel.Block) << "the block holds what the driver and the requests left";
     }
     EXPECT_EQ(m_ExpectedBoxes, m_Boxes.Count()) << "message boxes";
+    EXPECT_EQ(m_Plugin.Loaded && m_Plugin.Enabled ? 1u : 0u, m_Hooks.Live())
+        << "one keyboard hook while the plug-in is enabled, none otherwise";
     VerifyDisk();
     if (m_Plugin.Loaded) {
         const std::vector<HWND> windows = m_Host.OwnedWindows();

@@ -16,6 +16,7 @@
 #include "SoakFiles.h"
 #include "SoakSupport.h"
 #include "fakedriver/FakeDriver.h"
+#include "support/HookCensus.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/TestFiles.h"
 #include "testhost/TestHost.h"
@@ -235,6 +236,9 @@ private:
 
     CWatchdog m_Watchdog;
     CResourceMeter m_Meter;
+    // The hooks the plug-in holds, from its own calls (the system's counts
+    // show none under Wine).
+    CHookCensus m_Hooks;
     testing_support::CMessageBoxCatcher m_Boxes;
     CTestHost m_Host;
     CFakeDriver m_Driver;

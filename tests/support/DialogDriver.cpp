@@ -1,5 +1,6 @@
 #include "support/DialogDriver.h"
 
+#include "support/KeyInput.h"
 #include "support/TestFiles.h"
 
 namespace dialog_driver {
@@ -138,18 +139,10 @@ LRESULT Command(HWND hDlg, int id) {
                           reinterpret_cast<LPARAM>(::GetDlgItem(hDlg, id)));
 }
 
-void PressKey(HWND hDlg, WPARAM key) {
-    HWND target = ::GetFocus();
-    if (target == nullptr || (target != hDlg && !::IsChild(hDlg, target))) target = hDlg;
-    MSG msg = {};
-    msg.hwnd = target;
-    msg.message = WM_KEYDOWN;
-    msg.wParam = key;
-    msg.lParam = 1;
-    if (!::IsDialogMessageW(hDlg, &msg)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+void PressKey(HWND hDlg, WPARAM key, HWND target) {
+    const HWND focus = ::GetFocus();
+    if (target == nullptr) target = focus != nullptr && ::IsChild(hDlg, focus) ? focus : hDlg;
+    testing_support::PostKey(key, testing_support::KEY_PLAIN, target);
     testing_support::PumpMessages();
 }
 

@@ -50,9 +50,10 @@ bool IsEnabled(HWND hDlg, int id);
 void Click(HWND hDlg, int id);
 // The command a button would send, also while the button is disabled.
 LRESULT Command(HWND hDlg, int id);
-// A key press that goes through the dialog manager, as a host passing its
-// keyboard input to the dialog does.
-void PressKey(HWND hDlg, WPARAM key);
+// A key pressed on target, or where the focus is in hDlg (hDlg itself when
+// the focus is elsewhere), delivered by a plain message loop: the plug-in's
+// own keyboard handling gives it to the dialog, as in the host.
+void PressKey(HWND hDlg, WPARAM key, HWND target = nullptr);
 // The caption's close box.
 void CloseBox(HWND hDlg);
 

@@ -1,5 +1,6 @@
 #include "support/KeyInput.h"
 
+
 namespace testing_support {
 
 namespace {
@@ -14,8 +15,7 @@ void SetShift(bool down) {
 }  // namespace
 
 void PostKey(WPARAM vk, KeyModifier modifier, HWND target) {
-    const HWND focus = ::GetFocus();
-    const HWND hwnd = focus != nullptr ? focus : target;
+    const HWND hwnd = target != nullptr ? target : ::GetFocus();
     SetShift(modifier == KEY_SHIFT);
     const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_VSC)) << 16;
     ::PostMessageW(hwnd, WM_KEYDOWN, vk, scan | 1);

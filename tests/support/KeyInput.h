@@ -4,12 +4,13 @@
 
 #include <windows.h>
 
+
 namespace testing_support {
 
 enum KeyModifier { KEY_PLAIN, KEY_SHIFT };
 
-// Posts WM_KEYDOWN and WM_KEYUP for vk, with its scan code, to the focus
-// window (or target when nothing has the focus). With KEY_SHIFT the thread's
+// Posts WM_KEYDOWN and WM_KEYUP for vk, with its scan code, to target, or
+// to the focus window when target is null. With KEY_SHIFT the thread's
 // key state shows Shift held until ReleaseModifiers.
 void PostKey(WPARAM vk, KeyModifier modifier = KEY_PLAIN, HWND target = nullptr);
 void ReleaseModifiers();

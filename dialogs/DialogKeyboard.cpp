@@ -1,0 +1,55 @@
+#include "dialogs/DialogKeyboard.h"
+
+#include "dialogs/ChapterDialog.h"
+#include "win/Boundary.h"
+
+CDialogKeyboard *CDialogKeyboard::s_pInstalled = nullptr;
+
+CDialogKeyboard::CDialogKeyboard() : m_pDialogs() {}
+
+CDialogKeyboard::~CDialogKeyboard() { Remove(); }
+
+bool CDialogKeyboard::Install(CChapterDialog *pFirst, CChapterDialog *pSecond) {
+    m_pDialogs[0] = pFirst;
+    m_pDialogs[1] = pSecond;
+    if (!m_hHook) {
+        // A thread hook with no module: the procedure is in this process.
+        m_hHook.reset(::SetWindowsHookExW(WH_GETMESSAGE, GetMessageProc, nullptr,
+                                          ::GetCurrentThreadId()));
+    }
+    if (m_hHook) s_pInstalled = this;
+    return m_hHook.is_valid();
+}
+
+void CDialogKeyboard::Remove() {
+    m_hHook.reset();
+    if (s_pInstalled == this) s_pInstalled = nullptr;
+    m_pDialogs[0] = m_pDialogs[1] = nullptr;
+}
+
+bool CDialogKeyboard::Translate(MSG &msg) {
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || msg.hwnd == nullptr) return false;
+    const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+    for (CChapterDialog *pDialog : m_pDialogs) {
+        if (pDialog != nullptr && root != nullptr && pDialog->GetHandle() == root)
+            return pDialog->TranslateKey(msg);
+    }
+    return false;
+}
+
+// Only messages being removed from the queue: one merely looked at comes
+// again when the host takes it.
+LRESULT CALLBACK CDialogKeyboard::GetMessageProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && wParam == PM_REMOVE && s_pInstalled != nullptr) {
+        MSG *pMsg = reinterpret_cast<MSG *>(lParam);
+        CallGuarded(0, [pMsg] {
+            if (s_pInstalled != nullptr && s_pInstalled->Translate(*pMsg)) {
+                pMsg->message = WM_NULL;
+                pMsg->wParam = 0;
+                pMsg->lParam = 0;
+            }
+            return 0;
+        });
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
