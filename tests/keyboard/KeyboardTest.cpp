@@ -5,7 +5,6 @@
 // (This program's tests run alone: another program activating a window on
 // the shared display would take the focus away mid-row.)
 #include <windows.h>
-#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/DialogDriver.h"
 #include "fakedriver/FakeDriver.h"
 #include "res/resource.h"
 #include "support/HookCensus.h"
@@ -29,6 +29,20 @@ namespace {
 const int kOutside = -1;  // the focus is in none of the dialog's controls
 const int kDialog = 0;    // the focus is on the dialog window itself
 const int kAny = -2;      // whichever item the list selected when it took the focus
+
+struct KeyRow {
+    const char *what;
+    int focus;
+    WPARAM key;
+    KeyModifier modifier;
+    int select;          // item selected first, -1 for none
+    const wchar_t *typed;  // the title box's text first
+    int focusAfter;
+    bool visibleAfter;
+    int itemsAfter;
+    int selectedAfter;
+    const wchar_t *title0After;  // item 0's title, when there are items
+};
 
 class KeyboardTest : public ::testing::Test {
 protected:
@@ -80,29 +94,10 @@ protected:
         m_Host->PumpMessages();
         return FindDialog(listId);
     }
-    static void Select(HWND list, int index) {
-        LVITEMW item = {};
-        item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        ::SendMessageW(list, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
-    }
-    static void ClearSelection(HWND list) {
-        LVITEMW item = {};
-        item.stateMask = LVIS_SELECTED;
-        ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
-    }
-    static int Selected(HWND list) {
-        return static_cast<int>(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    }
-    static int Items(HWND list) { return static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
-    static std::wstring Title(HWND list, int index) {
-        WCHAR text[64] = {};
-        LVITEMW item = {};
-        item.iSubItem = 1;
-        item.pszText = text;
-        item.cchTextMax = 64;
-        ::SendMessageW(list, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
-        return text;
-    }
+    // Shows the dialog afresh, gives row.focus the focus, selects, types,
+    // presses the row's key through the host's loop and checks the rows'
+    // expectations.
+    void RunRow(const KeyRow &row, int command, int listId);
     static int FocusIn(HWND dialog) {
         const HWND focus = ::GetFocus();
         if (focus == dialog) return kDialog;
@@ -116,28 +111,30 @@ protected:
     std::vector<WPARAM> m_Shortcuts;
 };
 
-struct KeyRow {
-    const char *what;
-    int focus;
-    WPARAM key;
-    KeyModifier modifier;
-    int select;          // item selected first, -1 for none
-    const wchar_t *typed;  // the title box's text first
-    int focusAfter;
-    bool visibleAfter;
-    int itemsAfter;
-    int selectedAfter;
-    const wchar_t *title0After;  // item 0's title, when there are items
-};
 
-struct Seen {
-    int focus;
-    bool visible;
-    int items;
-    int selected;
-    std::wstring title0;
-    size_t shortcuts;
-};
+
+void KeyboardTest::RunRow(const KeyRow &row, int command, int listId) {
+    const HWND dialog = ShowAfresh(command, listId);
+    const HWND list = ::GetDlgItem(dialog, listId);
+    ::SetFocus(::GetDlgItem(dialog, row.focus));
+    if (row.select >= 0)
+        dialog_driver::Select(list, row.select);
+    else
+        dialog_driver::ClearSelection(list);
+    ::SetDlgItemTextW(dialog, IDC_TITLE, row.typed);
+    m_Shortcuts.clear();
+    testing_support::PostKey(row.key, row.modifier);
+    m_Host->PumpMessages();
+    const std::vector<dialog_driver::Row> items = dialog_driver::Rows(list);
+    EXPECT_EQ(row.focusAfter, FocusIn(dialog));
+    EXPECT_EQ(row.visibleAfter, ::IsWindowVisible(dialog) != FALSE);
+    EXPECT_EQ(row.itemsAfter, static_cast<int>(items.size()));
+    if (row.selectedAfter != kAny) {
+        EXPECT_EQ(row.selectedAfter, dialog_driver::SelectedItem(list));
+    }
+    EXPECT_EQ(row.title0After, items.empty() ? std::wstring() : items[0].title);
+    EXPECT_TRUE(m_Shortcuts.empty()) << "a key for the dialog reached the host's shortcuts";
+}
 
 TEST_F(KeyboardTest, EditDialogKeysByFocus) {
     ASSERT_EQ(1, m_Host->Enable(true));
@@ -164,28 +161,7 @@ TEST_F(KeyboardTest, EditDialogKeysByFocus) {
     };
     for (const KeyRow &row : rows) {
         SCOPED_TRACE(row.what);
-        Seen seen = {};
-        const HWND dialog = ShowAfresh(3, IDC_CHAPTER_LIST);
-        const HWND list = ::GetDlgItem(dialog, IDC_CHAPTER_LIST);
-        if (row.select >= 0)
-            Select(list, row.select);
-        else
-            ClearSelection(list);
-        ::SetDlgItemTextW(dialog, IDC_TITLE, row.typed);
-        m_Shortcuts.clear();
-        ::SetFocus(::GetDlgItem(dialog, row.focus));
-        testing_support::PostKey(row.key, row.modifier);
-        m_Host->PumpMessages();
-        seen = {FocusIn(dialog), ::IsWindowVisible(dialog) != FALSE, Items(list), Selected(list),
-                Items(list) > 0 ? Title(list, 0) : L"", m_Shortcuts.size()};
-        EXPECT_EQ(row.focusAfter, seen.focus);
-        EXPECT_EQ(row.visibleAfter, seen.visible);
-        EXPECT_EQ(row.itemsAfter, seen.items);
-        if (row.selectedAfter != kAny) {
-            EXPECT_EQ(row.selectedAfter, seen.selected);
-        }
-        EXPECT_EQ(row.title0After, seen.title0);
-        EXPECT_EQ(0u, seen.shortcuts) << "a key for the dialog reached the host's shortcuts";
+        RunRow(row, 3, IDC_CHAPTER_LIST);
     }
 }
 
@@ -201,26 +177,7 @@ TEST_F(KeyboardTest, SelectDialogKeysByFocus) {
     };
     for (const KeyRow &row : rows) {
         SCOPED_TRACE(row.what);
-        Seen seen = {};
-        const HWND dialog = ShowAfresh(4, IDC_SELECT_LIST);
-        const HWND list = ::GetDlgItem(dialog, IDC_SELECT_LIST);
-        m_Shortcuts.clear();
-        ::SetFocus(list);
-        if (row.select >= 0)
-            Select(list, row.select);
-        else
-            ClearSelection(list);
-        testing_support::PostKey(row.key, row.modifier);
-        m_Host->PumpMessages();
-        seen = {FocusIn(dialog), ::IsWindowVisible(dialog) != FALSE, Items(list), Selected(list),
-                Items(list) > 0 ? Title(list, 0) : L"", m_Shortcuts.size()};
-        EXPECT_EQ(row.focusAfter, seen.focus);
-        EXPECT_EQ(row.visibleAfter, seen.visible);
-        EXPECT_EQ(row.itemsAfter, seen.items);
-        if (row.selectedAfter != kAny) {
-            EXPECT_EQ(row.selectedAfter, seen.selected);
-        }
-        EXPECT_EQ(0u, seen.shortcuts) << "a key for the dialog reached the host's shortcuts";
+        RunRow(row, 4, IDC_SELECT_LIST);
     }
 }
 
