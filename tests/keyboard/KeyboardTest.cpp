@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/DialogDriver.h"
+#include "support/DialogDriver.h"
 #include "fakedriver/FakeDriver.h"
 #include "res/resource.h"
 #include "support/HookCensus.h"
