@@ -81,19 +81,26 @@ public:
             m_Titles.push_back(chapter.m_Text);
         }
     }
-    void Fill() {
-        ::SendMessageW(m_hList, WM_SETREDRAW, FALSE, 0);
+    void Fill() { FillInto(m_hList); }
+    // The same rows into another list, as bare: texts only, redraw off.
+    void FillInto(HWND hList) const {
+        ::SendMessageW(hList, WM_SETREDRAW, FALSE, 0);
         for (size_t i = 0; i < m_Times.size(); ++i) {
             LVITEMW item = {};
             item.mask = LVIF_TEXT;
             item.iItem = static_cast<int>(i);
             item.pszText = const_cast<WCHAR *>(m_Times[i].c_str());
-            ::SendMessageW(m_hList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            ::SendMessageW(hList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
             item.iSubItem = 1;
             item.pszText = const_cast<WCHAR *>(m_Titles[i].c_str());
-            ::SendMessageW(m_hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            ::SendMessageW(hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
         }
-        ::SendMessageW(m_hList, WM_SETREDRAW, TRUE, 0);
+        ::SendMessageW(hList, WM_SETREDRAW, TRUE, 0);
+    }
+    // The parent shown with its list, empty, and painted; or hidden.
+    void Show(bool show) {
+        ::ShowWindow(m_hList, show ? SW_SHOW : SW_HIDE);
+        ::ShowWindow(m_hParent, show ? SW_SHOW : SW_HIDE);
     }
     void Clear() { ::SendMessageW(m_hList, LVM_DELETEALLITEMS, 0, 0); }
 

@@ -5,6 +5,11 @@
 //    and a bare fill of a hidden two-column list view, redraw off, with the
 //    same rows;
 //  - hide: a bare LVM_DELETEALLITEMS of those rows.
+// Below each dialog's rows, the parts of a show: its own read, fill and clear
+// beside the same floors, and what the platform itself adds for a dialog: a
+// bare fill of the dialog's own list (the dialog manager handles every
+// notification the list sends), and showing the window with its list empty
+// beside showing a bare window with a list.
 //
 // Goals at 10,000 chapters: show at most 1.25 times its floor, hide at most
 // 1.25 times; ten times the chapters costing at most ten times the time.
@@ -83,6 +88,25 @@ void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapt
                                [&] { list.ClearList(); }};
     rows.push_back({std::string("  ") + name + ": clear the hidden list", n,
                     bench::TimeInTurns(runs, clear, clearFloor), 0.0, kClearFloor});
+
+    // The platform's share: the dialog manager handles every notification
+    // the list sends its dialog while it is filled, and a show maps and
+    // paints the dialog and its controls.
+    const bench::Work bareInDialog = {[&] { ::ShowWindow(hDlg, SW_HIDE); list.ClearList(); },
+                                      [&] { bare.FillInto(list.GetList()); }};
+    rows.push_back({std::string("  ") + name + ": bare fill of its list", n,
+                    bench::TimeInTurns(runs, bareInDialog, fillFloor), 0.0, "bare fill"});
+    const bench::Work window = {[&] { dialog.Hide(); bench::Pump(); }, [&] {
+                                    ::ShowWindow(hDlg, SW_SHOW);
+                                    bench::Pump();
+                                }};
+    const bench::Work bareWindow = {[&] { bare.Clear(); bare.Show(false); bench::Pump(); }, [&] {
+                                        bare.Show(true);
+                                        bench::Pump();
+                                    }};
+    rows.push_back({std::string("  ") + name + ": show the window, list empty", n,
+                    bench::TimeInTurns(runs, window, bareWindow), 0.0, "show a bare window with a list"});
+    bare.Show(false);
     dialog.Hide();
     bare.Clear();
 }
