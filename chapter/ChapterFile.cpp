@@ -105,26 +105,47 @@ CChapterInfo ReadChapter(const CChapterKeyCollector &keys, DWORD index) {
     return chapter;
 }
 
-void AppendNumber(std::wstring &out, DWORD value) {
+// Writes value in decimal at p, as "%lu" does; returns the end.
+wchar_t *PutNumber(wchar_t *p, DWORD value) {
     wchar_t digits[10];
     int count = 0;
     do {
         digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (count > 0) out.push_back(digits[--count]);
+    while (count > 0) *p++ = digits[--count];
+    return p;
+}
+
+// Writes "<base><index>=" at p; returns the end.
+wchar_t *PutKey(wchar_t *p, ChapterKey key, DWORD index) {
+    p = std::copy(kKeyNames[key], kKeyNames[key] + kKeyLengths[key], p);
+    p = PutNumber(p, index);
+    *p++ = L'=';
+    return p;
+}
+
+// The longest key with a number: "PosHigh_", ten digits, "=", ten digits,
+// CR LF. Lines are put together here and appended whole, a unit at a time
+// into the text costing more than the rest of a save's own work.
+const size_t kLineUnits = 32;
+
+void AppendNumber(std::wstring &out, DWORD value) {
+    wchar_t line[kLineUnits];
+    out.append(line, PutNumber(line, value) - line);
 }
 
 void AppendKey(std::wstring &out, ChapterKey key, DWORD index) {
-    out += kKeyNames[key];
-    AppendNumber(out, index);
-    out.push_back(L'=');
+    wchar_t line[kLineUnits];
+    out.append(line, PutKey(line, key, index) - line);
 }
 
 void AppendNumberLine(std::wstring &out, ChapterKey key, DWORD index, DWORD value) {
-    AppendKey(out, key, index);
-    AppendNumber(out, value);
-    out += L"\r\n";
+    wchar_t line[kLineUnits];
+    wchar_t *p = PutNumber(PutKey(line, key, index), value);
+    *p++ = L'\r';
+    *p++ = L'\n';
+    out.append(line, p - line);
 }
 
 // A CR or LF would end the line and let the rest of the title be read as

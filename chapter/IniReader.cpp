@@ -8,7 +8,6 @@ const size_t kIntBufferSize = 30;
 
 bool IsLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
 // Names and values end at an embedded NUL: the profile functions keep them
 // as C strings.
@@ -89,12 +88,6 @@ std::wstring DecodeProfileText(const char *bytes, size_t size) {
     return DecodeCodePage(CP_ACP, bytes, size);
 }
 
-bool IniNameEquals(const wchar_t *name, size_t length, const wchar_t *wanted) {
-    for (size_t i = 0; i < length; ++i, ++wanted)
-        if (*wanted == L'\0' || FoldAscii(name[i]) != FoldAscii(*wanted)) return false;
-    return *wanted == L'\0';
-}
-
 // Lines end at CR or LF, and a run of them is one break. A trimmed line that
 // starts with '[' and has a ']' after it opens a section named by what lies
 // between the '[' and the last ']'; any other line is an entry, its name up
@@ -107,7 +100,15 @@ void ParseIniText(const std::wstring &text, CIniVisitor &visitor) {
     size_t pos = 0;
     while (pos < n) {
         size_t begin = pos;
-        while (pos < n && !IsLineBreak(t[pos])) ++pos;
+        // The first NUL of the line is noted on the way, so that names and
+        // values need no second pass to end at it.
+        size_t nul = n;
+        for (; pos < n; ++pos) {
+            const wchar_t c = t[pos];
+            if (c > L'\r') continue;
+            if (IsLineBreak(c)) break;
+            if (c == L'\0' && nul == n) nul = pos;
+        }
         size_t end = pos;
         while (pos < n && IsLineBreak(t[pos])) ++pos;
         TrimBlanks(t, begin, end);
@@ -129,12 +130,16 @@ void ParseIniText(const std::wstring &text, CIniVisitor &visitor) {
         while (equals < end && t[equals] != L'=') ++equals;
         size_t nameEnd = equals;
         while (nameEnd > begin && IsProfileBlank(t[nameEnd - 1])) --nameEnd;
-        CIniEntry entry = {t + begin, CutAtNul(t + begin, nameEnd - begin), nullptr, 0};
+        CIniEntry entry = {t + begin, (nul < nameEnd ? nul : nameEnd) - begin, nullptr, 0};
         if (equals < end) {
             size_t valueBegin = equals + 1;
             while (valueBegin < end && IsProfileBlank(t[valueBegin])) ++valueBegin;
             entry.m_Value = t + valueBegin;
-            entry.m_ValueLength = CutAtNul(t + valueBegin, end - valueBegin);
+            // A NUL in the name says nothing of the value: look again.
+            if (nul < valueBegin)
+                entry.m_ValueLength = CutAtNul(t + valueBegin, end - valueBegin);
+            else
+                entry.m_ValueLength = (nul < end ? nul : end) - valueBegin;
         }
         visitor.OnEntry(entry);
     }

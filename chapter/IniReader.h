@@ -41,9 +41,16 @@ inline bool IsProfileBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f' || c == 0x1A;
 }
 
+inline wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
 // Section and key names compare with ASCII letters folded only: the profile
-// functions do not match other letters across case.
-bool IniNameEquals(const wchar_t *name, size_t length, const wchar_t *wanted);
+// functions do not match other letters across case. Inline: a load compares
+// every key name of the file with each chapter key's base name.
+inline bool IniNameEquals(const wchar_t *name, size_t length, const wchar_t *wanted) {
+    for (size_t i = 0; i < length; ++i, ++wanted)
+        if (*wanted == L'\0' || FoldAscii(name[i]) != FoldAscii(*wanted)) return false;
+    return *wanted == L'\0';
+}
 
 // The value of an entry (null: key missing) as the profile functions copy it
 // into a buffer of size units: matching quotes dropped, then cut to size - 1.
