@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "dialogs/ChapterMenu.h"
 #include "win/Boundary.h"
 
 CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int listId,
@@ -11,7 +12,8 @@ CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int l
     : m_ListView(listId, setButtonId),
       m_TemplateId(templateId),
       m_hwndLastFocus(nullptr),
-      m_rOwner(owner) {}
+      m_rOwner(owner),
+      m_fMenuKeyEcho(false) {}
 
 // The window goes while the object is still whole: what it is sent while it
 // is destroyed reaches this class's handlers, never a derived part already
@@ -47,6 +49,8 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
         }
         // The default handling goes on after this (FALSE).
         if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) pThis->RememberFocus();
+        if (msg == WM_CONTEXTMENU) return pThis->OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
+        if (msg == WM_NOTIFY && pThis->OnListKey(reinterpret_cast<const NMHDR *>(lParam))) return TRUE;
         return pThis->HandleMessage(msg, wParam, lParam);
     });
 }
@@ -89,6 +93,38 @@ bool CChapterDialog::TranslateKey(MSG &msg) {
     // The key's window is the one that had the focus when it was pressed.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && OnEnterKey(msg.hwnd)) return true;
     return ::IsDialogMessageW(m_hDlg.get(), &msg) != FALSE;
+}
+
+// Right clicks on the list and Shift+F10 while it has the focus reach the
+// dialog as the list's WM_CONTEXTMENU; the menu belongs to the list alone.
+BOOL CChapterDialog::OnContextMenu(HWND hWindow, LPARAM point) {
+    const HWND hList = m_ListView.GetList();
+    if (hList == nullptr || (hWindow != hList && !::IsChild(hList, hWindow))) return FALSE;
+    const bool fromKeyboard = point == static_cast<LPARAM>(-1) || point == MAKELPARAM(-1, -1);
+    if (fromKeyboard && m_fMenuKeyEcho) {
+        m_fMenuKeyEcho = false;
+        return TRUE;
+    }
+    OpenMenu(point);
+    return TRUE;
+}
+
+// Windows turns the menu key into WM_CONTEXTMENU when the key comes up; Wine
+// 8 does not do so at all. The menu opens on the key's way down, then, and
+// the one WM_CONTEXTMENU from the keyboard that Windows may still send for the
+// same press is let pass; any other key on the list ends that wait.
+bool CChapterDialog::OnListKey(const NMHDR *pHeader) {
+    const HWND hList = m_ListView.GetList();
+    if (pHeader == nullptr || hList == nullptr || pHeader->hwndFrom != hList || pHeader->code != LVN_KEYDOWN)
+        return false;
+    const bool menuKey = reinterpret_cast<const NMLVKEYDOWN *>(pHeader)->wVKey == VK_APPS;
+    m_fMenuKeyEcho = menuKey;
+    if (menuKey) OpenMenu(MAKELPARAM(-1, -1));
+    return menuKey;
+}
+
+void CChapterDialog::OpenMenu(LPARAM point) {
+    CChapterMenu::Open(m_hDlg.get(), m_ListView, m_FilePath, point);
 }
 
 void CChapterDialog::Show() {

@@ -71,6 +71,11 @@ protected:
 
 private:
     BOOL Bind(HWND hDlg);
+    BOOL OnContextMenu(HWND hWindow, LPARAM point);
+    bool OnListKey(const NMHDR *pHeader);
+    // Opens the list's context menu; nothing of this object is touched
+    // after it.
+    void OpenMenu(LPARAM point);
     void Unbind();
     void RememberFocus();
     void TakeFocus();
@@ -78,4 +83,6 @@ private:
     int m_TemplateId;
     HWND m_hwndLastFocus;
     CDialogOwner *const &m_rOwner;
+    // The menu key opened the menu and its WM_CONTEXTMENU may follow.
+    bool m_fMenuKeyEcho;
 };

@@ -70,9 +70,23 @@ struct window_traits {
     static void close(type h) { ::DestroyWindow(h); }
 };
 
+struct menu_traits {
+    typedef HMENU type;
+    static type empty() { return nullptr; }
+    static void close(type h) { ::DestroyMenu(h); }
+};
+
+// Global memory not yet handed to the clipboard, which then owns it.
+struct hglobal_traits {
+    typedef HGLOBAL type;
+    static type empty() { return nullptr; }
+    static void close(type h) { ::GlobalFree(h); }
+};
+
 typedef unique_any<handle_traits> unique_handle;
 typedef unique_any<invalid_handle_traits> unique_hfile;
 typedef unique_any<view_traits> unique_view;
+
 // SetWindowsHookExW's hooks.
 struct hook_traits {
     typedef HHOOK type;
@@ -82,5 +96,7 @@ struct hook_traits {
 
 typedef unique_any<window_traits> unique_window;
 typedef unique_any<hook_traits> unique_hook;
+typedef unique_any<menu_traits> unique_menu;
+typedef unique_any<hglobal_traits> unique_hglobal;
 
 }  // namespace win

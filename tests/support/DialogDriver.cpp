@@ -1,5 +1,7 @@
 #include "support/DialogDriver.h"
 
+#include <cstring>
+
 #include "support/KeyInput.h"
 #include "support/TestFiles.h"
 
@@ -171,6 +173,52 @@ void SetClientSize(HWND hwnd, int width, int height) {
     ::SetWindowPos(hwnd, nullptr, 0, 0, window.cx - client.cx + width,
                    window.cy - client.cy + height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     testing_support::PumpMessages();
+}
+
+POINT RightClickPoint(HWND hList, int index) {
+    POINT pt = ItemCentre(hList, index);
+    ::ClientToScreen(hList, &pt);
+    return pt;
+}
+
+// The list view watches for a drag from the button-down on, in a loop of its
+// own that takes the button-up from the queue: the up is queued first. The
+// cursor goes to the point too: the list reports the menu's point from the
+// position of the last message taken from the queue, which is the cursor's
+// when it was posted.
+void RightClick(HWND hList, int index) {
+    const POINT pt = ItemCentre(hList, index);
+    const POINT screen = RightClickPoint(hList, index);
+    ::SetCursorPos(screen.x, screen.y);
+    ::PostMessageW(hList, WM_RBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+    ::SendMessageW(hList, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(pt.x, pt.y));
+    testing_support::PumpMessages();
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr)) return text;
+    const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+    const WCHAR *pText = data != nullptr ? static_cast<const WCHAR *>(::GlobalLock(data)) : nullptr;
+    if (pText != nullptr) {
+        text = pText;
+        ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void SetClipboardText(const std::wstring &text) {
+    if (!::OpenClipboard(nullptr)) return;
+    ::EmptyClipboard();
+    const SIZE_T bytes = (text.size() + 1) * sizeof(WCHAR);
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory != nullptr) {
+        ::memcpy(::GlobalLock(memory), text.c_str(), bytes);
+        ::GlobalUnlock(memory);
+        if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
 }
 
 }  // namespace dialog_driver

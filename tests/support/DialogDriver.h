@@ -62,4 +62,15 @@ SIZE ClientSize(HWND hwnd);
 // Resizes the window so that its client area is width x height.
 void SetClientSize(HWND hwnd, int width, int height);
 
+// A right click on the item (or the list's empty part for -1), as the mouse
+// gives it: button down, button up, with the cursor at the point.
+void RightClick(HWND hList, int index);
+// The screen point that RightClick clicks.
+POINT RightClickPoint(HWND hList, int index);
+
+// The clipboard's Unicode text; empty when there is none.
+std::wstring ClipboardText();
+// Puts text on the clipboard.
+void SetClipboardText(const std::wstring &text);
+
 }  // namespace dialog_driver

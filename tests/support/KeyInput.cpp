@@ -18,8 +18,11 @@ void PostKey(WPARAM vk, KeyModifier modifier, HWND target) {
     const HWND hwnd = target != nullptr ? target : ::GetFocus();
     SetShift(modifier == KEY_SHIFT);
     const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_VSC)) << 16;
-    ::PostMessageW(hwnd, WM_KEYDOWN, vk, scan | 1);
-    ::PostMessageW(hwnd, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
+    // F10 is a system key: the system queues it as WM_SYSKEYDOWN and
+    // WM_SYSKEYUP, Alt held or not.
+    const bool system = vk == VK_F10;
+    ::PostMessageW(hwnd, system ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, scan | 1);
+    ::PostMessageW(hwnd, system ? WM_SYSKEYUP : WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
 }
 
 void ReleaseModifiers() { SetShift(false); }

@@ -9,7 +9,8 @@ namespace testing_support {
 
 enum KeyModifier { KEY_PLAIN, KEY_SHIFT };
 
-// Posts WM_KEYDOWN and WM_KEYUP for vk, with its scan code, to target, or
+// Posts WM_KEYDOWN and WM_KEYUP (for F10, a system key, WM_SYSKEYDOWN and
+// WM_SYSKEYUP) for vk, with its scan code, to target, or
 // to the focus window when target is null. With KEY_SHIFT the thread's
 // key state shows Shift held until ReleaseModifiers.
 void PostKey(WPARAM vk, KeyModifier modifier = KEY_PLAIN, HWND target = nullptr);

@@ -1,0 +1,42 @@
+// The context menu of both dialogs' chapter lists: 「チャプターをコピー」 puts the
+// list's text form on the clipboard, 「エクスポート...」 writes the list to a file
+// in a chapter format that video tools read. It opens on a right click, on
+// Shift+F10 and on the menu key, and works on the list as the dialog shows
+// it, unsaved changes included.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "chapter/ChapterExport.h"
+#include "dialogs/ChapterListView.h"
+
+// Where an export goes: the system's save dialog, or, in tests, a stand-in.
+class CExportFileChooser {
+public:
+    virtual ~CExportFileChooser() {}
+    // Asks for the file to write, starting in folder with name proposed.
+    // False when the user cancels.
+    virtual bool Choose(HWND hOwner, const std::wstring &folder, const std::wstring &name,
+                        std::wstring &path, ExportFormat &format) = 0;
+};
+
+class CChapterMenu {
+public:
+    // The menu's items, as TrackPopupMenu returns them.
+    enum { kCopy = 1, kExport = 2 };
+
+    // Opens the menu for the dialog's list and carries out the item chosen.
+    // point is WM_CONTEXTMENU's: screen coordinates, or -1, -1 from the
+    // keyboard, which puts the menu below the selected item. chapterFile is
+    // the file the list was loaded from: its folder is where the save dialog
+    // starts and its name the name proposed. Nothing of the dialog is touched
+    // once the menu is up: while it and the save dialog run their own message
+    // loops, the host may switch the plug-in off.
+    static void Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
+                     LPARAM point);
+
+    // The file choice; null means the system's save dialog.
+    static CExportFileChooser *s_pFileChooser;
+};

@@ -1,0 +1,484 @@
+// The chapter lists' context menu in both dialogs, through the real windows:
+// how it opens, its items, the copy to the clipboard, and the export, with a
+// stand-in for the file choice except in the test that drives the system's
+// save dialog itself.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DialogFixture.h"
+#include "chapter/ChapterExport.h"
+#include "dialogs/ChapterMenu.h"
+#include "support/KeyInput.h"
+#include "support/MenuCatcher.h"
+#include "support/MessageBoxCatcher.h"
+
+using namespace dialog_driver;
+using testing_support::Chapter;
+using testing_support::CMenuCatcher;
+using testing_support::CMessageBoxCatcher;
+using testing_support::FileExists;
+using testing_support::PumpMessages;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+namespace {
+
+const WCHAR kCopyText[] = L"チャプターをコピー";
+const WCHAR kExportText[] = L"エクスポート...";
+const WCHAR kExportFailed[] = L"チャプターをエクスポートできませんでした。\r\n";
+
+// Answers the file choice as the test says and records what it was asked.
+class CStubChooser : public CExportFileChooser {
+public:
+    bool Choose(HWND hOwner, const std::wstring &folder, const std::wstring &name, std::wstring &path,
+                ExportFormat &format) override {
+        ++m_Calls;
+        m_Owner = hOwner;
+        m_Folder = folder;
+        m_Name = name;
+        if (m_Path.empty()) return false;
+        path = m_Path;
+        format = m_Format;
+        return true;
+    }
+
+    int m_Calls = 0;
+    HWND m_Owner = nullptr;
+    std::wstring m_Folder, m_Name;
+    // Empty: the user cancels.
+    std::wstring m_Path;
+    ExportFormat m_Format = ExportFormat::kOgm;
+};
+
+// Out of time order in list (position) order.
+std::vector<CChapterInfo> Chapters() {
+    return {Chapter(1000, 5000, L"後半 \xD83D\xDE00"), Chapter(2000, 1000, L"前半 a=b;c"),
+            Chapter(3000, 9000, L"<終わり>")};
+}
+
+class ChapterMenuTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        CChapterMenu::s_pFileChooser = &m_Chooser;
+    }
+    void TearDown() override {
+        CChapterMenu::s_pFileChooser = nullptr;
+        testing_support::ReleaseModifiers();
+        DialogTest::TearDown();
+    }
+
+    struct Dialog {
+        const char *name;
+        CChapterDialog &dlg;
+        HWND list;
+    };
+    std::vector<Dialog> Dialogs() {
+        return {{"edit", m_Probe.EditDlg(), EditList()}, {"select", m_Probe.SelectDlg(), SelectList()}};
+    }
+
+    // Shows the dialog on a chapter file with these chapters.
+    void ShowWith(CChapterDialog &dlg, const std::vector<CChapterInfo> &chapters) {
+        CChapterData data;
+        for (const CChapterInfo &chapter : chapters) data.Add(chapter);
+        dlg.m_FilePath = ChapterFile();
+        if (chapters.empty())
+            ::DeleteFileW(ChapterFile().c_str());
+        else
+            ASSERT_TRUE(data.Save(ChapterFile()));
+        dlg.Show();
+        PumpMessages();
+    }
+
+    // The list's chapters in the format, as the export writes them.
+    static std::string Exported(CChapterDialog &dlg, ExportFormat format) {
+        CChapterData data;
+        dlg.m_ListView.CopyChapters(data);
+        return ExportChapters(data, format);
+    }
+
+    CStubChooser m_Chooser;
+};
+
+// The three ways the user opens the menu.
+struct Opening {
+    const char *name;
+    std::function<void(HWND list)> open;
+};
+const Opening kOpenings[] = {
+    {"right click on item 1", [](HWND list) { RightClick(list, 1); }},
+    {"Shift+F10",
+     [](HWND list) {
+         testing_support::PostKeyTo(list, VK_F10, testing_support::KEY_SHIFT);
+         PumpMessages();
+         testing_support::ReleaseModifiers();
+     }},
+    {"menu key",
+     [](HWND list) {
+         testing_support::PostKeyTo(list, VK_APPS);
+         PumpMessages();
+     }},
+};
+
+TEST_F(ChapterMenuTest, OpensFromTheMouseAndTheKeyboardInBothDialogs) {
+    for (const Dialog &d : Dialogs()) {
+        ShowWith(d.dlg, Chapters());
+        for (const Opening &opening : kOpenings) {
+            SCOPED_TRACE(std::string(d.name) + ", " + opening.name);
+            CMenuCatcher menu(-1);
+            opening.open(d.list);
+            ASSERT_EQ(1, menu.Count());
+            ASSERT_EQ(2u, menu.Items().size());
+            EXPECT_EQ(kCopyText, menu.Items()[0].text);
+            EXPECT_TRUE(menu.Items()[0].enabled);
+            EXPECT_EQ(kExportText, menu.Items()[1].text);
+            EXPECT_TRUE(menu.Items()[1].enabled);
+            EXPECT_EQ(0, m_Chooser.m_Calls);
+            EXPECT_TRUE(::IsWindowVisible(::GetParent(d.list)));
+        }
+        d.dlg.Hide();
+    }
+}
+
+TEST_F(ChapterMenuTest, OpensWhereTheClickWasOrBelowTheSelectedItem) {
+    ShowWith(m_Probe.SelectDlg(), Chapters());
+    const HWND list = SelectList();
+    {
+        CMenuCatcher menu(-1);
+        RightClick(list, 2);
+        ASSERT_EQ(1, menu.Count());
+        const POINT click = RightClickPoint(list, 2);
+        EXPECT_EQ(click.x, menu.Corner().x);
+        EXPECT_EQ(click.y, menu.Corner().y);
+    }
+    EXPECT_EQ(2, SelectedItem(list)) << "the right click selects the item under it";
+    Select(list, 1);
+    RECT item = {};
+    item.left = LVIR_BOUNDS;
+    ASSERT_TRUE(::SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)));
+    POINT below = {item.left, item.bottom};
+    ::ClientToScreen(list, &below);
+    CMenuCatcher menu(-1);
+    kOpenings[2].open(list);
+    ASSERT_EQ(1, menu.Count());
+    EXPECT_EQ(below.x, menu.Corner().x);
+    EXPECT_EQ(below.y, menu.Corner().y);
+}
+
+TEST_F(ChapterMenuTest, AnEmptyListDisablesBothItems) {
+    SetClipboardText(L"before");
+    for (const Dialog &d : Dialogs()) {
+        ShowWith(d.dlg, {});
+        for (int pick = 0; pick < 2; ++pick) {
+            SCOPED_TRACE(std::string(d.name) + ", item " + std::to_string(pick));
+            CMenuCatcher menu(pick);
+            RightClick(d.list, -1);
+            ASSERT_EQ(1, menu.Count());
+            ASSERT_EQ(2u, menu.Items().size());
+            EXPECT_FALSE(menu.Items()[0].enabled);
+            EXPECT_FALSE(menu.Items()[1].enabled);
+        }
+        d.dlg.Hide();
+    }
+    EXPECT_EQ(0, m_Chooser.m_Calls);
+    EXPECT_EQ(L"before", ClipboardText());
+}
+
+// The dialog's client area and a button, at their middles: neither is the
+// list, so neither has its menu.
+// Windows sends WM_CONTEXTMENU from the keyboard when the menu key comes up,
+// after the menu that its way down opened: that one opens nothing, the next
+// does, and so does one after any other key.
+TEST_F(ChapterMenuTest, TheMenuKeyOpensOneMenuPerPress) {
+    ShowWith(m_Probe.SelectDlg(), Chapters());
+    const HWND list = SelectList();
+    auto keyboardMenu = [list]() {
+        ::SendMessageW(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+        PumpMessages();
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> between;
+        int menus;
+    } const cases[] = {
+        {"the key's own WM_CONTEXTMENU", [] {}, 1},
+        {"after another key", [list] {
+             testing_support::PostKeyTo(list, VK_END);
+             PumpMessages();
+         }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CMenuCatcher menu(-1);
+        kOpenings[2].open(list);
+        c.between();
+        keyboardMenu();
+        EXPECT_EQ(c.menus, menu.Count());
+    }
+    CMenuCatcher menu(-1);
+    keyboardMenu();
+    EXPECT_EQ(1, menu.Count()) << "a WM_CONTEXTMENU from the keyboard with no menu key before it";
+}
+
+TEST_F(ChapterMenuTest, OnlyTheListHasTheMenu) {
+    ShowWith(m_Probe.EditDlg(), Chapters());
+    const HWND windows[] = {EditDlg(), ::GetDlgItem(EditDlg(), IDC_ADD)};
+    for (const HWND hwnd : windows) {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        POINT pt = {rc.right / 2, rc.bottom / 2};
+        ::ClientToScreen(hwnd, &pt);
+        CMenuCatcher menu(-1);
+        ::SendMessageW(EditDlg(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y));
+        PumpMessages();
+        EXPECT_EQ(0, menu.Count()) << (hwnd == EditDlg() ? "dialog" : "button");
+    }
+}
+
+TEST_F(ChapterMenuTest, CopyPutsTheListAsTextOnTheClipboard) {
+    for (const Dialog &d : Dialogs()) {
+        SCOPED_TRACE(d.name);
+        ShowWith(d.dlg, Chapters());
+        SetClipboardText(L"before");
+        CMenuCatcher menu(0);
+        RightClick(d.list, 0);
+        ASSERT_EQ(1, menu.Count());
+        EXPECT_EQ(L"00:00:01.000\t前半 a=b;c\r\n00:00:05.000\t後半 \xD83D\xDE00\r\n00:00:09.000\t<終わり>\r\n",
+                  ClipboardText());
+        d.dlg.Hide();
+    }
+}
+
+TEST_F(ChapterMenuTest, CopyAndExportTakeTheEditDialogsUnsavedChanges) {
+    ShowWith(m_Probe.EditDlg(), Chapters());
+    std::string saved;
+    ASSERT_TRUE(ReadBytes(ChapterFile(), saved));
+    Select(EditList(), 2);
+    SetText(EditDlg(), IDC_TITLE, L"新しい題");
+    Click(EditDlg(), IDC_SET);
+    Select(EditList(), 0);
+    Click(EditDlg(), IDC_DELETE);
+    ASSERT_EQ(2, ItemCount(EditList()));
+
+    {
+        CMenuCatcher menu(0);
+        RightClick(EditList(), 0);
+    }
+    EXPECT_EQ(L"00:00:01.000\t前半 a=b;c\r\n00:00:09.000\t新しい題\r\n", ClipboardText());
+
+    m_Chooser.m_Path = m_Folder + L"\\unsaved.xml";
+    m_Chooser.m_Format = ExportFormat::kMatroska;
+    {
+        CMenuCatcher menu(1);
+        RightClick(EditList(), 0);
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(m_Chooser.m_Path, bytes));
+    EXPECT_EQ(Exported(m_Probe.EditDlg(), ExportFormat::kMatroska), bytes);
+    EXPECT_NE(std::string::npos, bytes.find(u8"<ChapterString>新しい題</ChapterString>"));
+    std::string now;
+    ASSERT_TRUE(ReadBytes(ChapterFile(), now));
+    EXPECT_EQ(saved, now) << "the chapter file is not saved by an export";
+    EXPECT_EQ(2, ItemCount(EditList()));
+}
+
+TEST_F(ChapterMenuTest, ExportWritesTheChosenFormatFromBothDialogs) {
+    const ExportFormat formats[] = {ExportFormat::kOgm, ExportFormat::kFfMetadata, ExportFormat::kMatroska};
+    for (const Dialog &d : Dialogs()) {
+        ShowWith(d.dlg, Chapters());
+        for (const ExportFormat format : formats) {
+            SCOPED_TRACE(std::string(d.name) + ", format " + std::to_string(static_cast<int>(format)));
+            m_Chooser = CStubChooser();
+            m_Chooser.m_Path = m_Folder + L"\\\x51FA\x529B.txt";
+            m_Chooser.m_Format = format;
+            ASSERT_TRUE(WriteBytes(m_Chooser.m_Path, "older file"));
+            CMenuCatcher menu(1);
+            RightClick(d.list, 0);
+            ASSERT_EQ(1, m_Chooser.m_Calls);
+            EXPECT_EQ(::GetParent(d.list), m_Chooser.m_Owner);
+            EXPECT_EQ(m_Folder, m_Chooser.m_Folder) << "starts in the chapter file's folder";
+            EXPECT_EQ(L"rec", m_Chooser.m_Name) << "named after the recording";
+            std::string bytes;
+            ASSERT_TRUE(ReadBytes(m_Chooser.m_Path, bytes));
+            EXPECT_EQ(Exported(d.dlg, format), bytes);
+            EXPECT_FALSE(FileExists(m_Chooser.m_Path + L".tmp"));
+        }
+        d.dlg.Hide();
+    }
+}
+
+TEST_F(ChapterMenuTest, ACancelledChoiceWritesNothing) {
+    ShowWith(m_Probe.SelectDlg(), Chapters());
+    CMessageBoxCatcher box({SelectDlg()});
+    CMenuCatcher menu(1);
+    RightClick(SelectList(), 0);
+    EXPECT_EQ(1, m_Chooser.m_Calls);
+    EXPECT_EQ(0, box.Count());
+    EXPECT_EQ(std::vector<std::wstring>({L"rec.ini"}), [this] {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW data;
+        const HANDLE find = ::FindFirstFileW((m_Folder + L"\\*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (data.cFileName[0] != L'.') names.push_back(data.cFileName);
+            } while (::FindNextFileW(find, &data));
+            ::FindClose(find);
+        }
+        return names;
+    }());
+}
+
+TEST_F(ChapterMenuTest, AFailedExportSaysSoAndChangesNothingElse) {
+    for (const Dialog &d : Dialogs()) {
+        SCOPED_TRACE(d.name);
+        ShowWith(d.dlg, Chapters());
+        Select(d.list, 1);
+        const std::vector<Row> rows = Rows(d.list);
+        std::string chapterFile;
+        ASSERT_TRUE(ReadBytes(ChapterFile(), chapterFile));
+        m_Chooser.m_Path = m_Folder + L"\\kept.txt";
+        ASSERT_TRUE(WriteBytes(m_Chooser.m_Path, "kept"));
+        // Something that is not a file stands where the temporary file goes.
+        ASSERT_TRUE(::CreateDirectoryW((m_Chooser.m_Path + L".tmp").c_str(), nullptr));
+
+        WCHAR caption[64] = {};
+        ::GetWindowTextW(::GetParent(d.list), caption, 64);
+        CMessageBoxCatcher box({::GetParent(d.list)});
+        {
+            CMenuCatcher menu(1);
+            RightClick(d.list, 1);
+        }
+        EXPECT_EQ(1, box.Count());
+        EXPECT_EQ(caption, box.Caption());
+        EXPECT_EQ(kExportFailed + m_Chooser.m_Path, box.Text());
+        EXPECT_TRUE(box.OwnerVisible());
+
+        std::string now;
+        ASSERT_TRUE(ReadBytes(m_Chooser.m_Path, now));
+        EXPECT_EQ("kept", now);
+        ASSERT_TRUE(ReadBytes(ChapterFile(), now));
+        EXPECT_EQ(chapterFile, now);
+        EXPECT_TRUE(::IsWindowVisible(::GetParent(d.list)));
+        EXPECT_EQ(1, SelectedItem(d.list));
+        const std::vector<Row> after = Rows(d.list);
+        ASSERT_EQ(rows.size(), after.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].time, after[i].time);
+            EXPECT_EQ(rows[i].title, after[i].title);
+        }
+        ASSERT_TRUE(::RemoveDirectoryW((m_Chooser.m_Path + L".tmp").c_str()));
+        d.dlg.Hide();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The system's save dialog while it is up: what it proposes and the file
+// types it offers; then it is answered with a file name and its save button.
+class CSaveDialogCatcher {
+public:
+    CSaveDialogCatcher(HWND owner, int type, const std::wstring &answer)
+        : m_Owner(owner), m_Type(type), m_Answer(answer) {
+        s_pActive = this;
+        m_Timer = ::SetTimer(nullptr, 0, 50, OnTimer);
+    }
+    virtual ~CSaveDialogCatcher() {
+        ::KillTimer(nullptr, m_Timer);
+        s_pActive = nullptr;
+    }
+    CSaveDialogCatcher(const CSaveDialogCatcher &) = delete;
+    CSaveDialogCatcher &operator=(const CSaveDialogCatcher &) = delete;
+
+    int m_Count = 0;
+    std::wstring m_Name;
+    std::vector<std::wstring> m_Types;
+
+private:
+    // The classic file dialog's controls: the file name (a combo box or an
+    // edit) and the file types.
+    enum { kNameCombo = 0x47C, kNameEdit = 0x480, kTypes = 0x470 };
+
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+        if (s_pActive != nullptr)
+            ::EnumThreadWindows(::GetCurrentThreadId(), OnWindow, reinterpret_cast<LPARAM>(s_pActive));
+    }
+    static BOOL CALLBACK OnWindow(HWND hwnd, LPARAM lParam) {
+        CSaveDialogCatcher *pThis = reinterpret_cast<CSaveDialogCatcher *>(lParam);
+        WCHAR cls[32] = {};
+        ::GetClassNameW(hwnd, cls, 32);
+        if (lstrcmpW(cls, L"#32770") != 0 || ::GetWindow(hwnd, GW_OWNER) != pThis->m_Owner ||
+            !::IsWindowVisible(hwnd) || ::GetDlgItem(hwnd, kTypes) == nullptr)
+            return TRUE;
+        ++pThis->m_Count;
+        const int nameId = ::GetDlgItem(hwnd, kNameCombo) != nullptr ? kNameCombo : kNameEdit;
+        pThis->m_Name = Text(hwnd, nameId);
+        const HWND types = ::GetDlgItem(hwnd, kTypes);
+        const int count = static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            WCHAR text[256] = {};
+            ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            pThis->m_Types.push_back(text);
+        }
+        ::SendMessageW(types, CB_SETCURSEL, pThis->m_Type, 0);
+        // As a choice from the drop-down list ends: the selection changes,
+        // then is confirmed.
+        ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kTypes, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+        ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kTypes, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
+        SetText(hwnd, nameId, pThis->m_Answer);
+        ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDOK)));
+        return FALSE;
+    }
+
+    HWND m_Owner;
+    int m_Type;
+    std::wstring m_Answer;
+    UINT_PTR m_Timer = 0;
+    static CSaveDialogCatcher *s_pActive;
+};
+
+CSaveDialogCatcher *CSaveDialogCatcher::s_pActive = nullptr;
+
+// Wine's own save dialog, driven as the user would: it starts in the chapter
+// file's folder with the recording's name and offers the three types; the
+// type chosen decides the format, and a name typed without an extension gets
+// the type's own.
+TEST_F(ChapterMenuTest, TheSystemSaveDialog) {
+    CChapterMenu::s_pFileChooser = nullptr;
+    ShowWith(m_Probe.SelectDlg(), Chapters());
+    const struct {
+        int type;
+        const wchar_t *typed, *file;
+        ExportFormat format;
+    } cases[] = {
+        {0, L"ogm", L"ogm.txt", ExportFormat::kOgm},
+        {1, L"ffmetadata", L"ffmetadata.txt", ExportFormat::kFfMetadata},
+        {2, L"matroska", L"matroska.xml", ExportFormat::kMatroska},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        CSaveDialogCatcher save(SelectDlg(), c.type, c.typed);
+        {
+            CMenuCatcher menu(1);
+            RightClick(SelectList(), 0);
+        }
+        ASSERT_EQ(1, save.m_Count);
+        EXPECT_EQ(L"rec", save.m_Name);
+        EXPECT_EQ(std::vector<std::wstring>({L"OGM チャプター (*.txt)", L"FFmpeg メタデータ (*.txt)",
+                                             L"Matroska チャプター XML (*.xml)"}),
+                  save.m_Types);
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(m_Folder + L"\\" + c.file, bytes));
+        EXPECT_EQ(Exported(m_Probe.SelectDlg(), c.format), bytes);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// While it lives, the popup menu that the code under test tracks on this
+// thread is found, its items and where it opened are recorded, and then, as
+// the user would with the keyboard, the item at index pick is chosen or, for
+// -1, the menu is closed without a choice.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class CMenuCatcher {
+public:
+    struct Item {
+        std::wstring text;
+        bool enabled;
+    };
+
+    explicit CMenuCatcher(int pick);
+    virtual ~CMenuCatcher();
+    CMenuCatcher(const CMenuCatcher &) = delete;
+    CMenuCatcher &operator=(const CMenuCatcher &) = delete;
+
+    int Count() const { return m_Count; }
+    const std::vector<Item> &Items() const { return m_Items; }
+    // The menu window's top-left corner, in screen coordinates.
+    POINT Corner() const { return m_Corner; }
+
+private:
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
+    static BOOL CALLBACK OnWindow(HWND hwnd, LPARAM lParam);
+
+    int m_Pick;
+    UINT_PTR m_Timer;
+    int m_Count;
+    HWND m_Seen;
+    std::vector<Item> m_Items;
+    POINT m_Corner;
+    static CMenuCatcher *s_pActive;
+};
+
+}  // namespace testing_support
