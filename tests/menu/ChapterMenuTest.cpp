@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DialogFixture.h"
+#include "dialogs/DialogFixture.h"
 #include "chapter/ChapterExport.h"
 #include "dialogs/ChapterMenu.h"
 #include "support/KeyInput.h"
@@ -115,13 +115,13 @@ const Opening kOpenings[] = {
     {"right click on item 1", [](HWND list) { RightClick(list, 1); }},
     {"Shift+F10",
      [](HWND list) {
-         testing_support::PostKeyTo(list, VK_F10, testing_support::KEY_SHIFT);
+         testing_support::PostKey(VK_F10, testing_support::KEY_SHIFT, list);
          PumpMessages();
          testing_support::ReleaseModifiers();
      }},
     {"menu key",
      [](HWND list) {
-         testing_support::PostKeyTo(list, VK_APPS);
+         testing_support::PostKey(VK_APPS, testing_support::KEY_PLAIN, list);
          PumpMessages();
      }},
 };
@@ -209,7 +209,7 @@ TEST_F(ChapterMenuTest, TheMenuKeyOpensOneMenuPerPress) {
     } const cases[] = {
         {"the key's own WM_CONTEXTMENU", [] {}, 1},
         {"after another key", [list] {
-             testing_support::PostKeyTo(list, VK_END);
+             testing_support::PostKey(VK_END, testing_support::KEY_PLAIN, list);
              PumpMessages();
          }, 2},
     };
@@ -272,7 +272,7 @@ TEST_F(ChapterMenuTest, CopyAndExportTakeTheEditDialogsUnsavedChanges) {
     }
     EXPECT_EQ(L"00:00:01.000\t前半 a=b;c\r\n00:00:09.000\t新しい題\r\n", ClipboardText());
 
-    m_Chooser.m_Path = m_Folder + L"\\unsaved.xml";
+    m_Chooser.m_Path = m_Folder / L"unsaved.xml";
     m_Chooser.m_Format = ExportFormat::kMatroska;
     {
         CMenuCatcher menu(1);
@@ -295,14 +295,14 @@ TEST_F(ChapterMenuTest, ExportWritesTheChosenFormatFromBothDialogs) {
         for (const ExportFormat format : formats) {
             SCOPED_TRACE(std::string(d.name) + ", format " + std::to_string(static_cast<int>(format)));
             m_Chooser = CStubChooser();
-            m_Chooser.m_Path = m_Folder + L"\\\x51FA\x529B.txt";
+            m_Chooser.m_Path = m_Folder / L"\x51FA\x529B.txt";
             m_Chooser.m_Format = format;
             ASSERT_TRUE(WriteBytes(m_Chooser.m_Path, "older file"));
             CMenuCatcher menu(1);
             RightClick(d.list, 0);
             ASSERT_EQ(1, m_Chooser.m_Calls);
             EXPECT_EQ(::GetParent(d.list), m_Chooser.m_Owner);
-            EXPECT_EQ(m_Folder, m_Chooser.m_Folder) << "starts in the chapter file's folder";
+            EXPECT_EQ(m_Folder.Path(), m_Chooser.m_Folder) << "starts in the chapter file's folder";
             EXPECT_EQ(L"rec", m_Chooser.m_Name) << "named after the recording";
             std::string bytes;
             ASSERT_TRUE(ReadBytes(m_Chooser.m_Path, bytes));
@@ -323,7 +323,7 @@ TEST_F(ChapterMenuTest, ACancelledChoiceWritesNothing) {
     EXPECT_EQ(std::vector<std::wstring>({L"rec.ini"}), [this] {
         std::vector<std::wstring> names;
         WIN32_FIND_DATAW data;
-        const HANDLE find = ::FindFirstFileW((m_Folder + L"\\*").c_str(), &data);
+        const HANDLE find = ::FindFirstFileW((m_Folder.Path() + L"\\*").c_str(), &data);
         if (find != INVALID_HANDLE_VALUE) {
             do {
                 if (data.cFileName[0] != L'.') names.push_back(data.cFileName);
@@ -342,7 +342,7 @@ TEST_F(ChapterMenuTest, AFailedExportSaysSoAndChangesNothingElse) {
         const std::vector<Row> rows = Rows(d.list);
         std::string chapterFile;
         ASSERT_TRUE(ReadBytes(ChapterFile(), chapterFile));
-        m_Chooser.m_Path = m_Folder + L"\\kept.txt";
+        m_Chooser.m_Path = m_Folder / L"kept.txt";
         ASSERT_TRUE(WriteBytes(m_Chooser.m_Path, "kept"));
         // Something that is not a file stands where the temporary file goes.
         ASSERT_TRUE(::CreateDirectoryW((m_Chooser.m_Path + L".tmp").c_str(), nullptr));
@@ -476,7 +476,7 @@ TEST_F(ChapterMenuTest, TheSystemSaveDialog) {
                                              L"Matroska チャプター XML (*.xml)"}),
                   save.m_Types);
         std::string bytes;
-        ASSERT_TRUE(ReadBytes(m_Folder + L"\\" + c.file, bytes));
+        ASSERT_TRUE(ReadBytes(m_Folder / c.file, bytes));
         EXPECT_EQ(Exported(m_Probe.SelectDlg(), c.format), bytes);
     }
 }
