@@ -72,6 +72,10 @@ protected:
         CChapterMenu::s_pFileChooser = nullptr;
         testing_support::ReleaseModifiers();
         DialogTest::TearDown();
+        // Clipboard data that this program still owns when it ends is handed
+        // over by Wine while the next test program starts, and that moves the
+        // next program's focus.
+        ClearClipboard();
     }
 
     struct Dialog {

@@ -221,4 +221,10 @@ void SetClipboardText(const std::wstring &text) {
     ::CloseClipboard();
 }
 
+void ClearClipboard() {
+    if (!::OpenClipboard(nullptr)) return;
+    ::EmptyClipboard();
+    ::CloseClipboard();
+}
+
 }  // namespace dialog_driver

@@ -72,5 +72,7 @@ POINT RightClickPoint(HWND hList, int index);
 std::wstring ClipboardText();
 // Puts text on the clipboard.
 void SetClipboardText(const std::wstring &text);
+// Leaves the clipboard empty.
+void ClearClipboard();
 
 }  // namespace dialog_driver
