@@ -36,15 +36,23 @@ bool WriteFileBytes(const std::wstring &path, const std::vector<BYTE> &bytes) {
 }  // namespace
 
 bool SaveWindowBitmap(HWND hwnd, const std::wstring &path) {
-    RECT rc;
-    if (!::GetWindowRect(hwnd, &rc)) return false;
+    return SaveWindowsBitmap(std::vector<HWND>(1, hwnd), path);
+}
+
+bool SaveWindowsBitmap(const std::vector<HWND> &windows, const std::wstring &path) {
+    RECT rc = {};
+    for (const HWND hwnd : windows) {
+        RECT window;
+        if (!::GetWindowRect(hwnd, &window)) return false;
+        ::UnionRect(&rc, &rc, &window);
+    }
     const LONG width = rc.right - rc.left;
     const LONG height = rc.bottom - rc.top;
-    if (width <= 0 || height <= 0) return false;
+    if (windows.empty() || width <= 0 || height <= 0) return false;
 
-    CWindowDc source(hwnd);
-    if (source.get() == nullptr) return false;
-    sandbox::unique_memdc memory(::CreateCompatibleDC(source.get()));
+    CWindowDc screen(nullptr);
+    if (screen.get() == nullptr) return false;
+    sandbox::unique_memdc memory(::CreateCompatibleDC(screen.get()));
     if (!memory) return false;
 
     BITMAPINFOHEADER header = {};
@@ -59,12 +67,19 @@ bool SaveWindowBitmap(HWND hwnd, const std::wstring &path) {
                                             DIB_RGB_COLORS, &pBits, nullptr, 0));
     if (!bitmap || pBits == nullptr) return false;
     const HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
-    const BOOL copied =
-        ::BitBlt(memory.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
+    ::PatBlt(memory.get(), 0, 0, width, height, WHITENESS);
+    BOOL copied = TRUE;
+    for (const HWND hwnd : windows) {
+        RECT window;
+        ::GetWindowRect(hwnd, &window);
+        CWindowDc source(hwnd);
+        copied = copied && source.get() != nullptr &&
+                 ::BitBlt(memory.get(), window.left - rc.left, window.top - rc.top, window.right - window.left,
+                          window.bottom - window.top, source.get(), 0, 0, SRCCOPY);
+    }
     ::GdiFlush();
     ::SelectObject(memory.get(), old);
     if (!copied) return false;
-
     const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
     const DWORD pixelBytes = stride * static_cast<DWORD>(height);
     BITMAPFILEHEADER fileHeader = {};

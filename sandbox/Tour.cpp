@@ -80,6 +80,109 @@ std::string Utf8(const std::wstring &text) {
     return result;
 }
 
+// As the mouse would: the cursor at the item and both button messages
+// queued, for the list to take the button-up in the loop it watches for a
+// drag with, and then to ask its dialog for the context menu.
+bool RightClickItem(HWND list, int item) {
+    RECT rc = {};
+    rc.left = LVIR_LABEL;
+    if (!::SendMessageW(list, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&rc))) return false;
+    POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    const LPARAM point = MAKELPARAM(pt.x, pt.y);
+    ::ClientToScreen(list, &pt);
+    ::SetCursorPos(pt.x, pt.y);
+    ::PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, point);
+    ::PostMessageW(list, WM_RBUTTONUP, 0, point);
+    return true;
+}
+
+BOOL CALLBACK FindPopupMenuWindow(HWND hwnd, LPARAM lParam) {
+    WCHAR cls[32] = {};
+    ::GetClassNameW(hwnd, cls, 32);
+    if (lstrcmpW(cls, L"#32768") != 0 || !::IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND *>(lParam) = hwnd;
+    return FALSE;
+}
+
+HWND FindPopupMenu() {
+    HWND menu = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindPopupMenuWindow, reinterpret_cast<LPARAM>(&menu));
+    return menu;
+}
+
+std::vector<std::wstring> MenuItems(HWND menuWindow) {
+    std::vector<std::wstring> items;
+    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    const int count = menu != nullptr ? ::GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < count; ++i) {
+        WCHAR text[256] = {};
+        ::GetMenuStringW(menu, i, text, 256, MF_BYPOSITION);
+        items.push_back(text);
+    }
+    return items;
+}
+
+// The classic file dialog's controls: the file name (a combo box or an edit)
+// and the file types.
+const int kFileNameCombo = 0x47C;
+const int kFileNameEdit = 0x480;
+const int kFileTypes = 0x470;
+
+struct CSaveDialogSearch {
+    HWND Owner;
+    HWND Found;
+};
+
+BOOL CALLBACK FindSaveDialogWindow(HWND hwnd, LPARAM lParam) {
+    CSaveDialogSearch *pSearch = reinterpret_cast<CSaveDialogSearch *>(lParam);
+    WCHAR cls[32] = {};
+    ::GetClassNameW(hwnd, cls, 32);
+    if (lstrcmpW(cls, L"#32770") != 0 || ::GetWindow(hwnd, GW_OWNER) != pSearch->Owner ||
+        !::IsWindowVisible(hwnd) || ::GetDlgItem(hwnd, kFileTypes) == nullptr)
+        return TRUE;
+    pSearch->Found = hwnd;
+    return FALSE;
+}
+
+HWND FindSaveDialog(HWND owner) {
+    CSaveDialogSearch search = {owner, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindSaveDialogWindow, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// Chooses the file type as the drop-down list does, keeps the proposed
+// name, presses the save button and gives back that name.
+std::wstring SaveDialogAnswer(HWND save, int type) {
+    const HWND types = ::GetDlgItem(save, kFileTypes);
+    ::SendMessageW(types, CB_SETCURSEL, type, 0);
+    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
+    const int nameId = ::GetDlgItem(save, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit;
+    WCHAR name[MAX_PATH] = {};
+    ::GetDlgItemTextW(save, nameId, name, MAX_PATH);
+    ::PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
+    return name;
+}
+
+// The recording's file name without its extension.
+std::wstring RecordingName(const std::wstring &path) {
+    WCHAR name[MAX_PATH] = {};
+    ::lstrcpynW(name, ::PathFindFileNameW(path.c_str()), MAX_PATH);
+    ::PathRemoveExtensionW(name);
+    return name;
+}
+
+std::string ReadUtf8(const std::wstring &path) {
+    win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string text;
+    if (!file) return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) text.append(buffer, read);
+    return text;
+}
+
 }  // namespace
 
 CTour::CTour(CSandboxWindow &window, const std::wstring &reportPath, const std::wstring &shotFolder)
@@ -183,6 +286,7 @@ void CTour::AddSteps() {
                        }});
     AddSeekWait(L"the driver seeks to the chapter double-clicked", tour::kJumpTarget);
     AddShotSteps(tour::kSelectShot, [&w]() { return w.SelectDialog(); });
+    AddExportSteps();
     m_Steps.push_back({L"next chapter", [&w, this]() {
                            m_SeeksBefore = w.Driver().SeekCount();
                            w.RunCommand(1);
@@ -249,6 +353,68 @@ void CTour::AddChapterSteps(size_t index) {
                            if (ListText(list, item, 1) != step.Title)
                                return Fail(L"the title did not reach the list");
                            w.Log(std::wstring(L"Chapter titled ") + step.Title);
+                           return Result::Done;
+                       }});
+}
+
+// The menu and the save dialog run message loops of their own, in which the
+// tour's ticks go on: each step only starts what the next one waits for.
+void CTour::AddExportSteps() {
+    CSandboxWindow &w = m_Window;
+    m_Steps.push_back({L"right-click a chapter", [&w, this]() {
+                           const HWND list = ::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST);
+                           return RightClickItem(list, 1) ? Result::Done : Fail(L"the item has no place");
+                       }});
+    m_Steps.push_back({L"the context menu opens", [this]() {
+                           const HWND menu = FindPopupMenu();
+                           if (menu == nullptr) return Result::Wait;
+                           const std::vector<std::wstring> items = MenuItems(menu);
+                           if (items.size() != 2 || items[0] != L"チャプターをコピー" ||
+                               items[1] != L"エクスポート...")
+                               return Fail(L"the menu holds other items");
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"take " + std::wstring(tour::kMenuShot), [&w, this]() {
+                           if (m_Waits < 2) return Result::Wait;  // let the menu paint
+                           const HWND menu = FindPopupMenu();
+                           if (menu == nullptr) return Fail(L"the menu closed");
+                           if (m_ShotFolder.empty()) return Result::Done;
+                           const std::wstring path = m_ShotFolder + L"\\" + tour::kMenuShot;
+                           if (!SaveWindowsBitmap({w.SelectDialog(), menu}, path))
+                               return Fail(L"the screenshot could not be written: " + path);
+                           w.Log(L"Screenshot " + path);
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"choose エクスポート...", [this]() {
+                           const HWND menu = FindPopupMenu();
+                           if (menu == nullptr) return Fail(L"the menu closed");
+                           // As the keyboard chooses: down to the second item, Enter.
+                           ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+                           ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+                           ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"save as Matroska chapters", [&w, this]() {
+                           const HWND save = FindSaveDialog(w.SelectDialog());
+                           if (save == nullptr) return Result::Wait;
+                           const std::wstring name = SaveDialogAnswer(save, tour::kExportType);
+                           if (name != RecordingName(w.Playback().FileName()))
+                               return Fail(L"the save dialog proposes another name: " + name);
+                           // Where the dialog starts: the chapter file's folder.
+                           m_ExportPath = w.ChapterFolder() + L"\\" + name + tour::kExportExtension;
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"the export is written", [&w, this]() {
+                           if (FindSaveDialog(w.SelectDialog()) != nullptr || !::PathFileExistsW(m_ExportPath.c_str()))
+                               return Result::Wait;
+                           const std::string xml = ReadUtf8(m_ExportPath);
+                           for (size_t i = 0; i < tour::kChapterCount; ++i) {
+                               const std::string title =
+                                   "<ChapterString>" + Utf8(tour::kChapters[i].Title) + "</ChapterString>";
+                               if (xml.find(title) == std::string::npos)
+                                   return Fail(L"the export lacks a chapter: " + m_ExportPath);
+                           }
+                           w.Log(L"Chapters exported: " + m_ExportPath);
                            return Result::Done;
                        }});
 }

@@ -38,6 +38,7 @@ private:
 
     void AddSteps();
     void AddChapterSteps(size_t index);
+    void AddExportSteps();
     void AddShotSteps(const std::wstring &name, const std::function<HWND()> &window);
     void AddSeekWait(const std::wstring &name, size_t chapter);
     void Tick();
@@ -55,6 +56,7 @@ private:
     DWORD m_StartTick;
     size_t m_SeeksBefore;
     std::vector<Added> m_Added;
+    std::wstring m_ExportPath;
     std::wstring m_Failure;
     bool m_fFinished;
 };

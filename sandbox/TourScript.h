@@ -44,5 +44,13 @@ const WCHAR kReportName[] = L"tour-report.txt";
 const WCHAR kMainShot[] = L"main-window.bmp";
 const WCHAR kEditShot[] = L"edit-dialog.bmp";
 const WCHAR kSelectShot[] = L"select-dialog.bmp";
+// The select dialog with its list's context menu open.
+const WCHAR kMenuShot[] = L"context-menu.bmp";
+
+// From that menu the tour exports the chapters as Matroska chapter XML (the
+// third file type of the save dialog), into the folder and under the name
+// that the save dialog proposes: the chapter folder, the recording's name.
+const int kExportType = 2;
+const WCHAR kExportExtension[] = L".xml";
 
 }  // namespace tour

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Runs the sandbox's scripted tour on a virtual X server: the plug-in enabled,
 # a recording playing, chapters added, titled in Japanese and saved, both
-# dialogs opened, chapters jumped to. Writes PNG screenshots of the main
-# window and both dialogs into build/screenshots/ and prints their paths.
+# dialogs opened, chapters jumped to, the chapters exported from the select
+# dialog's context menu. Writes PNG screenshots of the main window, both
+# dialogs and the context menu into build/screenshots/ and prints their paths.
 # Expects a build.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,7 @@ TOUR="$BUILD/sandbox-tour"
 SHOTS="$BUILD/screenshots"
 rm -rf "$TOUR"
 mkdir -p "$TOUR" "$SHOTS"
-rm -f "$SHOTS"/main-window.* "$SHOTS"/edit-dialog.* "$SHOTS"/select-dialog.*
+rm -f "$SHOTS"/main-window.* "$SHOTS"/edit-dialog.* "$SHOTS"/select-dialog.* "$SHOTS"/context-menu.*
 
 # A desktop of Wine's own: it draws the window frames and captions, which
 # with no window manager would not be drawn at all.
@@ -28,7 +29,8 @@ if ! [ -f "$REPORT" ] || [ "$(tail -n 1 "$REPORT")" != completed ]; then
   [ -f "$REPORT" ] && sed 's/^log //' "$REPORT" >&2
   exit 1
 fi
-python3 "$ROOT/sandbox/bmp2png.py" "$SHOTS"/main-window.bmp "$SHOTS"/edit-dialog.bmp "$SHOTS"/select-dialog.bmp
+python3 "$ROOT/sandbox/bmp2png.py" "$SHOTS"/main-window.bmp "$SHOTS"/edit-dialog.bmp "$SHOTS"/select-dialog.bmp \
+  "$SHOTS"/context-menu.bmp
 echo "The tour completed. Chapter files: $TOUR/Chapter/"
 echo "Screenshots:"
-for shot in main-window edit-dialog select-dialog; do echo "  $SHOTS/$shot.png"; done
+for shot in main-window edit-dialog select-dialog context-menu; do echo "  $SHOTS/$shot.png"; done

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "chapter/ChapterData.h"
+#include "chapter/ChapterExport.h"
 #include "sandbox/Playback.h"
 #include "sandbox/TourScript.h"
 #include "support/TestFiles.h"
@@ -131,6 +133,17 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
             << i;
     }
     EXPECT_EQ(L"<missing>", Profile(path, Key(L"Time", tour::kChapterCount).c_str()));
+
+    // The export from the select dialog's context menu: beside the chapter
+    // file, what the exporter makes of the chapters the dialog listed.
+    WCHAR exported[MAX_PATH] = {};
+    ::lstrcpynW(exported, path, MAX_PATH);
+    ::PathRenameExtensionW(exported, tour::kExportExtension);
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(exported, bytes)) << "no export beside the chapter file";
+    const std::unique_ptr<CChapterData> saved = CChapterData::Load(path);
+    ASSERT_NE(nullptr, saved.get());
+    EXPECT_EQ(ExportChapters(*saved, ExportFormat::kMatroska), bytes);
 }
 
 }  // namespace
