@@ -74,8 +74,9 @@ protected:
         DialogTest::TearDown();
         // Clipboard data that this program still owns when it ends is handed
         // over by Wine while the next test program starts, and that moves the
-        // next program's focus.
+        // next program's focus; so may the cursor left over a window.
         ClearClipboard();
+        ::SetCursorPos(0, 0);
     }
 
     struct Dialog {

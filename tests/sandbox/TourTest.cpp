@@ -25,6 +25,7 @@ using testing_support::ReadBytes;
 // The tour waits for windows to paint between its steps and gives up by
 // itself after two minutes; this is the margin beyond that.
 const DWORD kTourWaitMs = 180 * 1000;
+const DWORD kSettleMs = 1000;
 
 struct ReportedChapter {
     DWORD PosLow;
@@ -89,6 +90,10 @@ DWORD ProfileNumber(const std::wstring &path, const std::wstring &key) {
         return ::testing::AssertionFailure() << "the tour did not end";
     }
     ::GetExitCodeProcess(hProcess.get(), &exitCode);
+    // The sandbox's windows were the active ones; Wine hands the activation
+    // on for a while after the process has gone, and a test program that
+    // starts meanwhile (one that needs the focus, say) would lose it.
+    ::Sleep(kSettleMs);
     return ::testing::AssertionSuccess();
 }
 
