@@ -7,6 +7,7 @@
 #include "sandbox/SandboxWindow.h"
 #include "sandbox/Screenshot.h"
 #include "sandbox/TourScript.h"
+#include "testhost/SystemWindows.h"
 #include "win/Resource.h"
 
 namespace {
@@ -94,74 +95,6 @@ bool RightClickItem(HWND list, int item) {
     ::PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, point);
     ::PostMessageW(list, WM_RBUTTONUP, 0, point);
     return true;
-}
-
-BOOL CALLBACK FindPopupMenuWindow(HWND hwnd, LPARAM lParam) {
-    WCHAR cls[32] = {};
-    ::GetClassNameW(hwnd, cls, 32);
-    if (lstrcmpW(cls, L"#32768") != 0 || !::IsWindowVisible(hwnd)) return TRUE;
-    *reinterpret_cast<HWND *>(lParam) = hwnd;
-    return FALSE;
-}
-
-HWND FindPopupMenu() {
-    HWND menu = nullptr;
-    ::EnumThreadWindows(::GetCurrentThreadId(), FindPopupMenuWindow, reinterpret_cast<LPARAM>(&menu));
-    return menu;
-}
-
-std::vector<std::wstring> MenuItems(HWND menuWindow) {
-    std::vector<std::wstring> items;
-    const HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-    const int count = menu != nullptr ? ::GetMenuItemCount(menu) : 0;
-    for (int i = 0; i < count; ++i) {
-        WCHAR text[256] = {};
-        ::GetMenuStringW(menu, i, text, 256, MF_BYPOSITION);
-        items.push_back(text);
-    }
-    return items;
-}
-
-// The classic file dialog's controls: the file name (a combo box or an edit)
-// and the file types.
-const int kFileNameCombo = 0x47C;
-const int kFileNameEdit = 0x480;
-const int kFileTypes = 0x470;
-
-struct CSaveDialogSearch {
-    HWND Owner;
-    HWND Found;
-};
-
-BOOL CALLBACK FindSaveDialogWindow(HWND hwnd, LPARAM lParam) {
-    CSaveDialogSearch *pSearch = reinterpret_cast<CSaveDialogSearch *>(lParam);
-    WCHAR cls[32] = {};
-    ::GetClassNameW(hwnd, cls, 32);
-    if (lstrcmpW(cls, L"#32770") != 0 || ::GetWindow(hwnd, GW_OWNER) != pSearch->Owner ||
-        !::IsWindowVisible(hwnd) || ::GetDlgItem(hwnd, kFileTypes) == nullptr)
-        return TRUE;
-    pSearch->Found = hwnd;
-    return FALSE;
-}
-
-HWND FindSaveDialog(HWND owner) {
-    CSaveDialogSearch search = {owner, nullptr};
-    ::EnumThreadWindows(::GetCurrentThreadId(), FindSaveDialogWindow, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
-
-// Chooses the file type as the drop-down list does, keeps the proposed
-// name, presses the save button and gives back that name.
-std::wstring SaveDialogAnswer(HWND save, int type) {
-    const HWND types = ::GetDlgItem(save, kFileTypes);
-    ::SendMessageW(types, CB_SETCURSEL, type, 0);
-    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
-    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
-    const int nameId = ::GetDlgItem(save, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit;
-    WCHAR name[MAX_PATH] = {};
-    ::GetDlgItemTextW(save, nameId, name, MAX_PATH);
-    ::PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
-    return name;
 }
 
 // The recording's file name without its extension.
@@ -366,17 +299,18 @@ void CTour::AddExportSteps() {
                            return RightClickItem(list, 1) ? Result::Done : Fail(L"the item has no place");
                        }});
     m_Steps.push_back({L"the context menu opens", [this]() {
-                           const HWND menu = FindPopupMenu();
+                           const HWND menu = system_windows::FindPopupMenu();
                            if (menu == nullptr) return Result::Wait;
-                           const std::vector<std::wstring> items = MenuItems(menu);
-                           if (items.size() != 2 || items[0] != L"チャプターをコピー" ||
-                               items[1] != L"エクスポート...")
+                           const std::vector<system_windows::MenuItem> items =
+                               system_windows::PopupMenuItems(menu);
+                           if (items.size() != 2 || items[0].text != L"チャプターをコピー" ||
+                               items[1].text != L"エクスポート..." || !items[0].enabled || !items[1].enabled)
                                return Fail(L"the menu holds other items");
                            return Result::Done;
                        }});
     m_Steps.push_back({L"take " + std::wstring(tour::kMenuShot), [&w, this]() {
                            if (m_Waits < 2) return Result::Wait;  // let the menu paint
-                           const HWND menu = FindPopupMenu();
+                           const HWND menu = system_windows::FindPopupMenu();
                            if (menu == nullptr) return Fail(L"the menu closed");
                            if (m_ShotFolder.empty()) return Result::Done;
                            const std::wstring path = m_ShotFolder + L"\\" + tour::kMenuShot;
@@ -386,18 +320,17 @@ void CTour::AddExportSteps() {
                            return Result::Done;
                        }});
     m_Steps.push_back({L"choose エクスポート...", [this]() {
-                           const HWND menu = FindPopupMenu();
+                           const HWND menu = system_windows::FindPopupMenu();
                            if (menu == nullptr) return Fail(L"the menu closed");
-                           // As the keyboard chooses: down to the second item, Enter.
-                           ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-                           ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-                           ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+                           system_windows::ChooseMenuItem(menu, 1);
                            return Result::Done;
                        }});
     m_Steps.push_back({L"save as Matroska chapters", [&w, this]() {
-                           const HWND save = FindSaveDialog(w.SelectDialog());
+                           const HWND save = system_windows::FindSaveDialog(w.SelectDialog());
                            if (save == nullptr) return Result::Wait;
-                           const std::wstring name = SaveDialogAnswer(save, tour::kExportType);
+                           // The name proposed, kept.
+                           const std::wstring name = system_windows::SaveDialogName(save);
+                           system_windows::AnswerSaveDialog(save, tour::kExportType, name);
                            if (name != RecordingName(w.Playback().FileName()))
                                return Fail(L"the save dialog proposes another name: " + name);
                            // Where the dialog starts: the chapter file's folder.
@@ -405,7 +338,7 @@ void CTour::AddExportSteps() {
                            return Result::Done;
                        }});
     m_Steps.push_back({L"the export is written", [&w, this]() {
-                           if (FindSaveDialog(w.SelectDialog()) != nullptr || !::PathFileExistsW(m_ExportPath.c_str()))
+                           if (system_windows::FindSaveDialog(w.SelectDialog()) != nullptr || !::PathFileExistsW(m_ExportPath.c_str()))
                                return Result::Wait;
                            const std::string xml = ReadUtf8(m_ExportPath);
                            for (size_t i = 0; i < tour::kChapterCount; ++i) {

@@ -17,6 +17,7 @@
 #include "support/KeyInput.h"
 #include "support/MenuCatcher.h"
 #include "support/MessageBoxCatcher.h"
+#include "testhost/SystemWindows.h"
 
 using namespace dialog_driver;
 using testing_support::Chapter;
@@ -407,40 +408,15 @@ public:
     std::vector<std::wstring> m_Types;
 
 private:
-    // The classic file dialog's controls: the file name (a combo box or an
-    // edit) and the file types.
-    enum { kNameCombo = 0x47C, kNameEdit = 0x480, kTypes = 0x470 };
-
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
-        if (s_pActive != nullptr)
-            ::EnumThreadWindows(::GetCurrentThreadId(), OnWindow, reinterpret_cast<LPARAM>(s_pActive));
-    }
-    static BOOL CALLBACK OnWindow(HWND hwnd, LPARAM lParam) {
-        CSaveDialogCatcher *pThis = reinterpret_cast<CSaveDialogCatcher *>(lParam);
-        WCHAR cls[32] = {};
-        ::GetClassNameW(hwnd, cls, 32);
-        if (lstrcmpW(cls, L"#32770") != 0 || ::GetWindow(hwnd, GW_OWNER) != pThis->m_Owner ||
-            !::IsWindowVisible(hwnd) || ::GetDlgItem(hwnd, kTypes) == nullptr)
-            return TRUE;
-        ++pThis->m_Count;
-        const int nameId = ::GetDlgItem(hwnd, kNameCombo) != nullptr ? kNameCombo : kNameEdit;
-        pThis->m_Name = Text(hwnd, nameId);
-        const HWND types = ::GetDlgItem(hwnd, kTypes);
-        const int count = static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            WCHAR text[256] = {};
-            ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-            pThis->m_Types.push_back(text);
-        }
-        ::SendMessageW(types, CB_SETCURSEL, pThis->m_Type, 0);
-        // As a choice from the drop-down list ends: the selection changes,
-        // then is confirmed.
-        ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kTypes, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
-        ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kTypes, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
-        SetText(hwnd, nameId, pThis->m_Answer);
-        ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDOK)));
-        return FALSE;
+        // Answered once: it may still be up at the next tick.
+        if (s_pActive == nullptr || s_pActive->m_Count > 0) return;
+        const HWND save = system_windows::FindSaveDialog(s_pActive->m_Owner);
+        if (save == nullptr) return;
+        ++s_pActive->m_Count;
+        s_pActive->m_Name = system_windows::SaveDialogName(save);
+        s_pActive->m_Types = system_windows::SaveDialogTypes(save);
+        system_windows::AnswerSaveDialog(save, s_pActive->m_Type, s_pActive->m_Answer);
     }
 
     HWND m_Owner;

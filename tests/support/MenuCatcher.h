@@ -30,7 +30,7 @@ public:
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
-    static BOOL CALLBACK OnWindow(HWND hwnd, LPARAM lParam);
+    void OnMenu(HWND hwnd);
 
     int m_Pick;
     UINT_PTR m_Timer;
