@@ -18,6 +18,7 @@
 #include "support/MenuCatcher.h"
 #include "support/MessageBoxCatcher.h"
 #include "testhost/SystemWindows.h"
+#include "win/Resource.h"
 
 using namespace dialog_driver;
 using testing_support::Chapter;
@@ -259,6 +260,47 @@ TEST_F(ChapterMenuTest, CopyPutsTheListAsTextOnTheClipboard) {
                   ClipboardText());
         d.dlg.Hide();
     }
+}
+
+// Keeps the clipboard open on a thread of its own until told to let it go.
+struct CClipboardHolder {
+    HANDLE opened, release;
+
+    static DWORD WINAPI Hold(void *p) {
+        const CClipboardHolder *pHolder = static_cast<const CClipboardHolder *>(p);
+        const BOOL open = ::OpenClipboard(nullptr);
+        ::SetEvent(pHolder->opened);
+        ::WaitForSingleObject(pHolder->release, 10000);
+        if (open) ::CloseClipboard();
+        return 0;
+    }
+};
+
+// Someone else has the clipboard open (here a thread of the test's own, as
+// another program would): the copy says so and leaves the
+// dialog as it was.
+TEST_F(ChapterMenuTest, ACopyThatCannotHaveTheClipboardSaysSo) {
+    ShowWith(m_Probe.EditDlg(), Chapters());
+    win::unique_handle opened(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    win::unique_handle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    CClipboardHolder holder = {opened.get(), release.get()};
+    win::unique_handle thread(::CreateThread(nullptr, 0, CClipboardHolder::Hold, &holder, 0, nullptr));
+    ASSERT_TRUE(thread.is_valid());
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(opened.get(), 10000));
+
+    CMessageBoxCatcher box({EditDlg()});
+    {
+        CMenuCatcher menu(0);
+        RightClick(EditList(), 0);
+        ASSERT_EQ(1, menu.Count());
+    }
+    ::SetEvent(release.get());
+    ::WaitForSingleObject(thread.get(), 10000);
+    EXPECT_EQ(1, box.Count());
+    EXPECT_EQ(L"チャプターの編集", box.Caption());
+    EXPECT_EQ(L"チャプターをクリップボードにコピーできませんでした。", box.Text());
+    EXPECT_TRUE(::IsWindowVisible(EditDlg()));
+    EXPECT_EQ(3, ItemCount(EditList()));
 }
 
 TEST_F(ChapterMenuTest, CopyAndExportTakeTheEditDialogsUnsavedChanges) {
