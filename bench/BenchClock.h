@@ -79,12 +79,14 @@ struct Row {
     std::string FloorName;
 };
 
-inline double Ratio(const Pair &times) { return times.Floor > 0 ? times.Figure / times.Floor : 0.0; }
+inline double Ratio(const Pair &times) {
+    return times.Floor > 0 ? times.Figure / times.Floor : 0.0;
+}
 
 // Prints the rows; true when every goal is met.
 inline bool PrintTable(const std::vector<Row> &rows) {
-    std::printf("%-44s %8s %11s %11s %8s  %-14s %s\n", "", "chapters", "figure ms", "floor ms", "ratio",
-                "goal", "floor");
+    std::printf("%-44s %8s %11s %11s %8s  %-14s %s\n", "", "chapters", "figure ms", "floor ms",
+                "ratio", "goal", "floor");
     bool allMet = true;
     for (const Row &row : rows) {
         const double ratio = Ratio(row.Times);
@@ -113,8 +115,8 @@ inline bool PrintScaling(const std::vector<Row> &rows, const std::string &name, 
     if (lo == nullptr || hi == nullptr || lo->Times.Figure <= 0) return true;
     const double growth = hi->Times.Figure / lo->Times.Figure;
     const bool met = growth <= 10.0;
-    std::printf("%s: %d -> %d chapters costs %.1fx the time (goal <= 10x: %s)\n", name.c_str(), small,
-                small * 10, growth, met ? "met" : "MISSED");
+    std::printf("%s: %d -> %d chapters costs %.1fx the time (goal <= 10x: %s)\n", name.c_str(),
+                small, small * 10, growth, met ? "met" : "MISSED");
     return met;
 }
 

@@ -21,8 +21,8 @@ inline volatile unsigned g_Sum;
 // The floor of reading a file: all of it in one ReadFile, and one pass over
 // its bytes.
 inline void ReadAndPass(const std::wstring &path) {
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     LARGE_INTEGER size = {};
     ::GetFileSizeEx(file, &size);
@@ -38,7 +38,8 @@ inline void ReadAndPass(const std::wstring &path) {
 // The parent of the bare list answers LVN_DELETEALLITEMS, so the list's
 // clear sends no notification per item: the least the list view can do.
 inline LRESULT CALLBACK BareParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR *>(lParam)->code == LVN_DELETEALLITEMS) return TRUE;
+    if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR *>(lParam)->code == LVN_DELETEALLITEMS)
+        return TRUE;
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -52,10 +53,11 @@ public:
         wc.hInstance = ::GetModuleHandleW(nullptr);
         wc.lpszClassName = L"BenchBareParent";
         ::RegisterClassW(&wc);
-        m_hParent = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                                      nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        m_hList = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 380,
-                                    280, m_hParent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        m_hParent = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                      nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        m_hList =
+            ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0,
+                              380, 280, m_hParent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         for (int i = 0; i < 2; ++i) {
             LVCOLUMNW column = {};
             column.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
@@ -115,10 +117,12 @@ private:
 class CDriverHolds {
 public:
     explicit CDriverHolds(DWORD processId)
-        : m_hMutex(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
-                                tavrel::FormatObjectName(tavrel::MUTEX_BASE_NAME, processId).c_str())),
-          m_hEvent(::OpenEventW(EVENT_MODIFY_STATE, FALSE,
-                                tavrel::FormatObjectName(tavrel::EVENT_BASE_NAME, processId).c_str())) {}
+        : m_hMutex(
+              ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
+                           tavrel::FormatObjectName(tavrel::MUTEX_BASE_NAME, processId).c_str())),
+          m_hEvent(
+              ::OpenEventW(EVENT_MODIFY_STATE, FALSE,
+                           tavrel::FormatObjectName(tavrel::EVENT_BASE_NAME, processId).c_str())) {}
     ~CDriverHolds() {
         if (m_hMutex) ::CloseHandle(m_hMutex);
         if (m_hEvent) ::CloseHandle(m_hEvent);

@@ -46,14 +46,19 @@ std::wstring Key(const wchar_t *base, DWORD index) { return base + std::to_wstri
 void SaveKeyByKey(const CChapterData &data, const std::wstring &path) {
     ::DeleteFileW(path.c_str());
     const wchar_t *file = path.c_str();
-    ::WritePrivateProfileStringW(L"Settings", L"Count", std::to_wstring(data.GetCount()).c_str(), file);
+    ::WritePrivateProfileStringW(L"Settings", L"Count", std::to_wstring(data.GetCount()).c_str(),
+                                 file);
     for (DWORD i = 0; i < data.GetCount(); ++i) {
         CChapterInfo chapter;
         data.GetAt(static_cast<int>(i), chapter);
-        ::WritePrivateProfileStringW(L"Settings", Key(L"Time_", i).c_str(), std::to_wstring(chapter.m_Time).c_str(), file);
-        ::WritePrivateProfileStringW(L"Settings", Key(L"PosLow_", i).c_str(), std::to_wstring(chapter.m_PosLow).c_str(), file);
-        ::WritePrivateProfileStringW(L"Settings", Key(L"PosHigh_", i).c_str(), std::to_wstring(chapter.m_PosHigh).c_str(), file);
-        ::WritePrivateProfileStringW(L"Settings", Key(L"Text_", i).c_str(), chapter.m_Text.c_str(), file);
+        ::WritePrivateProfileStringW(L"Settings", Key(L"Time_", i).c_str(),
+                                     std::to_wstring(chapter.m_Time).c_str(), file);
+        ::WritePrivateProfileStringW(L"Settings", Key(L"PosLow_", i).c_str(),
+                                     std::to_wstring(chapter.m_PosLow).c_str(), file);
+        ::WritePrivateProfileStringW(L"Settings", Key(L"PosHigh_", i).c_str(),
+                                     std::to_wstring(chapter.m_PosHigh).c_str(), file);
+        ::WritePrivateProfileStringW(L"Settings", Key(L"Text_", i).c_str(), chapter.m_Text.c_str(),
+                                     file);
     }
 }
 
@@ -64,10 +69,13 @@ DWORD LoadKeyByKey(const std::wstring &path) {
     for (INT i = 0; i < count; ++i) {
         CChapterInfo chapter;
         chapter.m_Time = ::GetPrivateProfileIntW(L"Settings", Key(L"Time_", i).c_str(), 0, file);
-        chapter.m_PosLow = ::GetPrivateProfileIntW(L"Settings", Key(L"PosLow_", i).c_str(), 0, file);
-        chapter.m_PosHigh = ::GetPrivateProfileIntW(L"Settings", Key(L"PosHigh_", i).c_str(), -1, file);
+        chapter.m_PosLow =
+            ::GetPrivateProfileIntW(L"Settings", Key(L"PosLow_", i).c_str(), 0, file);
+        chapter.m_PosHigh =
+            ::GetPrivateProfileIntW(L"Settings", Key(L"PosHigh_", i).c_str(), -1, file);
         if (chapter.m_PosHigh == 0xFFFFFFFFu)
-            chapter.m_PosHigh = ::GetPrivateProfileIntW(L"Settings", Key(L"PowHigh_", i).c_str(), 0, file);
+            chapter.m_PosHigh =
+                ::GetPrivateProfileIntW(L"Settings", Key(L"PowHigh_", i).c_str(), 0, file);
         wchar_t text[1024] = {};
         ::GetPrivateProfileStringW(L"Settings", Key(L"Text_", i).c_str(), L"", text, 1023, file);
         chapter.m_Text = text;
@@ -78,15 +86,18 @@ DWORD LoadKeyByKey(const std::wstring &path) {
 
 // The save floor: the same bytes in one WriteFile to a new file, flushed,
 // and that file put in place of the target.
-void WriteAndReplace(const std::wstring &bytes, const std::wstring &temporary, const std::wstring &target) {
-    const HANDLE file =
-        ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+void WriteAndReplace(const std::wstring &bytes, const std::wstring &temporary,
+                     const std::wstring &target) {
+    const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() * sizeof(wchar_t)), &written, nullptr);
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() * sizeof(wchar_t)), &written,
+                nullptr);
     ::FlushFileBuffers(file);
     ::CloseHandle(file);
-    ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ::MoveFileExW(temporary.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 int RunsFor(DWORD count) { return count >= 10000 ? 21 : count >= 1000 ? 51 : 101; }
@@ -100,7 +111,8 @@ int main(int argc, char **argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"bench_chapter_" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring folder =
+        std::wstring(temp) + L"bench_chapter_" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring store = folder + L"\\store.ini", plain = folder + L"\\plain.ini";
 
@@ -116,26 +128,37 @@ int main(int argc, char **argv) {
         const bench::Work save = {nullptr, [&] {
                                       if (!data.Save(store)) std::printf("save failed\n");
                                   }};
-        const bench::Work saveFloor = {nullptr, [&] { WriteAndReplace(bytes, plain + L".tmp", plain); }};
-        rows.push_back({"save", n, bench::TimeInTurns(RunsFor(count), save, saveFloor), saveGoal, kSaveFloor});
+        const bench::Work saveFloor = {nullptr,
+                                       [&] { WriteAndReplace(bytes, plain + L".tmp", plain); }};
+        rows.push_back(
+            {"save", n, bench::TimeInTurns(RunsFor(count), save, saveFloor), saveGoal, kSaveFloor});
 
-        const bench::Work load = {nullptr, [&] {
-                                      std::unique_ptr<CChapterData> loaded(CChapterData::Load(store));
-                                      if (!loaded || loaded->GetCount() != count) std::printf("wrong count\n");
-                                  }};
+        const bench::Work load = {
+            nullptr, [&] {
+                std::unique_ptr<CChapterData> loaded(CChapterData::Load(store));
+                if (!loaded || loaded->GetCount() != count) std::printf("wrong count\n");
+            }};
         const bench::Work loadFloor = {nullptr, [&] { bench::ReadAndPass(store); }};
-        rows.push_back({"load", n, bench::TimeInTurns(RunsFor(count), load, loadFloor), loadGoal, kLoadFloor});
+        rows.push_back(
+            {"load", n, bench::TimeInTurns(RunsFor(count), load, loadFloor), loadGoal, kLoadFloor});
 
         if (quick && count == 10000) continue;
         // Key by key once each: its times dwarf any noise.
         const std::wstring keys = folder + L"\\keys" + std::to_wstring(count) + L".ini";
         const bench::Work saveKeys = {nullptr, [&] { SaveKeyByKey(data, keys); }};
-        byKey.push_back({"save, key by key", n, {bench::TimeOnce(saveKeys), bench::TimeOnce(saveFloor)}, 0.0,
+        byKey.push_back({"save, key by key",
+                         n,
+                         {bench::TimeOnce(saveKeys), bench::TimeOnce(saveFloor)},
+                         0.0,
                          kSaveFloor});
         const bench::Work loadKeys = {nullptr, [&] {
-                                          if (LoadKeyByKey(keys) != count) std::printf("key by key: wrong count\n");
+                                          if (LoadKeyByKey(keys) != count)
+                                              std::printf("key by key: wrong count\n");
                                       }};
-        byKey.push_back({"load, key by key", n, {bench::TimeOnce(loadKeys), bench::TimeOnce(loadFloor)}, 0.0,
+        byKey.push_back({"load, key by key",
+                         n,
+                         {bench::TimeOnce(loadKeys), bench::TimeOnce(loadFloor)},
+                         0.0,
                          kLoadFloor});
         ::DeleteFileW(keys.c_str());
     }
@@ -153,8 +176,9 @@ int main(int argc, char **argv) {
             if (rows[j].Chapters != 1000 || rows[j].Name != what) continue;
             const double faster = rows[i].Times.Figure / rows[j].Times.Figure;
             met = met && faster >= 100.0;
-            std::printf("%s at 1000 chapters: the store %.0fx faster than key by key (goal >= 100x: %s)\n",
-                        what.c_str(), faster, faster >= 100.0 ? "met" : "MISSED");
+            std::printf(
+                "%s at 1000 chapters: the store %.0fx faster than key by key (goal >= 100x: %s)\n",
+                what.c_str(), faster, faster >= 100.0 ? "met" : "MISSED");
         }
     }
     std::printf(met ? "all goals met\n" : "a goal was missed\n");

@@ -41,7 +41,8 @@ public:
     CBench() : m_Ok(false) {
         WCHAR temp[MAX_PATH] = {};
         ::GetTempPathW(MAX_PATH, temp);
-        m_Folder = std::wstring(temp) + L"bench_commands_" + std::to_wstring(::GetCurrentProcessId());
+        m_Folder =
+            std::wstring(temp) + L"bench_commands_" + std::to_wstring(::GetCurrentProcessId());
         const std::wstring built = CTestHost::FindBuiltPlugin();
         if (built.empty() || !m_Host.Load(built, m_Folder)) return;
         m_PluginPath = m_Host.PluginPath();
@@ -99,7 +100,9 @@ public:
                            },
                            [this, id] { m_Host.Command(id); }};
     }
-    std::wstring ChapterPath(const std::wstring &name) const { return m_Folder + L"\\Chapter\\" + name + L".ini"; }
+    std::wstring ChapterPath(const std::wstring &name) const {
+        return m_Folder + L"\\Chapter\\" + name + L".ini";
+    }
     // Shows or hides the dialog of command id (3 or 4) while the other one
     // is hidden.
     void SetShown(int id, bool shown) {
@@ -154,9 +157,10 @@ int main() {
         // Worst case: the chapter found is the last in the list.
         bench.Play(a);
         bench.Command(1);  // loads the file
-        rows.push_back({"next, name unchanged", n,
-                        bench::TimeInTurns(301, bench.CommandWork(1, [&] { bench.At(last - 1); }), holdsFloor),
-                        goal(n, 1.5), kHolds});
+        rows.push_back(
+            {"next, name unchanged", n,
+             bench::TimeInTurns(301, bench.CommandWork(1, [&] { bench.At(last - 1); }), holdsFloor),
+             goal(n, 1.5), kHolds});
 
         // Within five seconds of the last previous command: one step back
         // by index, from the last chapter.
@@ -214,25 +218,29 @@ int main() {
         bare.SetRows(*chapters);
         bench.Play(name);
         bench.Command(1);
-        const bench::Work showFloor = {[&] { bare.Clear(); }, [&] {
+        const bench::Work showFloor = {[&] { bare.Clear(); },
+                                       [&] {
                                            holds.Run();
                                            bench::ReadAndPass(path);
                                            bare.Fill();
                                        }};
-        const bench::Work clearFloor = {[&] { bare.Fill(); }, [&] {
+        const bench::Work clearFloor = {[&] { bare.Fill(); },
+                                        [&] {
                                             holds.Run();
                                             bare.Clear();
                                         }};
         for (int id : {3, 4}) {
             const std::string dialog = id == 3 ? "the edit dialog" : "the select dialog";
-            rows.push_back({"show " + dialog, n,
-                            bench::TimeInTurns(11, bench.CommandWork(id, [&] { bench.SetShown(id, false); }),
-                                               showFloor),
-                            goal(n, 1.25), "holds + read + pass + bare fill"});
-            rows.push_back({"hide " + dialog, n,
-                            bench::TimeInTurns(11, bench.CommandWork(id, [&] { bench.SetShown(id, true); }),
-                                               clearFloor),
-                            goal(n, 1.25), "holds + bare clear"});
+            rows.push_back(
+                {"show " + dialog, n,
+                 bench::TimeInTurns(11, bench.CommandWork(id, [&] { bench.SetShown(id, false); }),
+                                    showFloor),
+                 goal(n, 1.25), "holds + read + pass + bare fill"});
+            rows.push_back(
+                {"hide " + dialog, n,
+                 bench::TimeInTurns(11, bench.CommandWork(id, [&] { bench.SetShown(id, true); }),
+                                    clearFloor),
+                 goal(n, 1.25), "holds + bare clear"});
             bench.SetShown(id, false);
         }
         bare.Clear();
@@ -240,10 +248,11 @@ int main() {
 
     bool met = bench::PrintTable(rows);
     std::printf("\n");
-    for (const char *name : {"next, name unchanged", "previous, name unchanged, by index",
-                             "previous, name unchanged, by position", "next, first after a file change",
-                             "show the edit dialog", "hide the edit dialog", "show the select dialog",
-                             "hide the select dialog"})
+    for (const char *name :
+         {"next, name unchanged", "previous, name unchanged, by index",
+          "previous, name unchanged, by position", "next, first after a file change",
+          "show the edit dialog", "hide the edit dialog", "show the select dialog",
+          "hide the select dialog"})
         met = bench::PrintScaling(rows, name, 1000) && met;
     std::printf(met ? "all goals met\n" : "a goal was missed\n");
     return 0;

@@ -47,8 +47,8 @@ const char kClearFloor[] = "bare clear";
 
 // The dialog's rows, and the parts of a show and a hide beside the floors
 // of the same parts.
-void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapters, bench::CBareList &bare,
-             std::vector<bench::Row> &rows) {
+void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapters,
+             bench::CBareList &bare, std::vector<bench::Row> &rows) {
     const int n = static_cast<int>(chapters.GetCount());
     const int runs = RunsFor(n);
     const double goal = n == 10000 ? kGoal : 0.0;
@@ -56,35 +56,49 @@ void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapt
     const HWND hDlg = dialog.GetHandle();
     const std::wstring &path = dialog.m_FilePath;
 
-    const bench::Work show = {[&] { dialog.Hide(); }, [&] {
+    const bench::Work show = {[&] { dialog.Hide(); },
+                              [&] {
                                   dialog.Show();
                                   bench::Pump();
                               }};
-    const bench::Work showFloor = {[&] { bare.Clear(); }, [&] {
+    const bench::Work showFloor = {[&] { bare.Clear(); },
+                                   [&] {
                                        bench::ReadAndPass(path);
                                        bare.Fill();
                                    }};
-    rows.push_back({std::string("show ") + name, n, bench::TimeInTurns(runs, show, showFloor), goal, kShowFloor});
+    rows.push_back({std::string("show ") + name, n, bench::TimeInTurns(runs, show, showFloor), goal,
+                    kShowFloor});
 
-    const bench::Work hide = {[&] { dialog.Show(); bench::Pump(); }, [&] {
+    const bench::Work hide = {[&] {
+                                  dialog.Show();
+                                  bench::Pump();
+                              },
+                              [&] {
                                   dialog.Hide();
                                   bench::Pump();
                               }};
     const bench::Work clearFloor = {[&] { bare.Fill(); }, [&] { bare.Clear(); }};
-    rows.push_back({std::string("hide ") + name, n, bench::TimeInTurns(runs, hide, clearFloor), goal, kClearFloor});
+    rows.push_back({std::string("hide ") + name, n, bench::TimeInTurns(runs, hide, clearFloor),
+                    goal, kClearFloor});
 
     const bench::Work read = {nullptr, [&] { CChapterData::Load(path); }};
     const bench::Work readFloor = {nullptr, [&] { bench::ReadAndPass(path); }};
-    rows.push_back({std::string("  ") + name + ": read the file", n, bench::TimeInTurns(runs, read, readFloor), 0.0,
-                    "read + one pass"});
+    rows.push_back({std::string("  ") + name + ": read the file", n,
+                    bench::TimeInTurns(runs, read, readFloor), 0.0, "read + one pass"});
 
-    const bench::Work fill = {[&] { ::ShowWindow(hDlg, SW_HIDE); list.ClearList(); },
+    const bench::Work fill = {[&] {
+                                  ::ShowWindow(hDlg, SW_HIDE);
+                                  list.ClearList();
+                              },
                               [&] { list.FillList(&chapters); }};
     const bench::Work fillFloor = {[&] { bare.Clear(); }, [&] { bare.Fill(); }};
-    rows.push_back({std::string("  ") + name + ": fill the hidden list", n, bench::TimeInTurns(runs, fill, fillFloor),
-                    0.0, "bare fill"});
+    rows.push_back({std::string("  ") + name + ": fill the hidden list", n,
+                    bench::TimeInTurns(runs, fill, fillFloor), 0.0, "bare fill"});
 
-    const bench::Work clear = {[&] { ::ShowWindow(hDlg, SW_HIDE); list.FillList(&chapters); },
+    const bench::Work clear = {[&] {
+                                   ::ShowWindow(hDlg, SW_HIDE);
+                                   list.FillList(&chapters);
+                               },
                                [&] { list.ClearList(); }};
     rows.push_back({std::string("  ") + name + ": clear the hidden list", n,
                     bench::TimeInTurns(runs, clear, clearFloor), 0.0, kClearFloor});
@@ -92,20 +106,33 @@ void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapt
     // The platform's share: the dialog manager handles every notification
     // the list sends its dialog while it is filled, and a show maps and
     // paints the dialog and its controls.
-    const bench::Work bareInDialog = {[&] { ::ShowWindow(hDlg, SW_HIDE); list.ClearList(); },
+    const bench::Work bareInDialog = {[&] {
+                                          ::ShowWindow(hDlg, SW_HIDE);
+                                          list.ClearList();
+                                      },
                                       [&] { bare.FillInto(list.GetList()); }};
     rows.push_back({std::string("  ") + name + ": bare fill of its list", n,
                     bench::TimeInTurns(runs, bareInDialog, fillFloor), 0.0, "bare fill"});
-    const bench::Work window = {[&] { dialog.Hide(); bench::Pump(); }, [&] {
+    const bench::Work window = {[&] {
+                                    dialog.Hide();
+                                    bench::Pump();
+                                },
+                                [&] {
                                     ::ShowWindow(hDlg, SW_SHOW);
                                     bench::Pump();
                                 }};
-    const bench::Work bareWindow = {[&] { bare.Clear(); bare.Show(false); bench::Pump(); }, [&] {
+    const bench::Work bareWindow = {[&] {
+                                        bare.Clear();
+                                        bare.Show(false);
+                                        bench::Pump();
+                                    },
+                                    [&] {
                                         bare.Show(true);
                                         bench::Pump();
                                     }};
     rows.push_back({std::string("  ") + name + ": show the window, list empty", n,
-                    bench::TimeInTurns(runs, window, bareWindow), 0.0, "show a bare window with a list"});
+                    bench::TimeInTurns(runs, window, bareWindow), 0.0,
+                    "show a bare window with a list"});
     bare.Show(false);
     dialog.Hide();
     bare.Clear();
@@ -114,7 +141,8 @@ void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapt
 std::wstring MakeFolder() {
     WCHAR temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"bench_dialogs_" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring folder =
+        std::wstring(temp) + L"bench_dialogs_" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
 }
@@ -127,8 +155,8 @@ int main() {
     ::InitCommonControlsEx(&icc);
 
     const std::wstring folder = MakeFolder();
-    const HWND hMain = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
-                                         nullptr, nullptr, nullptr);
+    const HWND hMain = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                                         nullptr, nullptr, nullptr, nullptr);
     std::vector<bench::Row> rows;
     bool ok = true;
     {
@@ -158,8 +186,8 @@ int main() {
 
     bool met = bench::PrintTable(rows);
     std::printf("\n");
-    for (const char *name : {"show the edit dialog", "hide the edit dialog", "show the select dialog",
-                             "hide the select dialog"})
+    for (const char *name : {"show the edit dialog", "hide the edit dialog",
+                             "show the select dialog", "hide the select dialog"})
         met = bench::PrintScaling(rows, name, 1000) && met;
     std::printf(met ? "all goals met\n" : "a goal was missed\n");
     return 0;

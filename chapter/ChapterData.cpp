@@ -50,8 +50,9 @@ bool CChapterData::GetAt(int index, CChapterInfo &info) const {
 // in list order, and the last chapter before it the last in list order.
 bool CChapterData::FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const {
     if (m_fOrdered) {
-        const auto it = std::upper_bound(m_List.begin(), m_List.end(), MakePosition(posLow, posHigh),
-                                         [](ULONGLONG p, const CChapterInfo &c) { return p < PositionOf(c); });
+        const auto it =
+            std::upper_bound(m_List.begin(), m_List.end(), MakePosition(posLow, posHigh),
+                             [](ULONGLONG p, const CChapterInfo &c) { return p < PositionOf(c); });
         if (it == m_List.end()) return false;
         CopyChapter(*it, info);
         if (pIndex) *pIndex = static_cast<int>(it - m_List.begin());
@@ -71,8 +72,9 @@ bool CChapterData::FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int
 
 bool CChapterData::FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const {
     if (m_fOrdered) {
-        const auto it = std::lower_bound(m_List.begin(), m_List.end(), MakePosition(posLow, posHigh),
-                                         [](const CChapterInfo &c, ULONGLONG p) { return PositionOf(c) < p; });
+        const auto it =
+            std::lower_bound(m_List.begin(), m_List.end(), MakePosition(posLow, posHigh),
+                             [](const CChapterInfo &c, ULONGLONG p) { return PositionOf(c) < p; });
         if (it == m_List.begin()) return false;
         CopyChapter(*(it - 1), info);
         if (pIndex) *pIndex = static_cast<int>(it - m_List.begin()) - 1;

@@ -107,15 +107,30 @@ std::wstring XmlTitle(const std::wstring &title) {
     out.reserve(title.size() + 16);
     for (const wchar_t c : title) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'\t': out += L"&#9;"; break;
-        case L'\n': out += L"&#10;"; break;
-        case L'\r': out += L"&#13;"; break;
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'\t':
+            out += L"&#9;";
+            break;
+        case L'\n':
+            out += L"&#10;";
+            break;
+        case L'\r':
+            out += L"&#13;";
+            break;
         case 0xFFFE:
-        case 0xFFFF: out.push_back(kReplacement); break;
-        default: out.push_back(IsControl(c) ? L' ' : c);
+        case 0xFFFF:
+            out.push_back(kReplacement);
+            break;
+        default:
+            out.push_back(IsControl(c) ? L' ' : c);
         }
     }
     return out;
@@ -198,8 +213,9 @@ bool ParseExportFormat(const std::wstring &name, ExportFormat &format) {
 std::vector<CChapterInfo> ExportOrder(const CChapterData &data) {
     std::vector<CChapterInfo> chapters(data.GetCount());
     for (size_t i = 0; i < chapters.size(); ++i) data.GetAt(static_cast<int>(i), chapters[i]);
-    std::stable_sort(chapters.begin(), chapters.end(),
-                     [](const CChapterInfo &a, const CChapterInfo &b) { return a.m_Time < b.m_Time; });
+    std::stable_sort(
+        chapters.begin(), chapters.end(),
+        [](const CChapterInfo &a, const CChapterInfo &b) { return a.m_Time < b.m_Time; });
     return chapters;
 }
 
@@ -208,10 +224,14 @@ std::wstring ChapterText(const CChapterData &data) { return TextLines(ExportOrde
 std::string ExportChapters(const CChapterData &data, ExportFormat format) {
     const std::vector<CChapterInfo> chapters = ExportOrder(data);
     switch (format) {
-    case ExportFormat::kOgm: return EncodeUtf8(Ogm(chapters));
-    case ExportFormat::kFfMetadata: return EncodeUtf8(FfMetadata(chapters));
-    case ExportFormat::kMatroska: return EncodeUtf8(Matroska(chapters));
-    case ExportFormat::kText: break;
+    case ExportFormat::kOgm:
+        return EncodeUtf8(Ogm(chapters));
+    case ExportFormat::kFfMetadata:
+        return EncodeUtf8(FfMetadata(chapters));
+    case ExportFormat::kMatroska:
+        return EncodeUtf8(Matroska(chapters));
+    case ExportFormat::kText:
+        break;
     }
     return EncodeUtf8(std::wstring(1, kByteOrderMark) + TextLines(chapters));
 }

@@ -21,7 +21,8 @@ const size_t kUnitsPerChapter = 64;
 
 enum ChapterKey { kTime, kPosLow, kPosHigh, kPowHigh, kText, kKeyCount };
 
-const wchar_t *const kKeyNames[kKeyCount] = {L"Time_", L"PosLow_", L"PosHigh_", L"PowHigh_", L"Text_"};
+const wchar_t *const kKeyNames[kKeyCount] = {L"Time_", L"PosLow_", L"PosHigh_", L"PowHigh_",
+                                             L"Text_"};
 const size_t kKeyLengths[kKeyCount] = {5, 7, 8, 8, 5};
 
 // The first entry of each key of one chapter; an entry without a name
@@ -51,7 +52,10 @@ bool ParseIndex(const wchar_t *digits, size_t length, DWORD &index) {
 class CChapterKeyCollector : public CIniVisitor {
 public:
     // Room for the chapters that text of this many units could hold.
-    explicit CChapterKeyCollector(size_t units) : m_InSettings(false), m_SeenSettings(false), m_Count() {
+    explicit CChapterKeyCollector(size_t units)
+        : m_InSettings(false),
+          m_SeenSettings(false),
+          m_Count() {
         m_Keys.reserve(std::min<size_t>(units / kUnitsPerChapter, kMaxChapterCount));
     }
 
@@ -173,9 +177,9 @@ void AppendTitle(std::wstring &out, const std::wstring &title) {
 // Whole-file read, bounded by kMaxChapterFileBytes. Returns false when there
 // is nothing to read: no file, no access, or a file over the limit.
 bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
-    win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    win::unique_hfile file(::CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
         error = ::GetLastError();
         return false;
@@ -233,8 +237,8 @@ void CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
     ParseIniText(text, keys);
     const INT count = static_cast<INT>(IniEntryInt(keys.Count(), 0));
     if (count <= 0) return;
-    const DWORD wanted = static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count)
-                                                                      : kMaxChapterCount;
+    const DWORD wanted =
+        static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count) : kMaxChapterCount;
     // Every chapter up to the count is added, keys or none, so the room is
     // taken once.
     data.m_List.reserve(data.m_List.size() + wanted);
@@ -278,7 +282,8 @@ bool CChapterFile::Read(const std::wstring &path, CChapterData &data, DWORD &err
     return true;
 }
 
-bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer) {
+bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
+                        CChapterFileWriter &writer) {
     if (path.empty()) return false;
     if (data.m_List.empty()) {
         const std::wstring target = ExtendedPath(path);
@@ -287,7 +292,8 @@ bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CCha
     if (data.GetCount() > kMaxChapterCount) return false;
     const std::wstring text = Format(data);
     if (text.size() > kMaxChapterFileBytes / sizeof(wchar_t)) return false;
-    return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), writer);
+    return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
+                           writer);
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {
@@ -312,7 +318,8 @@ std::wstring ChapterFolderOf(HMODULE module) {
 void GetChapterFilePath(const std::wstring &chapterFolder, const std::wstring &recordedPath,
                         std::wstring &chapterPath) {
     chapterPath.clear();
-    if (chapterFolder.empty() || chapterFolder.size() >= MAX_PATH || recordedPath.size() >= MAX_PATH)
+    if (chapterFolder.empty() || chapterFolder.size() >= MAX_PATH ||
+        recordedPath.size() >= MAX_PATH)
         return;
     WCHAR path[MAX_PATH] = {};
     ::lstrcpynW(path, chapterFolder.c_str(), MAX_PATH);

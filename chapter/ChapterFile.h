@@ -41,5 +41,6 @@ public:
     // error: ERROR_FILE_TOO_LARGE for a file over kMaxChapterFileBytes. Load
     // takes such a file as an empty list.
     static bool Read(const std::wstring &path, CChapterData &data, DWORD &error);
-    static bool Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer);
+    static bool Save(const CChapterData &data, const std::wstring &path,
+                     CChapterFileWriter &writer);
 };

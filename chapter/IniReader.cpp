@@ -8,7 +8,6 @@ const size_t kIntBufferSize = 30;
 
 bool IsLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
-
 // Names and values end at an embedded NUL: the profile functions keep them
 // as C strings.
 size_t CutAtNul(const wchar_t *text, size_t length) {
@@ -24,7 +23,8 @@ void TrimBlanks(const wchar_t *text, size_t &begin, size_t &end) {
 
 std::wstring DecodeCodePage(UINT codePage, const char *bytes, size_t size) {
     if (size == 0) return std::wstring();
-    const int length = ::MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), nullptr, 0);
+    const int length =
+        ::MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), nullptr, 0);
     if (length <= 0) return std::wstring();
     std::wstring text(static_cast<size_t>(length), L'\0');
     ::MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), &text[0], length);
@@ -58,19 +58,26 @@ UINT ParseProfileInt(const wchar_t *text, size_t n) {
     unsigned base = 10;
     if (n - i >= 2 && text[i] == L'0') {
         const wchar_t prefix = text[i + 1];
-        if (prefix == L'x') base = 16;
-        else if (prefix == L'o') base = 8;
-        else if (prefix == L'b') base = 2;
+        if (prefix == L'x')
+            base = 16;
+        else if (prefix == L'o')
+            base = 8;
+        else if (prefix == L'b')
+            base = 2;
         if (base != 10) i += 2;
     }
     UINT total = 0;
     for (; i < n; ++i) {
         const wchar_t c = text[i];
         unsigned digit;
-        if (c >= L'0' && c <= L'9') digit = c - L'0';
-        else if (c >= L'A' && c <= L'Z') digit = c - L'A' + 10;
-        else if (c >= L'a' && c <= L'z') digit = c - L'a' + 10;
-        else break;
+        if (c >= L'0' && c <= L'9')
+            digit = c - L'0';
+        else if (c >= L'A' && c <= L'Z')
+            digit = c - L'A' + 10;
+        else if (c >= L'a' && c <= L'z')
+            digit = c - L'a' + 10;
+        else
+            break;
         if (digit >= base) break;
         total = total * base + digit;
     }
@@ -151,7 +158,8 @@ namespace {
 void Unquote(const CIniEntry &entry, const wchar_t *&value, size_t &length, bool &quoted) {
     value = entry.m_Value;
     length = entry.m_ValueLength;
-    quoted = length >= 2 && (value[0] == L'"' || value[0] == L'\'') && value[length - 1] == value[0];
+    quoted =
+        length >= 2 && (value[0] == L'"' || value[0] == L'\'') && value[length - 1] == value[0];
     if (quoted) {
         ++value;
         length -= 2;

@@ -41,7 +41,9 @@ inline bool IsProfileBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f' || c == 0x1A;
 }
 
-inline wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+inline wchar_t FoldAscii(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+}
 
 // Section and key names compare with ASCII letters folded only: the profile
 // functions do not match other letters across case. Inline: a load compares

@@ -13,8 +13,8 @@ DWORD LastErrorOr(DWORD fallback) {
 
 bool WriteTemporary(const std::wstring &temporary, const void *data, DWORD size,
                     CChapterFileWriter &writer, DWORD &error) {
-    win::unique_hfile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::unique_hfile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         error = LastErrorOr(ERROR_WRITE_FAULT);
         return false;

@@ -15,7 +15,10 @@ const DWORD kPrevChapterWindowMs = 5000;
 }  // namespace
 
 CChapterCommands::CChapterCommands(CChapterDialog &editDlg, CChapterDialog &selectDlg)
-    : m_EditDlg(editDlg), m_SelectDlg(selectDlg), m_fLinked(false), m_LastPrevTick(0),
+    : m_EditDlg(editDlg),
+      m_SelectDlg(selectDlg),
+      m_fLinked(false),
+      m_LastPrevTick(0),
       m_CurrentIndex(0) {}
 
 bool CChapterCommands::EnsureLinked() {

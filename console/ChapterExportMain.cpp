@@ -56,7 +56,8 @@ std::wstring Reason(DWORD error) {
 }
 
 int Fail(const std::wstring &what, const std::wstring &path, DWORD error) {
-    WriteError(std::wstring(kProgram) + L": " + what + L" \"" + path + L"\": " + Reason(error) + L"\n");
+    WriteError(std::wstring(kProgram) + L": " + what + L" \"" + path + L"\": " + Reason(error) +
+               L"\n");
     return kExitFileFailed;
 }
 
@@ -73,7 +74,8 @@ int Run(int argc, wchar_t **argv) {
     const std::wstring input = argv[2], output = argv[3];
     CChapterData chapters;
     DWORD error = ERROR_SUCCESS;
-    if (!CChapterFile::Read(input, chapters, error)) return Fail(L"cannot read chapter file", input, error);
+    if (!CChapterFile::Read(input, chapters, error))
+        return Fail(L"cannot read chapter file", input, error);
     CChapterFileWriter writer;
     if (!ExportChapterFile(chapters, format, output, writer, &error))
         return Fail(L"cannot write output file", output, error);

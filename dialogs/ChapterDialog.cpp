@@ -42,15 +42,18 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
             pThis->Unbind();
             return TRUE;
         }
-        if (msg == WM_NOTIFY && pThis->m_ListView.IsDeleteAllNotice(reinterpret_cast<const NMHDR *>(lParam))) {
+        if (msg == WM_NOTIFY &&
+            pThis->m_ListView.IsDeleteAllNotice(reinterpret_cast<const NMHDR *>(lParam))) {
             // TRUE: no LVN_DELETEITEM for each item follows.
             ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, TRUE);
             return TRUE;
         }
         // The default handling goes on after this (FALSE).
         if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) pThis->RememberFocus();
-        if (msg == WM_CONTEXTMENU) return pThis->OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
-        if (msg == WM_NOTIFY && pThis->OnListKey(reinterpret_cast<const NMHDR *>(lParam))) return TRUE;
+        if (msg == WM_CONTEXTMENU)
+            return pThis->OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
+        if (msg == WM_NOTIFY && pThis->OnListKey(reinterpret_cast<const NMHDR *>(lParam)))
+            return TRUE;
         return pThis->HandleMessage(msg, wParam, lParam);
     });
 }
@@ -115,7 +118,8 @@ BOOL CChapterDialog::OnContextMenu(HWND hWindow, LPARAM point) {
 // same press is let pass; any other key on the list ends that wait.
 bool CChapterDialog::OnListKey(const NMHDR *pHeader) {
     const HWND hList = m_ListView.GetList();
-    if (pHeader == nullptr || hList == nullptr || pHeader->hwndFrom != hList || pHeader->code != LVN_KEYDOWN)
+    if (pHeader == nullptr || hList == nullptr || pHeader->hwndFrom != hList ||
+        pHeader->code != LVN_KEYDOWN)
         return false;
     const bool menuKey = reinterpret_cast<const NMLVKEYDOWN *>(pHeader)->wVKey == VK_APPS;
     m_fMenuKeyEcho = menuKey;

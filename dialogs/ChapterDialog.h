@@ -60,8 +60,8 @@ protected:
     // taking the keys from the host.
     virtual BOOL OnInitDialog() { return FALSE; }
     // Enter pressed with the focus on focus (this dialog or one of its
-    // controls: the window the key was sent to). True when handled here; false leaves it to the dialog
-    // manager, which gives the default button's command.
+    // controls: the window the key was sent to). True when handled here; false leaves it to the
+    // dialog manager, which gives the default button's command.
     virtual bool OnEnterKey(HWND /*focus*/) { return false; }
     virtual INT_PTR HandleMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
         return FALSE;

@@ -109,8 +109,9 @@ void CChapterListView::MakeRoomForOne() {
 }
 
 void CChapterListView::FreeChapter(const CChapterInfo *pInfo) {
-    const auto owner = std::find_if(m_Chapters.begin(), m_Chapters.end(),
-                                    [pInfo](const std::unique_ptr<CChapterInfo> &p) { return p.get() == pInfo; });
+    const auto owner =
+        std::find_if(m_Chapters.begin(), m_Chapters.end(),
+                     [pInfo](const std::unique_ptr<CChapterInfo> &p) { return p.get() == pInfo; });
     if (owner == m_Chapters.end()) return;
     std::swap(*owner, m_Chapters.back());
     m_Chapters.pop_back();

@@ -23,7 +23,10 @@ public:
     // The list is control listId of the dialog; setButtonId is the button
     // that follows the selection, or 0 when the dialog has none.
     CChapterListView(int listId, int setButtonId)
-        : m_ListId(listId), m_SetButtonId(setButtonId), m_hList(nullptr), m_hSetButton(nullptr) {}
+        : m_ListId(listId),
+          m_SetButtonId(setButtonId),
+          m_hList(nullptr),
+          m_hSetButton(nullptr) {}
     virtual ~CChapterListView() {}
     CChapterListView(const CChapterListView &) = delete;
     CChapterListView &operator=(const CChapterListView &) = delete;

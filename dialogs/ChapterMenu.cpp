@@ -27,8 +27,8 @@ const DWORD kPathUnits = 32768;
 
 class CSaveDialogChooser : public CExportFileChooser {
 public:
-    bool Choose(HWND hOwner, const std::wstring &folder, const std::wstring &name, std::wstring &path,
-                ExportFormat &format) override {
+    bool Choose(HWND hOwner, const std::wstring &folder, const std::wstring &name,
+                std::wstring &path, ExportFormat &format) override {
         std::vector<WCHAR> file(kPathUnits, L'\0');
         ::lstrcpynW(file.data(), name.c_str(), kPathUnits);
         OPENFILENAMEW ofn = {};
@@ -121,7 +121,8 @@ void Export(HWND hDlg, const CChapterData &chapters, const std::wstring &chapter
     ExportFormat format = ExportFormat::kOgm;
     if (!chooser.Choose(LiveWindow(hDlg), folder, name, path, format)) return;
     CChapterFileWriter writer;
-    if (!ExportChapterFile(chapters, format, path, writer)) SayFailed(hDlg, caption, kExportFailed + path);
+    if (!ExportChapterFile(chapters, format, path, writer))
+        SayFailed(hDlg, caption, kExportFailed + path);
 }
 
 // Below the selected item from the keyboard, kept inside the list; the
@@ -135,9 +136,12 @@ POINT MenuPoint(HWND hList, int selected, LPARAM point) {
     pt.y = client.top;
     RECT item = {};
     item.left = LVIR_BOUNDS;
-    if (selected >= 0 && ::SendMessageW(hList, LVM_GETITEMRECT, selected, reinterpret_cast<LPARAM>(&item))) {
+    if (selected >= 0 &&
+        ::SendMessageW(hList, LVM_GETITEMRECT, selected, reinterpret_cast<LPARAM>(&item))) {
         pt.x = item.left > client.left ? item.left : client.left;
-        pt.y = item.bottom < client.top ? client.top : item.bottom > client.bottom ? client.bottom : item.bottom;
+        pt.y = item.bottom < client.top      ? client.top
+               : item.bottom > client.bottom ? client.bottom
+                                             : item.bottom;
     }
     ::ClientToScreen(hList, &pt);
     return pt;
@@ -163,8 +167,9 @@ void CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstr
     const UINT state = chapters.GetCount() > 0 ? MF_ENABLED : MF_GRAYED;
     ::AppendMenuW(menu.get(), MF_STRING | state, kCopy, kCopyText);
     ::AppendMenuW(menu.get(), MF_STRING | state, kExport, kExportText);
-    const int chosen = static_cast<int>(::TrackPopupMenu(
-        menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, pt.x, pt.y, 0, hDlg, nullptr));
+    const int chosen = static_cast<int>(
+        ::TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
+                         pt.x, pt.y, 0, hDlg, nullptr));
     menu.reset();
 
     if (chosen == kCopy && !PutOnClipboard(LiveWindow(hDlg), ChapterText(chapters)))

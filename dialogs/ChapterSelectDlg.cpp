@@ -7,7 +7,9 @@
 CDialogOwner *CChapterSelectDlg::s_pOwner = nullptr;
 
 CChapterSelectDlg::CChapterSelectDlg()
-    : CChapterDialog(IDD_CHAPTER_SELECT, s_pOwner, IDC_SELECT_LIST, 0), m_rcDialog(), m_rcList() {}
+    : CChapterDialog(IDD_CHAPTER_SELECT, s_pOwner, IDC_SELECT_LIST, 0),
+      m_rcDialog(),
+      m_rcList() {}
 
 BOOL CChapterSelectDlg::OnInitDialog() {
     ::GetClientRect(m_hDlg.get(), &m_rcDialog);
@@ -45,11 +47,11 @@ INT_PTR CChapterSelectDlg::OnNotify(const NMHDR *pHeader) {
 void CChapterSelectDlg::OnSize(int clientWidth, int clientHeight) {
     const HWND hList = m_ListView.GetList();
     if (hList == nullptr) return;
-    int width = (m_rcList.right - m_rcList.left) + clientWidth - (m_rcDialog.right - m_rcDialog.left);
+    int width =
+        (m_rcList.right - m_rcList.left) + clientWidth - (m_rcDialog.right - m_rcDialog.left);
     int height =
         (m_rcList.bottom - m_rcList.top) + clientHeight - (m_rcDialog.bottom - m_rcDialog.top);
     if (width < 0) width = 0;
     if (height < 0) height = 0;
-    ::SetWindowPos(hList, nullptr, 0, 0, width, height,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(hList, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

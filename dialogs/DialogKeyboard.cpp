@@ -14,8 +14,8 @@ bool CDialogKeyboard::Install(CChapterDialog *pFirst, CChapterDialog *pSecond) {
     m_pDialogs[1] = pSecond;
     if (!m_hHook) {
         // A thread hook with no module: the procedure is in this process.
-        m_hHook.reset(::SetWindowsHookExW(WH_GETMESSAGE, GetMessageProc, nullptr,
-                                          ::GetCurrentThreadId()));
+        m_hHook.reset(
+            ::SetWindowsHookExW(WH_GETMESSAGE, GetMessageProc, nullptr, ::GetCurrentThreadId()));
     }
     if (m_hHook) s_pInstalled = this;
     return m_hHook.is_valid();

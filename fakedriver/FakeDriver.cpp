@@ -48,10 +48,9 @@ win::unique_hfile CreateBackingFile() {
     WCHAR path[MAX_PATH] = {};
     if (::GetTempPathW(MAX_PATH, folder) == 0 || ::GetTempFileNameW(folder, L"fdm", 0, path) == 0)
         return win::unique_hfile();
-    return win::unique_hfile(::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                           CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                                           nullptr));
+    return win::unique_hfile(
+        ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
 }  // namespace
@@ -109,9 +108,9 @@ bool CFakeDriver::CreateMapping(DWORD size, Backing backing, win::unique_hfile &
         if (!file) return false;
         hBacking = file.get();
     }
-    mapping.reset(KeepIfNew(::CreateFileMappingW(hBacking, nullptr, PAGE_READWRITE, 0, size,
-                                                 MappingName().c_str()),
-                            m_fTakeOver));
+    mapping.reset(KeepIfNew(
+        ::CreateFileMappingW(hBacking, nullptr, PAGE_READWRITE, 0, size, MappingName().c_str()),
+        m_fTakeOver));
     if (!mapping) return false;
     view.reset(::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, size));
     return view.is_valid();
@@ -132,7 +131,8 @@ bool CFakeDriver::Create(DWORD objects, DWORD mappingSize, Backing backing) {
     }
     if ((objects & OBJECT_EVENT) && !HasEvent()) {
         // Auto-reset: each signal wakes the driver once.
-        event.reset(KeepIfNew(::CreateEventW(nullptr, FALSE, FALSE, EventName().c_str()), m_fTakeOver));
+        event.reset(
+            KeepIfNew(::CreateEventW(nullptr, FALSE, FALSE, EventName().c_str()), m_fTakeOver));
         if (!event) return false;
     }
     if (view) {
@@ -219,7 +219,8 @@ bool CFakeDriver::WriteFileNameRaw(const WCHAR *units, size_t count) {
 
 bool CFakeDriver::GetFileName(std::wstring &name) const {
     WCHAR units[FILENAME_UNITS] = {};
-    if (!Access(OFFSET_FILENAME, sizeof(units), [&](const BYTE *p) { memcpy(units, p, sizeof(units)); }))
+    if (!Access(OFFSET_FILENAME, sizeof(units),
+                [&](const BYTE *p) { memcpy(units, p, sizeof(units)); }))
         return false;
     size_t length = 0;
     while (length < FILENAME_UNITS && units[length] != L'\0') ++length;

@@ -53,9 +53,9 @@ bool ITavrel::Open(DWORD processId) {
     // A failed Open leaves the link empty, whatever it held before.
     Close();
 
-    const HANDLE hMapping = ::OpenFileMappingW(
-        FILE_MAP_ALL_ACCESS, FALSE,
-        tavrel::FormatObjectName(tavrel::MAPPING_BASE_NAME, processId).c_str());
+    const HANDLE hMapping =
+        ::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE,
+                           tavrel::FormatObjectName(tavrel::MAPPING_BASE_NAME, processId).c_str());
     if (hMapping == nullptr) return false;
     win::unique_hfile mapping(hMapping);
 
@@ -63,14 +63,14 @@ bool ITavrel::Open(DWORD processId) {
         ::MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(DriverSharedBlock)));
     if (!view) return false;
 
-    win::unique_handle mutex(::OpenMutexW(
-        MUTEX_ALL_ACCESS, FALSE,
-        tavrel::FormatObjectName(tavrel::MUTEX_BASE_NAME, processId).c_str()));
+    win::unique_handle mutex(
+        ::OpenMutexW(MUTEX_ALL_ACCESS, FALSE,
+                     tavrel::FormatObjectName(tavrel::MUTEX_BASE_NAME, processId).c_str()));
     if (!mutex) return false;
 
-    win::unique_handle event(::OpenEventW(
-        EVENT_ALL_ACCESS, FALSE,
-        tavrel::FormatObjectName(tavrel::EVENT_BASE_NAME, processId).c_str()));
+    win::unique_handle event(
+        ::OpenEventW(EVENT_ALL_ACCESS, FALSE,
+                     tavrel::FormatObjectName(tavrel::EVENT_BASE_NAME, processId).c_str()));
     if (!event) return false;
 
     m_hMapping = std::move(mapping);

@@ -80,9 +80,7 @@ public:
 
 private:
     CLock Acquire() const { return CLock(m_hMutex.get()); }
-    DriverSharedBlock *Block() const {
-        return static_cast<DriverSharedBlock *>(m_pBlock.get());
-    }
+    DriverSharedBlock *Block() const { return static_cast<DriverSharedBlock *>(m_pBlock.get()); }
 
     win::unique_handle m_hEvent;
     win::unique_handle m_hMutex;

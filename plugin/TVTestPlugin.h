@@ -32,10 +32,10 @@ struct CommandInfo {
 
 struct PluginParam;
 
-typedef LRESULT(WINAPI *MessageCallbackFunc)(PluginParam *pParam, UINT Message,
-                                            LPARAM lParam1, LPARAM lParam2);
-typedef LRESULT(WINAPI *EventCallbackFunc)(UINT Event, LPARAM lParam1,
-                                          LPARAM lParam2, void *pClientData);
+typedef LRESULT(WINAPI *MessageCallbackFunc)(PluginParam *pParam, UINT Message, LPARAM lParam1,
+                                             LPARAM lParam2);
+typedef LRESULT(WINAPI *EventCallbackFunc)(UINT Event, LPARAM lParam1, LPARAM lParam2,
+                                           void *pClientData);
 
 // Host parameter block: the plug-in reads words 0 and 1 only.
 struct PluginParam {

@@ -16,8 +16,7 @@ const TVTest::CommandInfo kCommands[] = {
 
 }  // namespace
 
-CTavrelChapter::CTavrelChapter()
-    : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {}
+CTavrelChapter::CTavrelChapter() : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {}
 
 CTavrelChapter::~CTavrelChapter() {}
 

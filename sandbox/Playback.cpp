@@ -18,8 +18,7 @@ const SampleRecording *SampleRecordings(size_t &count) {
     return kRecordings;
 }
 
-CPlayback::CPlayback()
-    : m_Index(0), m_Length(0), m_Position(0), m_fPlaying(false), m_LastTick(0) {}
+CPlayback::CPlayback() : m_Index(0), m_Length(0), m_Position(0), m_fPlaying(false), m_LastTick(0) {}
 
 void CPlayback::Choose(size_t index) {
     size_t count = 0;

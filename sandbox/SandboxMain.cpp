@@ -66,7 +66,8 @@ bool ParseOptions(Options &options, std::wstring &error) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int showCommand) {
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX icc = {sizeof(icc),
+                                ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&icc);
 
     Options options;
@@ -78,7 +79,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int showCommand) {
     if (!options.ShotFolder.empty()) ::CreateDirectoryW(options.ShotFolder.c_str(), nullptr);
 
     CSandboxWindow window;
-    const bool ready = window.Create(options.PluginFolder, options.Tour ? SW_SHOWNORMAL : showCommand);
+    const bool ready =
+        window.Create(options.PluginFolder, options.Tour ? SW_SHOWNORMAL : showCommand);
     if (window.Window() == nullptr) return 1;
 
     std::unique_ptr<CTour> pTour;

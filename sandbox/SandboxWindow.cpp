@@ -92,9 +92,9 @@ bool CSandboxWindow::Create(const std::wstring &pluginFolder, int showCommand) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kWindowClass;
     ::RegisterClassExW(&wc);
-    const HWND hwnd = ::CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, 680, 600, nullptr, nullptr,
-                                        wc.hInstance, this);
+    const HWND hwnd =
+        ::CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                          CW_USEDEFAULT, 680, 600, nullptr, nullptr, wc.hInstance, this);
     if (hwnd == nullptr) {
         m_LoadError = L"The main window could not be created.";
         return false;
@@ -128,7 +128,8 @@ bool CSandboxWindow::Create(const std::wstring &pluginFolder, int showCommand) {
 bool CSandboxWindow::LoadPlugin(const std::wstring &pluginFolder) {
     const std::wstring built = CTestHost::FindBuiltPlugin();
     if (built.empty()) {
-        m_LoadError = L"Tavrel_Chapter.tvtp was not found beside the sandbox or in the folder above.";
+        m_LoadError =
+            L"Tavrel_Chapter.tvtp was not found beside the sandbox or in the folder above.";
         return false;
     }
     if (!m_pHost->Load(built, pluginFolder)) {
@@ -139,8 +140,8 @@ bool CSandboxWindow::LoadPlugin(const std::wstring &pluginFolder) {
     Log(L"Plug-in interface version " + std::to_wstring(m_pHost->GetVersion()));
     TVTest::PluginInfo info = {};
     if (m_pHost->GetPluginInfo(&info)) {
-        Log(std::wstring(L"Plug-in: ") + (info.pszPluginName ? info.pszPluginName : L"") +
-            L" - " + (info.pszDescription ? info.pszDescription : L""));
+        Log(std::wstring(L"Plug-in: ") + (info.pszPluginName ? info.pszPluginName : L"") + L" - " +
+            (info.pszDescription ? info.pszDescription : L""));
     }
     m_fInitialized = m_pHost->Start();
     if (!m_fInitialized) {
@@ -162,8 +163,8 @@ void CSandboxWindow::ReadRegisteredCommands() {
         }
     }
     for (const HostCommand &command : m_pHost->Commands())
-        Log(L"Command " + std::to_wstring(command.ID) + L" bound as " + command.Key + L", shown as " +
-            command.ShownName);
+        Log(L"Command " + std::to_wstring(command.ID) + L" bound as " + command.Key +
+            L", shown as " + command.ShownName);
 }
 
 void CSandboxWindow::BuildMenu() {
@@ -210,18 +211,12 @@ void CSandboxWindow::BuildMenu() {
 
 void CSandboxWindow::BuildAccelerators() {
     ACCEL keys[] = {
-        {FVIRTKEY, VK_SPACE, ID_PLAY_PAUSE},
-        {FVIRTKEY, 'X', ID_STOP},
-        {FVIRTKEY, VK_LEFT, ID_BACK},
-        {FVIRTKEY, VK_RIGHT, ID_FORWARD},
-        {FVIRTKEY, VK_HOME, ID_START},
-        {FVIRTKEY, VK_F2, ID_ENABLE},
-        {FVIRTKEY, 'C', ID_DRIVER_CLOSE},
-        {FVIRTKEY, 'O', ID_DRIVER_OPEN},
-        {FVIRTKEY, 'N', ID_COMMAND + 1},
-        {FVIRTKEY, 'P', ID_COMMAND + 2},
-        {FVIRTKEY, 'E', ID_COMMAND + 3},
-        {FVIRTKEY, 'S', ID_COMMAND + 4},
+        {FVIRTKEY, VK_SPACE, ID_PLAY_PAUSE}, {FVIRTKEY, 'X', ID_STOP},
+        {FVIRTKEY, VK_LEFT, ID_BACK},        {FVIRTKEY, VK_RIGHT, ID_FORWARD},
+        {FVIRTKEY, VK_HOME, ID_START},       {FVIRTKEY, VK_F2, ID_ENABLE},
+        {FVIRTKEY, 'C', ID_DRIVER_CLOSE},    {FVIRTKEY, 'O', ID_DRIVER_OPEN},
+        {FVIRTKEY, 'N', ID_COMMAND + 1},     {FVIRTKEY, 'P', ID_COMMAND + 2},
+        {FVIRTKEY, 'E', ID_COMMAND + 3},     {FVIRTKEY, 'S', ID_COMMAND + 4},
     };
     m_Accelerators.reset(::CreateAcceleratorTableW(keys, sizeof(keys) / sizeof(keys[0])));
 }
@@ -230,7 +225,8 @@ HWND CSandboxWindow::AddControl(const WCHAR *className, const WCHAR *text, DWORD
     const HWND control = ::CreateWindowExW(
         0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, Window(),
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
-    if (control != nullptr) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_Font.get()), FALSE);
+    if (control != nullptr)
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_Font.get()), FALSE);
     return control;
 }
 
@@ -263,10 +259,9 @@ void CSandboxWindow::CreateControls() {
         AddControl(L"BUTTON", text.c_str(), BS_PUSHBUTTON | WS_TABSTOP, IDC_COMMAND_BUTTON + id);
     }
     AddControl(L"STATIC", L"Log:", SS_LEFT, IDC_LOG_LABEL);
-    const HWND log = AddControl(L"LISTBOX", L"",
-                                WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT |
-                                    LBS_NOSEL,
-                                IDC_LOG);
+    const HWND log =
+        AddControl(L"LISTBOX", L"",
+                   WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOSEL, IDC_LOG);
     ::SendMessageW(log, LB_SETHORIZONTALEXTENT, 1600, 0);
     for (const std::wstring &line : m_LogLines)
         ::SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
@@ -295,8 +290,8 @@ void CSandboxWindow::Layout(int width, int height) {
     place(IDC_ENABLED, margin + 10, 126, 200, 22);
     const int buttonWidth = (inner - 20 - 3 * 6) / COMMAND_COUNT;
     for (int id = 1; id <= COMMAND_COUNT; ++id)
-        place(IDC_COMMAND_BUTTON + id, margin + 10 + (id - 1) * (buttonWidth + 6), 154,
-              buttonWidth, 30);
+        place(IDC_COMMAND_BUTTON + id, margin + 10 + (id - 1) * (buttonWidth + 6), 154, buttonWidth,
+              30);
     place(IDC_LOG_LABEL, margin, 202, 200, 18);
     place(IDC_LOG, margin, 222, inner, height - 222 - 34);
     place(IDC_FOLDER, margin, height - 26, inner, 20);
@@ -325,7 +320,8 @@ void CSandboxWindow::PlaceDialogs() {
         int left = main.right + gap;
         if (left + width > monitor.rcWork.right) left = monitor.rcWork.right - width;
         if (left < monitor.rcWork.left) left = monitor.rcWork.left;
-        ::SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(dialog, nullptr, left, top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         top += rc.bottom - rc.top + gap;
     }
 }
@@ -516,7 +512,8 @@ void CSandboxWindow::UpdatePluginControls() {
     ::EnableWindow(::GetDlgItem(hwnd, IDC_ENABLED), m_fInitialized);
     for (int id = 1; id <= COMMAND_COUNT; ++id)
         ::EnableWindow(::GetDlgItem(hwnd, IDC_COMMAND_BUTTON + id), m_fInitialized);
-    ::CheckMenuItem(::GetMenu(hwnd), ID_ENABLE, MF_BYCOMMAND | (m_fEnabled ? MF_CHECKED : MF_UNCHECKED));
+    ::CheckMenuItem(::GetMenu(hwnd), ID_ENABLE,
+                    MF_BYCOMMAND | (m_fEnabled ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CSandboxWindow::OnCommand(int id, int code) {
@@ -530,7 +527,8 @@ void CSandboxWindow::OnCommand(int id, int code) {
         switch (id) {
         case IDC_RECORDING:
             if (code == CBN_SELCHANGE) {
-                const LRESULT chosen = ::SendDlgItemMessageW(Window(), IDC_RECORDING, CB_GETCURSEL, 0, 0);
+                const LRESULT chosen =
+                    ::SendDlgItemMessageW(Window(), IDC_RECORDING, CB_GETCURSEL, 0, 0);
                 if (chosen >= 0) ChooseRecording(static_cast<size_t>(chosen));
             }
             break;
@@ -621,7 +619,8 @@ void CSandboxWindow::Shutdown() {
 LRESULT CALLBACK CSandboxWindow::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CSandboxWindow *pThis = nullptr;
     if (message == WM_NCCREATE) {
-        pThis = static_cast<CSandboxWindow *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        pThis = static_cast<CSandboxWindow *>(
+            reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
         pThis->m_Window.reset(hwnd);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pThis));
     } else {

@@ -63,8 +63,8 @@ bool SaveWindowsBitmap(const std::vector<HWND> &windows, const std::wstring &pat
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
     void *pBits = nullptr;
-    sandbox::unique_gdiobj bitmap(::CreateDIBSection(memory.get(), reinterpret_cast<BITMAPINFO *>(&header),
-                                            DIB_RGB_COLORS, &pBits, nullptr, 0));
+    sandbox::unique_gdiobj bitmap(::CreateDIBSection(
+        memory.get(), reinterpret_cast<BITMAPINFO *>(&header), DIB_RGB_COLORS, &pBits, nullptr, 0));
     if (!bitmap || pBits == nullptr) return false;
     const HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
     ::PatBlt(memory.get(), 0, 0, width, height, WHITENESS);
@@ -74,8 +74,9 @@ bool SaveWindowsBitmap(const std::vector<HWND> &windows, const std::wstring &pat
         ::GetWindowRect(hwnd, &window);
         CWindowDc source(hwnd);
         copied = copied && source.get() != nullptr &&
-                 ::BitBlt(memory.get(), window.left - rc.left, window.top - rc.top, window.right - window.left,
-                          window.bottom - window.top, source.get(), 0, 0, SRCCOPY);
+                 ::BitBlt(memory.get(), window.left - rc.left, window.top - rc.top,
+                          window.right - window.left, window.bottom - window.top, source.get(), 0,
+                          0, SRCCOPY);
     }
     ::GdiFlush();
     ::SelectObject(memory.get(), old);

@@ -33,7 +33,8 @@ std::wstring ListText(HWND list, int item, int subItem) {
 }
 
 int SelectedItem(HWND list) {
-    return static_cast<int>(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return static_cast<int>(
+        ::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 void SelectItem(HWND list, int item) {
@@ -106,13 +107,14 @@ std::wstring RecordingName(const std::wstring &path) {
 }
 
 std::string ReadUtf8(const std::wstring &path) {
-    win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     std::string text;
     if (!file) return text;
     char buffer[4096];
     DWORD read = 0;
-    while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) text.append(buffer, read);
+    while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        text.append(buffer, read);
     return text;
 }
 
@@ -191,9 +193,11 @@ void CTour::AddSteps() {
                                return Fail(L"the edit dialog stayed open after saving");
                            WCHAR path[MAX_PATH] = {};
                            ::lstrcpynW(path, w.ChapterFolder().c_str(), MAX_PATH);
-                           ::PathAppendW(path, ::PathFindFileNameW(w.Playback().FileName().c_str()));
+                           ::PathAppendW(path,
+                                         ::PathFindFileNameW(w.Playback().FileName().c_str()));
                            ::PathRenameExtensionW(path, L".ini");
-                           if (!::PathFileExistsW(path)) return Fail(L"no chapter file was written");
+                           if (!::PathFileExistsW(path))
+                               return Fail(L"no chapter file was written");
                            w.Log(std::wstring(L"Chapter file saved: ") + path);
                            return Result::Done;
                        }});
@@ -205,7 +209,8 @@ void CTour::AddSteps() {
                            if (ListCount(list) != static_cast<int>(tour::kChapterCount))
                                return Fail(L"the select dialog lists the wrong number of chapters");
                            for (size_t i = 0; i < tour::kChapterCount; ++i)
-                               if (ListText(list, static_cast<int>(i), 1) != tour::kChapters[i].Title)
+                               if (ListText(list, static_cast<int>(i), 1) !=
+                                   tour::kChapters[i].Title)
                                    return Fail(L"the select dialog shows a wrong title");
                            return Result::Done;
                        }});
@@ -230,8 +235,9 @@ void CTour::AddSteps() {
     m_Steps.push_back({L"stop playback", [&w, this]() {
                            w.StopPlayback();
                            // The host sends nothing for a stop.
-                           return IsShown(w.SelectDialog()) ? Result::Done
-                                                            : Fail(L"stopping closed the select dialog");
+                           return IsShown(w.SelectDialog())
+                                      ? Result::Done
+                                      : Fail(L"stopping closed the select dialog");
                        }});
     m_Steps.push_back({L"close the driver", [&w, this]() {
                            w.CloseDriver();
@@ -260,7 +266,8 @@ void CTour::AddChapterSteps(size_t index) {
                        }});
     // A few ticks of playing, so that the chapter lands where playback has
     // got to rather than where it was put.
-    m_Steps.push_back({L"let it play", [this]() { return m_Waits < 3 ? Result::Wait : Result::Done; }});
+    m_Steps.push_back(
+        {L"let it play", [this]() { return m_Waits < 3 ? Result::Wait : Result::Done; }});
     m_Steps.push_back({L"add a chapter", [&w, this, item]() {
                            // Read here, on the thread that also moves playback: nothing
                            // changes the driver's block between this and the click.
@@ -296,7 +303,8 @@ void CTour::AddExportSteps() {
     CSandboxWindow &w = m_Window;
     m_Steps.push_back({L"right-click a chapter", [&w, this]() {
                            const HWND list = ::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST);
-                           return RightClickItem(list, 1) ? Result::Done : Fail(L"the item has no place");
+                           return RightClickItem(list, 1) ? Result::Done
+                                                          : Fail(L"the item has no place");
                        }});
     m_Steps.push_back({L"the context menu opens", [this]() {
                            const HWND menu = system_windows::FindPopupMenu();
@@ -304,7 +312,8 @@ void CTour::AddExportSteps() {
                            const std::vector<system_windows::MenuItem> items =
                                system_windows::PopupMenuItems(menu);
                            if (items.size() != 2 || items[0].text != L"チャプターをコピー" ||
-                               items[1].text != L"エクスポート..." || !items[0].enabled || !items[1].enabled)
+                               items[1].text != L"エクスポート..." || !items[0].enabled ||
+                               !items[1].enabled)
                                return Fail(L"the menu holds other items");
                            return Result::Done;
                        }});
@@ -338,12 +347,14 @@ void CTour::AddExportSteps() {
                            return Result::Done;
                        }});
     m_Steps.push_back({L"the export is written", [&w, this]() {
-                           if (system_windows::FindSaveDialog(w.SelectDialog()) != nullptr || !::PathFileExistsW(m_ExportPath.c_str()))
+                           if (system_windows::FindSaveDialog(w.SelectDialog()) != nullptr ||
+                               !::PathFileExistsW(m_ExportPath.c_str()))
                                return Result::Wait;
                            const std::string xml = ReadUtf8(m_ExportPath);
                            for (size_t i = 0; i < tour::kChapterCount; ++i) {
-                               const std::string title =
-                                   "<ChapterString>" + Utf8(tour::kChapters[i].Title) + "</ChapterString>";
+                               const std::string title = "<ChapterString>" +
+                                                         Utf8(tour::kChapters[i].Title) +
+                                                         "</ChapterString>";
                                if (xml.find(title) == std::string::npos)
                                    return Fail(L"the export lacks a chapter: " + m_ExportPath);
                            }
@@ -417,7 +428,8 @@ void CTour::Finish(bool completed) {
     if (m_fFinished) return;
     m_fFinished = true;
     m_Window.SetTicker(0, nullptr);
-    m_Window.Log(completed ? std::wstring(L"The tour completed") : L"The tour failed: " + m_Failure);
+    m_Window.Log(completed ? std::wstring(L"The tour completed")
+                           : L"The tour failed: " + m_Failure);
     WriteReport(completed);
     m_Window.Close(completed ? 0 : 1);
 }
@@ -426,8 +438,8 @@ void CTour::WriteReport(bool completed) const {
     std::string text;
     for (const std::wstring &line : m_Window.LogLines()) text += "log " + Utf8(line) + "\n";
     for (const Added &added : m_Added) {
-        text += "chapter " + std::to_string(added.PosLow) + " " + std::to_string(added.PosHigh) + " " +
-                std::to_string(added.Time) + "\n";
+        text += "chapter " + std::to_string(added.PosLow) + " " + std::to_string(added.PosHigh) +
+                " " + std::to_string(added.Time) + "\n";
     }
     text += completed ? std::string("completed\n") : "failed " + Utf8(m_Failure) + "\n";
     win::unique_hfile file(::CreateFileW(m_ReportPath.c_str(), GENERIC_WRITE, 0, nullptr,

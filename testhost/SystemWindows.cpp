@@ -36,7 +36,9 @@ BOOL CALLBACK OnSaveWindow(HWND hwnd, LPARAM lParam) {
     return FALSE;
 }
 
-int NameBox(HWND save) { return ::GetDlgItem(save, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit; }
+int NameBox(HWND save) {
+    return ::GetDlgItem(save, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit;
+}
 
 }  // namespace
 
@@ -97,10 +99,13 @@ void AnswerSaveDialog(HWND save, int type, const std::wstring &name) {
     ::SendMessageW(combo, CB_SETCURSEL, type, 0);
     // As a choice from the drop-down list ends: the selection changes, then
     // is confirmed.
-    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(combo));
+    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELENDOK),
+                   reinterpret_cast<LPARAM>(combo));
     ::SetDlgItemTextW(save, NameBox(save), name.c_str());
-    ::PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
+    ::PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
 }
 
 }  // namespace system_windows

@@ -34,8 +34,8 @@ CTestHost::CTestHost() : CTestHost(static_cast<HWND>(nullptr)) {
     wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     ::RegisterClassW(&wc);  // fails harmlessly when registered already
-    m_hwndMain = ::CreateWindowExW(0, kMainClass, L"Test host", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                                   480, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    m_hwndMain = ::CreateWindowExW(0, kMainClass, L"Test host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                                   nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     m_Block.Param.hwndApp = m_hwndMain;
     m_fOwnsMain = true;
 }
@@ -67,7 +67,8 @@ CTestHost::~CTestHost() {
 LRESULT CALLBACK CTestHost::MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         const CREATESTRUCTW *pCreate = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pCreate->lpCreateParams));
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(pCreate->lpCreateParams));
     }
     CTestHost *pHost = reinterpret_cast<CTestHost *>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (pHost != nullptr && msg == WM_DESTROY) {
@@ -207,8 +208,8 @@ bool CTestHost::IsShortcut(const MSG &msg) const {
     if (!m_Shortcuts || !IsKeyMessage(msg.message)) return false;
     if (msg.hwnd != nullptr) {
         MSG copy = msg;
-        const LRESULT code = ::SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam,
-                                            reinterpret_cast<LPARAM>(&copy));
+        const LRESULT code =
+            ::SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&copy));
         if (code & (DLGC_WANTCHARS | DLGC_WANTARROWS)) return false;
     }
     return m_Shortcuts(msg);
@@ -223,7 +224,8 @@ bool CTestHost::IsOwnDialogMessage(MSG &msg) const {
 }
 
 void CTestHost::RemoveOwnDialog(HWND hwnd) {
-    m_OwnDialogs.erase(std::remove(m_OwnDialogs.begin(), m_OwnDialogs.end(), hwnd), m_OwnDialogs.end());
+    m_OwnDialogs.erase(std::remove(m_OwnDialogs.begin(), m_OwnDialogs.end(), hwnd),
+                       m_OwnDialogs.end());
 }
 
 void CTestHost::ProcessMessage(MSG &msg) {
@@ -272,12 +274,13 @@ void CTestHost::RecordCommands(const TVTest::CommandInfo *pCommands, LPARAM coun
         record.CommandNames.push_back(name);
         // Keys are bound once, after loading: later registrations do not count.
         if (m_fInitializing)
-            m_Commands.push_back({pCommands[i].ID, file + L":" + text, m_PluginName + L" : " + name});
+            m_Commands.push_back(
+                {pCommands[i].ID, file + L":" + text, m_PluginName + L" : " + name});
     }
 }
 
-LRESULT WINAPI CTestHost::MessageCallback(TVTest::PluginParam *pParam, UINT Message,
-                                          LPARAM lParam1, LPARAM lParam2) {
+LRESULT WINAPI CTestHost::MessageCallback(TVTest::PluginParam *pParam, UINT Message, LPARAM lParam1,
+                                          LPARAM lParam2) {
     CTestHost *pHost = reinterpret_cast<Block *>(pParam)->pHost;
     HostMessage record;
     record.Message = Message;

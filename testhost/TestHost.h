@@ -128,8 +128,8 @@ private:
         CTestHost *pHost;
     };
 
-    static LRESULT WINAPI MessageCallback(TVTest::PluginParam *pParam, UINT Message,
-                                          LPARAM lParam1, LPARAM lParam2);
+    static LRESULT WINAPI MessageCallback(TVTest::PluginParam *pParam, UINT Message, LPARAM lParam1,
+                                          LPARAM lParam2);
     static LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     bool Bind();
     void RecordCommands(const TVTest::CommandInfo *pCommands, LPARAM count, HostMessage &record);

@@ -40,12 +40,16 @@ struct SearchCase {
 
 std::vector<CChapterInfo> List(const char *name) {
     const std::string which(name);
-    if (which == "PQR") return {Chapter(100, 0, L"P"), Chapter(200, 0, L"Q"), Chapter(300, 0, L"R")};
-    if (which == "tie") return {Chapter(100, 0, L"P"), Chapter(200, 0, L"Q"), Chapter(200, 0, L"R"), Chapter(300, 0, L"S")};
-    if (which == "unsorted") return {Chapter(300, 0, L"P"), Chapter(100, 0, L"Q"), Chapter(200, 0, L"R")};
+    if (which == "PQR")
+        return {Chapter(100, 0, L"P"), Chapter(200, 0, L"Q"), Chapter(300, 0, L"R")};
+    if (which == "tie")
+        return {Chapter(100, 0, L"P"), Chapter(200, 0, L"Q"), Chapter(200, 0, L"R"),
+                Chapter(300, 0, L"S")};
+    if (which == "unsorted")
+        return {Chapter(300, 0, L"P"), Chapter(100, 0, L"Q"), Chapter(200, 0, L"R")};
     if (which == "halves")
-        return {Chapter(5, 0, L"small"), Chapter(0x80000000ull, 0, L"topbit"), Chapter(0x100000000ull, 0, L"high1"),
-                Chapter(0xFFFFFFFFull, 0, L"lowmax")};
+        return {Chapter(5, 0, L"small"), Chapter(0x80000000ull, 0, L"topbit"),
+                Chapter(0x100000000ull, 0, L"high1"), Chapter(0xFFFFFFFFull, 0, L"lowmax")};
     return {};
 }
 
@@ -113,7 +117,8 @@ const SearchCase kSearches[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ChapterSearchTest, ::testing::ValuesIn(kSearches),
                          [](const ::testing::TestParamInfo<SearchCase> &info) {
-                             return std::string(info.param.list) + (info.param.search == kNext ? "_Next_" : "_Prev_") +
+                             return std::string(info.param.list) +
+                                    (info.param.search == kNext ? "_Next_" : "_Prev_") +
                                     std::to_string(info.param.position);
                          });
 
@@ -151,8 +156,10 @@ TEST(ChapterSearchTest, OrderedOrNotGivesWhatAWalkInListOrderGives) {
         CChapterData data;
         Fill(data, list);
         for (unsigned probe = 0; probe < 12; ++probe) {
-            const unsigned long long at =
-                size > 0 && probe % 2 == 0 ? PositionOf(list[next(size)]) + next(3) - 1 : next(2) ? 0 : position + next(3);
+            const unsigned long long at = size > 0 && probe % 2 == 0
+                                              ? PositionOf(list[next(size)]) + next(3) - 1
+                                          : next(2) ? 0
+                                                    : position + next(3);
             SCOPED_TRACE(testing::Message() << "round " << round << ", position " << at);
             CChapterInfo info;
             int index = -1;

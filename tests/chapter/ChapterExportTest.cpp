@@ -26,10 +26,14 @@ const char kBom[] = "\xEF\xBB\xBF";
 
 const char *NameOf(ExportFormat format) {
     switch (format) {
-    case ExportFormat::kOgm: return "ogm";
-    case ExportFormat::kFfMetadata: return "ffmetadata";
-    case ExportFormat::kMatroska: return "matroska";
-    case ExportFormat::kText: break;
+    case ExportFormat::kOgm:
+        return "ogm";
+    case ExportFormat::kFfMetadata:
+        return "ffmetadata";
+    case ExportFormat::kMatroska:
+        return "matroska";
+    case ExportFormat::kText:
+        break;
     }
     return "text";
 }
@@ -64,13 +68,16 @@ TEST(ChapterExportTest, WholeFilesOfASmallList) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Chapters>\n  <EditionEntry>\n"
          "    <ChapterAtom>\n      <ChapterTimeStart>00:00:01.500000000</ChapterTimeStart>\n"
          "      <ChapterDisplay>\n        <ChapterString>a</ChapterString>\n"
-         "        <ChapterLanguage>jpn</ChapterLanguage>\n      </ChapterDisplay>\n    </ChapterAtom>\n"
+         "        <ChapterLanguage>jpn</ChapterLanguage>\n      </ChapterDisplay>\n    "
+         "</ChapterAtom>\n"
          "    <ChapterAtom>\n      <ChapterTimeStart>00:01:05.000000000</ChapterTimeStart>\n"
          "      <ChapterDisplay>\n        <ChapterString>b</ChapterString>\n"
-         "        <ChapterLanguage>jpn</ChapterLanguage>\n      </ChapterDisplay>\n    </ChapterAtom>\n"
+         "        <ChapterLanguage>jpn</ChapterLanguage>\n      </ChapterDisplay>\n    "
+         "</ChapterAtom>\n"
          "    <ChapterAtom>\n      <ChapterTimeStart>00:01:05.000000000</ChapterTimeStart>\n"
          "      <ChapterDisplay>\n        <ChapterString>c</ChapterString>\n"
-         "        <ChapterLanguage>jpn</ChapterLanguage>\n      </ChapterDisplay>\n    </ChapterAtom>\n"
+         "        <ChapterLanguage>jpn</ChapterLanguage>\n      </ChapterDisplay>\n    "
+         "</ChapterAtom>\n"
          "  </EditionEntry>\n</Chapters>\n"},
         {ExportFormat::kText,
          Utf8(kBom) + "00:00:01.500\ta\r\n00:01:05.000\tb\r\n00:01:05.000\tc\r\n"},
@@ -86,7 +93,8 @@ TEST(ChapterExportTest, NoChapters) {
         {ExportFormat::kOgm, Utf8(kBom)},
         {ExportFormat::kFfMetadata, ";FFMETADATA1\n"},
         // An edition must hold a chapter, so there is none.
-        {ExportFormat::kMatroska, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Chapters>\n</Chapters>\n"},
+        {ExportFormat::kMatroska,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Chapters>\n</Chapters>\n"},
         {ExportFormat::kText, Utf8(kBom)},
     };
     for (const auto &c : cases) EXPECT_EQ(c.file, Export({}, c.format)) << NameOf(c.format);
@@ -114,13 +122,16 @@ TEST(ChapterExportTest, TimesOverTheWholeUnsignedRange) {
         const std::vector<CChapterInfo> one = {Chapter(0, c.ms, L"t")};
         const std::string clock = c.clock;
         const std::string ms = std::to_string(c.ms);
-        EXPECT_EQ(Utf8(kBom) + "CHAPTER01=" + clock + "\r\nCHAPTER01NAME=t\r\n", Export(one, ExportFormat::kOgm))
+        EXPECT_EQ(Utf8(kBom) + "CHAPTER01=" + clock + "\r\nCHAPTER01NAME=t\r\n",
+                  Export(one, ExportFormat::kOgm))
             << c.ms;
-        EXPECT_EQ(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + ms + "\nEND=" + c.ffEnd + "\ntitle=t\n",
+        EXPECT_EQ(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + ms + "\nEND=" + c.ffEnd +
+                      "\ntitle=t\n",
                   Export(one, ExportFormat::kFfMetadata))
             << c.ms;
         EXPECT_NE(std::string::npos,
-                  Export(one, ExportFormat::kMatroska).find("<ChapterTimeStart>" + clock + "000000</ChapterTimeStart>"))
+                  Export(one, ExportFormat::kMatroska)
+                      .find("<ChapterTimeStart>" + clock + "000000</ChapterTimeStart>"))
             << c.ms;
         EXPECT_EQ(Utf8(kBom) + clock + "\tt\r\n", Export(one, ExportFormat::kText)) << c.ms;
     }
@@ -131,16 +142,29 @@ std::string TitleField(const std::wstring &title, ExportFormat format) {
     const std::string file = Export({Chapter(0, 0, title)}, format);
     std::string begin, end;
     switch (format) {
-    case ExportFormat::kOgm: begin = "NAME="; end = "\r\n"; break;
-    case ExportFormat::kFfMetadata: begin = "title="; end = "\n"; break;
-    case ExportFormat::kMatroska: begin = "<ChapterString>"; end = "</ChapterString>"; break;
-    case ExportFormat::kText: begin = "\t"; end = "\r\n"; break;
+    case ExportFormat::kOgm:
+        begin = "NAME=";
+        end = "\r\n";
+        break;
+    case ExportFormat::kFfMetadata:
+        begin = "title=";
+        end = "\n";
+        break;
+    case ExportFormat::kMatroska:
+        begin = "<ChapterString>";
+        end = "</ChapterString>";
+        break;
+    case ExportFormat::kText:
+        begin = "\t";
+        end = "\r\n";
+        break;
     }
     const size_t from = file.find(begin);
     if (from == std::string::npos) return "(no title field in: " + file + ")";
     const size_t start = from + begin.size();
     const size_t stop = file.rfind(end);
-    return stop == std::string::npos || stop < start ? "(no end in: " + file + ")" : file.substr(start, stop - start);
+    return stop == std::string::npos || stop < start ? "(no end in: " + file + ")"
+                                                     : file.substr(start, stop - start);
 }
 
 TEST(ChapterExportTest, TitlesEscapedAsEachFormatNeeds) {
@@ -151,19 +175,20 @@ TEST(ChapterExportTest, TitlesEscapedAsEachFormatNeeds) {
         {L"", "", "", "", ""},
         {L"本編 Aパート", u8"本編 Aパート", u8"本編 Aパート", u8"本編 Aパート", u8"本編 Aパート"},
         // U+1F600 and U+20BB7, outside the Basic Multilingual Plane.
-        {L"\xD83D\xDE00\xD842\xDFB7", "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7", "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7",
-         "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7", "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7"},
+        {L"\xD83D\xDE00\xD842\xDFB7", "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7",
+         "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7", "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7",
+         "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7"},
         {L"a=b;c#d\\e", "a=b;c#d\\e", "a\\=b\\;c\\#d\\\\e", "a=b;c#d\\e", "a=b;c#d\\e"},
         {L"<&>\"'", "<&>\"'", "<&>\"'", "&lt;&amp;&gt;\"'", "<&>\"'"},
         {L"a\tb", "a\tb", "a\tb", "a&#9;b", "a b"},
         {L"a\r\nb", "a  b", "a\\\r\\\nb", "a&#13;&#10;b", "a  b"},
         {std::wstring(L"a\0b\x01\x1F\x7F", 6), "a b   ", "a b   ", "a b   ", "a b   "},
         // A surrogate without its partner cannot be UTF-8.
-        {L"\xD800x\xDC00", "\xEF\xBF\xBDx\xEF\xBF\xBD", "\xEF\xBF\xBDx\xEF\xBF\xBD", "\xEF\xBF\xBDx\xEF\xBF\xBD",
-         "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+        {L"\xD800x\xDC00", "\xEF\xBF\xBDx\xEF\xBF\xBD", "\xEF\xBF\xBDx\xEF\xBF\xBD",
+         "\xEF\xBF\xBDx\xEF\xBF\xBD", "\xEF\xBF\xBDx\xEF\xBF\xBD"},
         // Not characters in XML; plain text keeps them.
-        {L"\xFFFE\xFFFF", "\xEF\xBF\xBE\xEF\xBF\xBF", "\xEF\xBF\xBE\xEF\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD",
-         "\xEF\xBF\xBE\xEF\xBF\xBF"},
+        {L"\xFFFE\xFFFF", "\xEF\xBF\xBE\xEF\xBF\xBF", "\xEF\xBF\xBE\xEF\xBF\xBF",
+         "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBE\xEF\xBF\xBF"},
         {L"  both ends  ", "  both ends  ", "  both ends  ", "  both ends  ", "  both ends  "},
     };
     for (const auto &c : cases) {
@@ -185,7 +210,8 @@ TEST(ChapterExportTest, LongestTitleComesThroughWhole) {
         utf8 += "\xF0\x9F\x98\x80";
     }
     ASSERT_EQ(1022u, title.size());
-    for (const ExportFormat format : kAllFormats) EXPECT_EQ(utf8, TitleField(title, format)) << NameOf(format);
+    for (const ExportFormat format : kAllFormats)
+        EXPECT_EQ(utf8, TitleField(title, format)) << NameOf(format);
 }
 
 TEST(ChapterExportTest, ChapterNumbersWidenPastNinetyNine) {
@@ -201,9 +227,12 @@ TEST(ChapterExportTest, TextFormIsTheClipboardText) {
     CChapterData data;
     for (const CChapterInfo &chapter : kSmallList) data.Add(chapter);
     data.Add(Chapter(0, 0, L"\xD83D\xDE00 \x65E5\tx"));
-    EXPECT_EQ(L"00:00:00.000\t\xD83D\xDE00 \x65E5 x\r\n00:00:01.500\ta\r\n00:01:05.000\tb\r\n00:01:05.000\tc\r\n",
-              ChapterText(data));
-    EXPECT_EQ(Utf8(kBom) + EncodeUtf8(ChapterText(data)), ExportChapters(data, ExportFormat::kText));
+    EXPECT_EQ(
+        L"00:00:00.000\t\xD83D\xDE00 \x65E5 "
+        L"x\r\n00:00:01.500\ta\r\n00:01:05.000\tb\r\n00:01:05.000\tc\r\n",
+        ChapterText(data));
+    EXPECT_EQ(Utf8(kBom) + EncodeUtf8(ChapterText(data)),
+              ExportChapters(data, ExportFormat::kText));
 }
 
 TEST(ChapterExportTest, FormatNames) {
@@ -278,7 +307,8 @@ TEST_F(ChapterExportFileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
 
     // A missing folder is not created.
     error = 0;
-    EXPECT_FALSE(ExportChapterFile(m_Data, ExportFormat::kOgm, m_Folder + L"\\missing\\a.txt", writer, &error));
+    EXPECT_FALSE(ExportChapterFile(m_Data, ExportFormat::kOgm, m_Folder + L"\\missing\\a.txt",
+                                   writer, &error));
     EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), error);
     EXPECT_FALSE(FileExists(m_Folder + L"\\missing"));
 

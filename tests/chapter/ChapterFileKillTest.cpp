@@ -30,7 +30,9 @@ const wchar_t kEventVariable[] = L"TAVREL_TEST_SAVE_EVENT";
 // Big enough that a save takes a while, different enough in size that a
 // torn file cannot pass for either.
 void FillLong(CChapterData &data) {
-    for (DWORD i = 0; i < 3000; ++i) data.Add(Chapter(MakePosition(i * 1000, i % 3), i * 40, L"長いリストの章 " + std::to_wstring(i)));
+    for (DWORD i = 0; i < 3000; ++i)
+        data.Add(Chapter(MakePosition(i * 1000, i % 3), i * 40,
+                         L"長いリストの章 " + std::to_wstring(i)));
 }
 
 void FillShort(CChapterData &data) {
@@ -40,7 +42,8 @@ void FillShort(CChapterData &data) {
 TEST(ChapterFileKillTest, DISABLED_ChildSavesOverAndOver) {
     const std::wstring target = Variable(kTargetVariable);
     if (target.empty()) GTEST_SKIP() << "run by ChapterFileKillTest.KilledSaveLeavesOldOrNewFile";
-    win::unique_handle saved(::OpenEventW(EVENT_MODIFY_STATE, FALSE, Variable(kEventVariable).c_str()));
+    win::unique_handle saved(
+        ::OpenEventW(EVENT_MODIFY_STATE, FALSE, Variable(kEventVariable).c_str()));
     CChapterData longList, shortList;
     FillLong(longList);
     FillShort(shortList);
@@ -63,7 +66,8 @@ TEST(ChapterFileKillTest, KilledSaveLeavesOldOrNewFile) {
 
     std::mt19937 random(::GetTickCount());
     std::uniform_int_distribution<int> delay(0, 30);
-    const std::wstring eventName = L"TavrelChapterKillTest_" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring eventName =
+        L"TavrelChapterKillTest_" + std::to_wstring(::GetCurrentProcessId());
     ::SetEnvironmentVariableW(kTargetVariable, target.c_str());
     ::SetEnvironmentVariableW(kEventVariable, eventName.c_str());
     for (int round = 0; round < 12; ++round) {
@@ -71,7 +75,8 @@ TEST(ChapterFileKillTest, KilledSaveLeavesOldOrNewFile) {
         win::unique_handle saved(::CreateEventW(nullptr, FALSE, FALSE, eventName.c_str()));
         ASSERT_TRUE(saved);
         win::unique_handle child;
-        ASSERT_TRUE(testing_support::StartChildTest(L"ChapterFileKillTest.DISABLED_ChildSavesOverAndOver", child));
+        ASSERT_TRUE(testing_support::StartChildTest(
+            L"ChapterFileKillTest.DISABLED_ChildSavesOverAndOver", child));
         const HANDLE waits[] = {saved.get(), child.get()};
         ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, waits, FALSE, 60000))
             << "the child ended or never saved";
@@ -81,7 +86,8 @@ TEST(ChapterFileKillTest, KilledSaveLeavesOldOrNewFile) {
 
         std::string bytes;
         ASSERT_TRUE(ReadBytes(target, bytes));
-        EXPECT_TRUE(bytes == longBytes || bytes == shortBytes) << "a file of " << bytes.size() << " bytes";
+        EXPECT_TRUE(bytes == longBytes || bytes == shortBytes)
+            << "a file of " << bytes.size() << " bytes";
     }
     ::SetEnvironmentVariableW(kTargetVariable, nullptr);
     ::SetEnvironmentVariableW(kEventVariable, nullptr);

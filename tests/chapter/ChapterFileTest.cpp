@@ -29,9 +29,7 @@ namespace {
 
 class ChapterFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_Folder.Path().empty());
-    }
+    void SetUp() override { ASSERT_FALSE(m_Folder.Path().empty()); }
 
     std::wstring PathOf(const std::wstring &name) const { return m_Folder / name; }
 
@@ -64,7 +62,8 @@ std::wstring Lines(const std::vector<std::wstring> &lines) {
 
 TEST_F(ChapterFileTest, WritesTheExampleLayoutAsUtf16WithByteOrderMark) {
     CChapterData data;
-    Fill(data, {Chapter(71303168, 95000, L"Opening"), Chapter(MakePosition(705032704, 1), 1865000, L"Main part")});
+    Fill(data, {Chapter(71303168, 95000, L"Opening"),
+                Chapter(MakePosition(705032704, 1), 1865000, L"Main part")});
     const std::wstring path = PathOf(L"example.ini");
     ASSERT_TRUE(data.Save(path));
 
@@ -178,8 +177,8 @@ TEST_F(ChapterFileTest, SavingTwoOverFiveLeavesOnlyTheTwo) {
     std::vector<std::wstring> old = {L"[Settings]", L"Count=5"};
     for (int i = 0; i < 5; ++i) {
         const std::wstring n = std::to_wstring(i);
-        old.insert(old.end(), {L"Time_" + n + L"=" + n, L"PosLow_" + n + L"=" + n, L"PowHigh_" + n + L"=1",
-                               L"Text_" + n + L"=old " + n});
+        old.insert(old.end(), {L"Time_" + n + L"=" + n, L"PosLow_" + n + L"=" + n,
+                               L"PowHigh_" + n + L"=1", L"Text_" + n + L"=old " + n});
     }
     const std::wstring path = WriteAnsi(L"five.ini", Lines(old));
     std::unique_ptr<CChapterData> five = LoadOrDie(path);
@@ -216,20 +215,26 @@ TEST_F(ChapterFileTest, LoadsByCountWithDefaultsForMissingKeys) {
         {"Count negative", {L"[Settings]", L"Count=-1", L"Time_0=5"}, {}},
         {"Count most negative", {L"[Settings]", L"Count=2147483648", L"Time_0=5"}, {}},
         {"Count above the chapters present",
-         {L"[Settings]", L"Count=3", L"Time_0=1", L"PosLow_0=2", L"PosHigh_0=0", L"Text_0=a", L"Time_1=3",
-          L"PosLow_1=4", L"PosHigh_1=5", L"Text_1=b"},
+         {L"[Settings]", L"Count=3", L"Time_0=1", L"PosLow_0=2", L"PosHigh_0=0", L"Text_0=a",
+          L"Time_1=3", L"PosLow_1=4", L"PosHigh_1=5", L"Text_1=b"},
          {Chapter(2, 1, L"a"), Chapter(MakePosition(4, 5), 3, L"b"), Chapter(0, 0, L"")}},
         {"chapters beyond Count ignored",
          {L"[Settings]", L"Count=1", L"Text_0=a", L"Text_1=b"},
          {Chapter(0, 0, L"a")}},
-        {"PowHigh alone", {L"[Settings]", L"Count=1", L"PowHigh_0=1"}, {Chapter(MakePosition(0, 1), 0, L"")}},
-        {"PosHigh over PowHigh", {L"[Settings]", L"Count=1", L"PosHigh_0=2", L"PowHigh_0=1"},
+        {"PowHigh alone",
+         {L"[Settings]", L"Count=1", L"PowHigh_0=1"},
+         {Chapter(MakePosition(0, 1), 0, L"")}},
+        {"PosHigh over PowHigh",
+         {L"[Settings]", L"Count=1", L"PosHigh_0=2", L"PowHigh_0=1"},
          {Chapter(MakePosition(0, 2), 0, L"")}},
-        {"PosHigh all ones, no PowHigh", {L"[Settings]", L"Count=1", L"PosHigh_0=4294967295"},
+        {"PosHigh all ones, no PowHigh",
+         {L"[Settings]", L"Count=1", L"PosHigh_0=4294967295"},
          {Chapter(0, 0, L"")}},
-        {"PosHigh all ones falls to PowHigh", {L"[Settings]", L"Count=1", L"PosHigh_0=-1", L"PowHigh_0=7"},
+        {"PosHigh all ones falls to PowHigh",
+         {L"[Settings]", L"Count=1", L"PosHigh_0=-1", L"PowHigh_0=7"},
          {Chapter(MakePosition(0, 7), 0, L"")}},
-        {"title cut at 1022 units", {L"[Settings]", L"Count=1", L"Text_0=" + Repeat(L'a', 1022) + L"bcdefghi"},
+        {"title cut at 1022 units",
+         {L"[Settings]", L"Count=1", L"Text_0=" + Repeat(L'a', 1022) + L"bcdefghi"},
          {Chapter(0, 0, Repeat(L'a', 1022))}},
         {"keys in another case, order and section",
          {L"[other]", L"Count=9", L"[SETTINGS]", L"text_0=t", L"COUNT=1", L"posLOW_0=8"},
@@ -239,7 +244,8 @@ TEST_F(ChapterFileTest, LoadsByCountWithDefaultsForMissingKeys) {
     int n = 0;
     for (const LoadCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring path = WriteAnsi(L"load" + std::to_wstring(n++) + L".ini", Lines(c.lines));
+        const std::wstring path =
+            WriteAnsi(L"load" + std::to_wstring(n++) + L".ini", Lines(c.lines));
         CChapterData expected;
         Fill(expected, c.expected);
         EXPECT_TRUE(SameChapters(expected, *LoadOrDie(path)));
@@ -260,7 +266,8 @@ TEST_F(ChapterFileTest, LoadsAnsiFilesInTheSystemCodePage) {
     for (const wchar_t *candidate : {L"café €", L"チャプター", L"Глава"}) {
         BOOL lost = FALSE;
         char narrow[64];
-        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, candidate, -1, narrow, sizeof(narrow), nullptr, &lost);
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, candidate, -1, narrow, sizeof(narrow),
+                              nullptr, &lost);
         if (!lost) {
             title = candidate;
             break;
@@ -268,16 +275,16 @@ TEST_F(ChapterFileTest, LoadsAnsiFilesInTheSystemCodePage) {
     }
     ASSERT_FALSE(title.empty()) << "code page " << ::GetACP();
     SCOPED_TRACE(::testing::Message() << "code page " << ::GetACP());
-    const std::wstring path =
-        WriteAnsi(L"ansi.ini", Lines({L"[Settings]", L"Count=1", L"PosLow_0=3", L"Text_0=" + title}));
+    const std::wstring path = WriteAnsi(
+        L"ansi.ini", Lines({L"[Settings]", L"Count=1", L"PosLow_0=3", L"Text_0=" + title}));
     CChapterData expected;
     expected.Add(Chapter(3, 0, title));
     EXPECT_TRUE(SameChapters(expected, *LoadOrDie(path)));
 }
 
 TEST_F(ChapterFileTest, HostileCountTakesAtMostTheMaximum) {
-    const std::wstring path =
-        WriteAnsi(L"hostile.ini", Lines({L"[Settings]", L"Count=2147483647", L"Text_0=a", L"PosLow_1=9"}));
+    const std::wstring path = WriteAnsi(
+        L"hostile.ini", Lines({L"[Settings]", L"Count=2147483647", L"Text_0=a", L"PosLow_1=9"}));
     std::unique_ptr<CChapterData> loaded = LoadOrDie(path);
     ASSERT_EQ(kMaxChapterCount, loaded->GetCount());
     CChapterInfo chapter;
@@ -325,7 +332,8 @@ TEST_F(ChapterFileTest, RefusesToSaveBeyondTheLimits) {
 // MAX_PATH.
 TEST_F(ChapterFileTest, SavesAChapterFileWhosePathFillsMaxPath) {
     const std::wstring folder = m_Folder.Path() + L"\\";
-    const std::wstring path = folder + std::wstring(MAX_PATH - 1 - folder.size() - 4, L'n') + L".ini";
+    const std::wstring path =
+        folder + std::wstring(MAX_PATH - 1 - folder.size() - 4, L'n') + L".ini";
     ASSERT_EQ(static_cast<size_t>(MAX_PATH - 1), path.size());
     CChapterData data;
     data.Add(Chapter(MakePosition(5, 6), 7, L"long"));

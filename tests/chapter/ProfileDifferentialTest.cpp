@@ -41,9 +41,7 @@ const size_t kSizes[] = {1023, 30, 4};
 
 class ProfileDifferentialTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_Folder.Path().empty());
-    }
+    void SetUp() override { ASSERT_FALSE(m_Folder.Path().empty()); }
 
     // A fresh name for every file: the profile functions cache what they
     // read by name.
@@ -101,21 +99,47 @@ std::wstring WithNul(const wchar_t *before, const wchar_t *after) {
 
 std::vector<TrickyFile> TrickyFiles() {
     const std::wstring example =
-        L"[Settings]\r\nCount=2\r\nTime_0=95000\r\nPosLow_0=71303168\r\nPosHigh_0=0\r\nText_0=Opening\r\n"
+        L"[Settings]\r\nCount=2\r\nTime_0=95000\r\nPosLow_0=71303168\r\nPosHigh_0=0\r\nText_0="
+        L"Opening\r\n"
         L"Time_1=1865000\r\nPosLow_1=705032704\r\nPosHigh_1=1\r\nText_1=Main part\r\n";
     std::wstring numbers = L"[Settings]\r\nCount=9\r\n";
     const wchar_t *const values[] = {
-        L"0x1F",      L"0X1F",    L"-5",         L"+5",   L"4294967295", L"4294967296", L"99999999999999999999",
-        L"12abc",     L"",        L"\t 5",       L"0o17", L"0b101",      L"08",         L"--5",
-        L"'12'",      L"\"0x10\"", L"0x",        L"0xg",  L"-0x10",      L"\x1F" L"5",  L"\x7F" L"5",
+        L"0x1F",
+        L"0X1F",
+        L"-5",
+        L"+5",
+        L"4294967295",
+        L"4294967296",
+        L"99999999999999999999",
+        L"12abc",
+        L"",
+        L"\t 5",
+        L"0o17",
+        L"0b101",
+        L"08",
+        L"--5",
+        L"'12'",
+        L"\"0x10\"",
+        L"0x",
+        L"0xg",
+        L"-0x10",
+        L"\x1F"
+        L"5",
+        L"\x7F"
+        L"5",
         L"\"00000000000000000000000000005\"",  // 29 units inside the quotes
         L"00000000000000000000000000005",      // 29 units
         L"000000000000000000000000000005",     // 30 units
-        L"-2147483648", L"2147483648", L"0x80000000",
+        L"-2147483648",
+        L"2147483648",
+        L"0x80000000",
     };
     int i = 0;
     for (const wchar_t *value : values) {
-        const std::wstring key = (i % 3 == 0 ? L"Time_" : i % 3 == 1 ? L"PosLow_" : L"PosHigh_") + std::to_wstring(i / 3);
+        const std::wstring key = (i % 3 == 0   ? L"Time_"
+                                  : i % 3 == 1 ? L"PosLow_"
+                                               : L"PosHigh_") +
+                                 std::to_wstring(i / 3);
         numbers += key + L"=" + value + L"\r\n";
         ++i;
     }
@@ -124,39 +148,50 @@ std::vector<TrickyFile> TrickyFiles() {
         {"example, LF", kAnsi, L"[Settings]\nCount=1\nText_0=a\nTime_0=5"},
         {"example, CR", kUtf16Le, L"[Settings]\rCount=1\rText_0=a\r\rTime_0=5\r"},
         {"mixed line ends", kUtf8, L"[Settings]\n\rCount=2\r\r\nText_0=a\n\n\nText_1=b"},
-        {"keys before the first section", kAnsi, L"Count=2\r\nText_0=x\r\n[Settings]\r\nText_0=a\r\n"},
-        {"section twice", kAnsi, L"[Settings]\nCount=1\n[Other]\nCount=5\n[Settings]\nCount=2\nText_0=second\n"},
+        {"keys before the first section", kAnsi,
+         L"Count=2\r\nText_0=x\r\n[Settings]\r\nText_0=a\r\n"},
+        {"section twice", kAnsi,
+         L"[Settings]\nCount=1\n[Other]\nCount=5\n[Settings]\nCount=2\nText_0=second\n"},
         {"key twice", kAnsi, L"[Settings]\nCount=1\nText_0=first\nCount=2\nText_0=second\n"},
-        {"line without '=' before the key", kAnsi, L"[Settings]\nCount\nCount=2\nText_0\nText_0=a\n"},
+        {"line without '=' before the key", kAnsi,
+         L"[Settings]\nCount\nCount=2\nText_0\nText_0=a\n"},
         {"empty value before the key", kAnsi, L"[Settings]\nCount=\nCount=2\nText_0=\nText_0=a\n"},
         {"letter case", kAnsi, L"[sEtTiNgS]\ncOuNt=1\ntExT_0=x\nPOSLOW_0=3\n[OTHER]\nkey=1\n"},
         {"blanks", kAnsi,
          L"  [ Settings ]  \n \t Count \t = \t 1 \x1A\n\v\fText_0 =  a  b  \x1A\n  ;Count = 4\n"},
         {"unicode blanks are kept", kUtf16Le,
-         L"[Settings]\nCount=1\n\x3000Time_0=4\nText_0=\x3000x\xA0\nPosLow_0=\xA0" L"5\n"},
+         L"[Settings]\nCount=1\n\x3000Time_0=4\nText_0=\x3000x\xA0\nPosLow_0=\xA0"
+         L"5\n"},
         {"quotes", kUtf16Le,
-         L"[Settings]\nCount=7\nText_0=\"  q  \"\nText_1='single'\nText_2=\"open\nText_3=\"\"\nText_4=\"a\"b\"\n"
+         L"[Settings]\nCount=7\nText_0=\"  q  "
+         L"\"\nText_1='single'\nText_2=\"open\nText_3=\"\"\nText_4=\"a\"b\"\n"
          L"Text_5='\"mixed\"'\nText_6=\"\nKey=\"'\"\n"},
-        {"comments", kAnsi, L";Count=5\n[Settings]\n;Count=5\nCount=1\n; Text_0=x\n;Text_0=y\nText_0=z\n"},
+        {"comments", kAnsi,
+         L";Count=5\n[Settings]\n;Count=5\nCount=1\n; Text_0=x\n;Text_0=y\nText_0=z\n"},
         {"number forms", kAnsi, numbers},
         {"NUL inside names and values", kUtf16Le,
          WithNul(L"[Settings]\nCount", L"junk=2\nText_0=ab") + L'\0' + L"cd\n" +
              WithNul(L"Time_0 ", L"=5\nText_1=x \0") + L" \n"},
-        {"NUL inside a section name", kUtf16Le, WithNul(L"[Settings", L"junk]\nCount=1\nText_0=a\n")},
+        {"NUL inside a section name", kUtf16Le,
+         WithNul(L"[Settings", L"junk]\nCount=1\nText_0=a\n")},
         {"section header forms", kAnsi,
-         L"[Settings]x]\nCount=3\n[Settings]junk\nCount=1\nText_0=a\n[Settings\nText_1=b\n[]\n[=]\nText_2=c\n"},
+         L"[Settings]x]\nCount=3\n[Settings]junk\nCount=1\nText_0=a\n[Settings\nText_1=b\n[]\n[=]"
+         L"\nText_2=c\n"},
         {"unclosed section inside Settings", kAnsi, L"[Settings]\n[Bad\nCount=1\n[=x\nText_0=a\n"},
         {"section line that looks like a key", kAnsi, L"[Settings]\n [Count]=5\nCount=6\n"},
         {"index spellings", kUtf16Le,
-         L"[Settings]\nCount=2\nTime_00=1\nTime_+0=2\nTime_ 0=3\nTime _1=4\nText_\xFF10=5\nText_0x0=6\n"
+         L"[Settings]\nCount=2\nTime_00=1\nTime_+0=2\nTime_ 0=3\nTime "
+         L"_1=4\nText_\xFF10=5\nText_0x0=6\n"
          L"Time_1=7\nText_1 =8\n"},
         {"letters that fold only outside ASCII", kUtf16Le,
-         L"[Settings]\nCount=1\nT\x130ME_0=1\nPo\x17Flow_0=2\n\xFF23OUNT=3\nText\x5F\x30=ok\n[Settin\x212A]\n"},
+         L"[Settings]\nCount=1\nT\x130ME_0=1\nPo\x17Flow_0=2\n\xFF23OUNT=3\nText\x5F\x30=ok\n["
+         L"Settin\x212A]\n"},
         {"titles around the cut", kUtf16Le,
          L"[Settings]\nCount=4\nText_0=" + Repeat(L'a', 1030) + L"\nText_1=" + Repeat(L'b', 1022) +
              L"\nText_2=" + Repeat(L'c', 1023) + L"\nText_3=\"" + Repeat(L'd', 1024) + L"\"\n"},
         {"Japanese, UTF-8", kUtf8, L"[Settings]\r\nCount=1\r\nText_0=第1章「夜明け」\r\n"},
-        {"Japanese, UTF-16LE", kUtf16Le, L"[Settings]\r\nCount=1\r\nText_0=第1章「夜明け」\U0001F305\r\n"},
+        {"Japanese, UTF-16LE", kUtf16Le,
+         L"[Settings]\r\nCount=1\r\nText_0=第1章「夜明け」\U0001F305\r\n"},
         {"UTF-16BE", kUtf16Be, L"[Settings]\r\nCount=1\r\nText_0=big endian é\r\n"},
         {"ANSI, code page letters", kAnsi, L"[Settings]\r\nCount=1\r\nText_0=café € ü\r\n"},
         {"empty file", kAnsi, L""},
@@ -165,7 +200,8 @@ std::vector<TrickyFile> TrickyFiles() {
         {"DOS end-of-file mark", kAnsi, L"[Settings]\r\nCount=1\r\nText_0=x\r\n\x1A"},
         {"more chapters counted than present", kAnsi, L"[Settings]\r\nCount=3\r\nText_0=only\r\n"},
         {"PowHigh spellings", kAnsi,
-         L"[Settings]\r\nCount=4\r\nPowHigh_0=1\r\nPosHigh_1=2\r\nPowHigh_1=1\r\nPosHigh_2=4294967295\r\n"
+         L"[Settings]\r\nCount=4\r\nPowHigh_0=1\r\nPosHigh_1=2\r\nPowHigh_1=1\r\nPosHigh_2="
+         L"4294967295\r\n"
          L"PosHigh_3=-1\r\nPowHigh_3=0x7\r\n"},
     };
 }
@@ -183,14 +219,21 @@ TEST_F(ProfileDifferentialTest, TrickyBytesReadAlike) {
         std::string bytes;
     } files[] = {
         {"UTF-8 mark with broken sequences",
-         std::string("\xEF\xBB\xBF[Settings]\nCount=1\nText_0=a\xC3\x28|\xED\xA0\x80|\xF4\x90\x80\x80|\xE6\x97\n")},
-        {"UTF-8 cut in a sequence", std::string("\xEF\xBB\xBF[Settings]\nCount=1\nText_0=a\xE6\x97")},
-        {"UTF-8 without its mark reads as ANSI", std::string("[Settings]\nCount=1\nText_0=\xE6\x97\xA5\n")},
+         std::string("\xEF\xBB\xBF[Settings]\nCount=1\nText_0=a\xC3\x28|\xED\xA0\x80|"
+                     "\xF4\x90\x80\x80|\xE6\x97\n")},
+        {"UTF-8 cut in a sequence",
+         std::string("\xEF\xBB\xBF[Settings]\nCount=1\nText_0=a\xE6\x97")},
+        {"UTF-8 without its mark reads as ANSI",
+         std::string("[Settings]\nCount=1\nText_0=\xE6\x97\xA5\n")},
         {"UTF-8 mark alone", std::string("\xEF\xBB\xBF")},
         {"half a UTF-8 mark", std::string("\xEF\xBB[Settings]\nCount=1\n")},
-        {"UTF-16 mark after the UTF-8 one", std::string("\xEF\xBB\xBF\xFF\xFE[Settings]\nCount=1\n")},
+        {"UTF-16 mark after the UTF-8 one",
+         std::string("\xEF\xBB\xBF\xFF\xFE[Settings]\nCount=1\n")},
         {"UTF-16 mark alone", std::string("\xFF\xFE")},
-        {"UTF-16 without its mark", std::string("[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\n\0C\0o\0u\0n\0t\0=\0" "1\0", 36)},
+        {"UTF-16 without its mark",
+         std::string("[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\n\0C\0o\0u\0n\0t\0=\0"
+                     "1\0",
+                     36)},
         {"ANSI with NUL bytes", std::string("[Settings]\r\nCount=1\0\r\nText_0=a\0b\r\n", 34)},
         {"high bytes", std::string("[Settings]\r\nCount=1\r\nText_0=\x80\x81\x8D\x9F\xA0\xFF\r\n")},
     };
@@ -206,14 +249,16 @@ TEST_F(ProfileDifferentialTest, TrickyBytesReadAlike) {
 // reader follows Windows.
 TEST_F(ProfileDifferentialTest, QuotedValueFillingTheBufferFollowsWindows) {
     const std::wstring title = Repeat(L'q', 1022);
-    const std::wstring path = Write(Utf16LeFile(L"[Settings]\r\nCount=1\r\nText_0=\"" + title + L"\"\r\n"));
+    const std::wstring path =
+        Write(Utf16LeFile(L"[Settings]\r\nCount=1\r\nText_0=\"" + title + L"\"\r\n"));
     std::unique_ptr<CChapterData> loaded(CChapterData::Load(path));
     CChapterInfo chapter;
     ASSERT_TRUE(loaded->GetAt(0, chapter));
     EXPECT_EQ(title, chapter.m_Text);
 
     wchar_t buffer[1024] = {};
-    const DWORD length = ::GetPrivateProfileStringW(L"Settings", L"Text_0", L"", buffer, 1023, path.c_str());
+    const DWORD length =
+        ::GetPrivateProfileStringW(L"Settings", L"Text_0", L"", buffer, 1023, path.c_str());
     EXPECT_TRUE(length == 1022 || length == 1021) << "Wine gives 1021, Windows documents 1022";
 }
 
@@ -232,8 +277,8 @@ TEST_F(ProfileDifferentialTest, BlanksAreTheSameCharacters) {
         }
         const std::wstring path = Write(Utf16LeFile(text));
         std::vector<wchar_t> section(1 << 18);
-        const DWORD length = ::GetPrivateProfileSectionW(L"Settings", section.data(),
-                                                         static_cast<DWORD>(section.size()), path.c_str());
+        const DWORD length = ::GetPrivateProfileSectionW(
+            L"Settings", section.data(), static_cast<DWORD>(section.size()), path.c_str());
         ASSERT_LT(length + 2, section.size());
         std::wstring theirs(section.data(), length);
 
@@ -248,7 +293,8 @@ TEST_F(ProfileDifferentialTest, BlanksAreTheSameCharacters) {
 
 TEST_F(ProfileDifferentialTest, NamesFoldOnlyAsciiLetters) {
     std::wstring text = L"[Settings]\r\n";
-    for (wchar_t c = L'A'; c <= L'Z'; ++c) text += std::wstring(L"Q") + c + L"=up\r\nR" + wchar_t(c + 32) + L"=low\r\n";
+    for (wchar_t c = L'A'; c <= L'Z'; ++c)
+        text += std::wstring(L"Q") + c + L"=up\r\nR" + wchar_t(c + 32) + L"=low\r\n";
     const wchar_t unusual[] = {0x130, 0x131, 0x17F, 0x212A, 0xFF21, 0xC0, 0xE0};
     for (wchar_t c : unusual) text += std::wstring(L"S") + c + L"=odd\r\n";
     const std::wstring path = Write(Utf16LeFile(text));
@@ -258,7 +304,8 @@ TEST_F(ProfileDifferentialTest, NamesFoldOnlyAsciiLetters) {
         keys.push_back(std::wstring(L"q") + c);
         keys.push_back(std::wstring(L"r") + wchar_t(c - 32));
     }
-    for (const wchar_t *k : {L"si", L"sI", L"ss", L"sS", L"sk", L"sK", L"sa", L"sA"}) keys.push_back(k);
+    for (const wchar_t *k : {L"si", L"sI", L"ss", L"sS", L"sk", L"sK", L"sa", L"sA"})
+        keys.push_back(k);
     for (const std::wstring &key : keys) {
         SCOPED_TRACE(Describe(key));
         EXPECT_EQ(ProfileString(path, L"settings", key.c_str(), 1023),
@@ -288,7 +335,8 @@ private:
     }
 
     std::wstring Blanks() {
-        static const wchar_t *const blanks[] = {L" ", L"\t", L"\v", L"\f", L"\x1A", L"\x3000", L"\xA0"};
+        static const wchar_t *const blanks[] = {L" ",    L"\t",     L"\v",  L"\f",
+                                                L"\x1A", L"\x3000", L"\xA0"};
         std::wstring out;
         for (int n = Pick(6) < 4 ? 0 : 1 + Pick(2); n > 0; --n) out += OneOf(blanks);
         return out;
@@ -304,38 +352,46 @@ private:
 
     std::wstring SectionLine() {
         static const wchar_t *const sections[] = {
-            L"[Settings]", L"[Settings]", L"[Settings]", L"[settings]", L"[ Settings ]", L"[Settings]junk",
-            L"[Settings]]", L"[Other]", L"[other]", L"[Settings", L"[]", L"[Set tings]"};
+            L"[Settings]",   L"[Settings]",     L"[Settings]",  L"[settings]",
+            L"[ Settings ]", L"[Settings]junk", L"[Settings]]", L"[Other]",
+            L"[other]",      L"[Settings",      L"[]",          L"[Set tings]"};
         return Blanks() + Cased(OneOf(sections)) + Blanks();
     }
 
     std::wstring Number() {
         static const wchar_t *const numbers[] = {
-            L"0", L"1", L"95000", L"4294967295", L"4294967296", L"-1", L"-17", L"+3", L"0x1f", L"0X1F",
-            L"0o17", L"0b11", L"12abc", L"", L"007", L"99999999999", L"2147483648", L"0x", L"- 4", L"1e3"};
+            L"0",   L"1",           L"95000",      L"4294967295", L"4294967296", L"-1",    L"-17",
+            L"+3",  L"0x1f",        L"0X1F",       L"0o17",       L"0b11",       L"12abc", L"",
+            L"007", L"99999999999", L"2147483648", L"0x",         L"- 4",        L"1e3"};
         std::wstring n = OneOf(numbers);
-        if (Pick(5) == 0) n = (Pick(2) ? L"\"" : L"'") + n + (Pick(4) ? (Pick(2) ? L"\"" : L"'") : L"");
+        if (Pick(5) == 0)
+            n = (Pick(2) ? L"\"" : L"'") + n + (Pick(4) ? (Pick(2) ? L"\"" : L"'") : L"");
         return n;
     }
 
     std::wstring CountValue() {
-        static const wchar_t *const counts[] = {L"0", L"1", L"2", L"3", L"-1", L"2abc", L"0x2", L"'2'",
-                                               L"\"3\"", L"", L"+2", L"0b11", L" 2", L"-2147483648"};
+        static const wchar_t *const counts[] = {L"0",    L"1",    L"2",   L"3",          L"-1",
+                                                L"2abc", L"0x2",  L"'2'", L"\"3\"",      L"",
+                                                L"+2",   L"0b11", L" 2",  L"-2147483648"};
         return OneOf(counts);
     }
 
     std::wstring Title() {
         static const wchar_t *const titles[] = {
-            L"Opening", L"第2章", L"\"quoted\"", L"'single'", L"\"open", L"a=b", L"  spaced  ", L"",
-            L"\"\"", L"'", L"[Settings]", L"Count=9", L"emoji \U0001F3AC", L"café"};
-        if (Pick(12) == 0) return std::wstring(1018 + Pick(10), static_cast<wchar_t>(L'a' + Pick(26)));
+            L"Opening",          L"第2章", L"\"quoted\"", L"'single'", L"\"open",     L"a=b",
+            L"  spaced  ",       L"",      L"\"\"",       L"'",        L"[Settings]", L"Count=9",
+            L"emoji \U0001F3AC", L"café"};
+        if (Pick(12) == 0)
+            return std::wstring(1018 + Pick(10), static_cast<wchar_t>(L'a' + Pick(26)));
         return OneOf(titles);
     }
 
     std::wstring Line() {
-        static const wchar_t *const bases[] = {L"Time_", L"PosLow_", L"PosHigh_", L"PowHigh_", L"Text_"};
-        static const wchar_t *const others[] = {L"Count", L"Count", L"Key", L";Count", L";Text_0",
-                                               L"Time_00", L"Text_01", L"=", L"Time_-1"};
+        static const wchar_t *const bases[] = {L"Time_", L"PosLow_", L"PosHigh_", L"PowHigh_",
+                                               L"Text_"};
+        static const wchar_t *const others[] = {L"Count",   L"Count",   L"Key",
+                                                L";Count",  L";Text_0", L"Time_00",
+                                                L"Text_01", L"=",       L"Time_-1"};
         std::wstring name, value;
         const int kind = Pick(10);
         if (kind < 7) {
@@ -352,7 +408,8 @@ private:
     }
 
     std::wstring LineEnd() {
-        static const wchar_t *const ends[] = {L"\r\n", L"\r\n", L"\r\n", L"\n", L"\r", L"\n\r", L"\r\r\n"};
+        static const wchar_t *const ends[] = {L"\r\n", L"\r\n", L"\r\n",  L"\n",
+                                              L"\r",   L"\n\r", L"\r\r\n"};
         return OneOf(ends);
     }
 
@@ -361,7 +418,8 @@ private:
         if (Pick(5) == 0) text += Line() + LineEnd();
         for (int sections = 1 + Pick(3); sections > 0; --sections) {
             text += SectionLine() + LineEnd();
-            for (int lines = Pick(14); lines > 0; --lines) text += (Pick(12) ? Line() : Blanks()) + LineEnd();
+            for (int lines = Pick(14); lines > 0; --lines)
+                text += (Pick(12) ? Line() : Blanks()) + LineEnd();
         }
         if (Pick(4) == 0) text.erase(text.find_last_not_of(L"\r\n") + 1);
         return text;
@@ -369,7 +427,8 @@ private:
 
     // Stray units at random places, none a digit, so that no count grows.
     void Scatter(std::wstring &text) {
-        static const wchar_t strays[] = {L'\0', L'\r', L'\n', L'=', L'[', L']', L'"', 0xFFFF, 0xD800, 0xFEFF};
+        static const wchar_t strays[] = {L'\0', L'\r', L'\n',  L'=',   L'[',
+                                         L']',  L'"',  0xFFFF, 0xD800, 0xFEFF};
         if (text.empty()) return;
         for (int n = 1 + Pick(3); n > 0; --n)
             text[static_cast<size_t>(Pick(static_cast<int>(text.size())))] = strays[Pick(10)];

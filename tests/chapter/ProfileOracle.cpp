@@ -19,7 +19,8 @@ std::wstring ProfileString(const std::wstring &path, const wchar_t *section, con
     return text;
 }
 
-UINT ProfileInt(const std::wstring &path, const wchar_t *section, const wchar_t *key, INT defaultValue) {
+UINT ProfileInt(const std::wstring &path, const wchar_t *section, const wchar_t *key,
+                INT defaultValue) {
     return ::GetPrivateProfileIntW(section, key, defaultValue, path.c_str());
 }
 
@@ -75,9 +76,9 @@ std::wstring Describe(const std::wstring &text) {
         if (a.m_PosLow != b.m_PosLow || a.m_PosHigh != b.m_PosHigh || a.m_Time != b.m_Time ||
             a.m_Text != b.m_Text)
             return ::testing::AssertionFailure()
-                   << "chapter " << i << ": got " << b.m_PosHigh << ":" << b.m_PosLow << " @" << b.m_Time
-                   << " \"" << Describe(b.m_Text) << "\", expected " << a.m_PosHigh << ":" << a.m_PosLow
-                   << " @" << a.m_Time << " \"" << Describe(a.m_Text) << "\"";
+                   << "chapter " << i << ": got " << b.m_PosHigh << ":" << b.m_PosLow << " @"
+                   << b.m_Time << " \"" << Describe(b.m_Text) << "\", expected " << a.m_PosHigh
+                   << ":" << a.m_PosLow << " @" << a.m_Time << " \"" << Describe(a.m_Text) << "\"";
     }
     return ::testing::AssertionSuccess();
 }

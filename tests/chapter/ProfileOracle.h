@@ -27,7 +27,8 @@ using testing_support::Utf8File;
 // answer in every case.
 std::wstring ProfileString(const std::wstring &path, const wchar_t *section, const wchar_t *key,
                            size_t size);
-UINT ProfileInt(const std::wstring &path, const wchar_t *section, const wchar_t *key, INT defaultValue);
+UINT ProfileInt(const std::wstring &path, const wchar_t *section, const wchar_t *key,
+                INT defaultValue);
 
 // The chapter list read key by key through the profile functions, as the
 // chapter file was first read.

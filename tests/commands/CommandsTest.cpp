@@ -55,8 +55,8 @@ protected:
         g_Now = 1000000;
         const std::string unique = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_Recording = L"D:\\rec\\" + std::wstring(unique.begin(), unique.end()) + L".ts";
-        m_ChapterFile = ProgramFolder() + L"Chapter\\" +
-                        std::wstring(unique.begin(), unique.end()) + L".ini";
+        m_ChapterFile =
+            ProgramFolder() + L"Chapter\\" + std::wstring(unique.begin(), unique.end()) + L".ini";
         ASSERT_TRUE(m_Probe.InitializeQuietly());
         ASSERT_EQ(ProgramFolder() + L"Chapter", m_Probe.ChapterFolder());
         ::DeleteFileW(m_ChapterFile.c_str());
@@ -103,8 +103,8 @@ TEST_F(CommandsTest, NextSeeksToTheFirstChapterBeyondThePosition) {
         Seek seek;
         int index;
     } rows[] = {
-        {0, SeekTo(100), 0},  {99, SeekTo(100), 0}, {150, SeekTo(200), 1},
-        {200, SeekTo(300), 2}, {300, kNoSeek, 7},     {5000, kNoSeek, 7},
+        {0, SeekTo(100), 0},   {99, SeekTo(100), 0}, {150, SeekTo(200), 1},
+        {200, SeekTo(300), 2}, {300, kNoSeek, 7},    {5000, kNoSeek, 7},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.pos);
@@ -167,8 +167,8 @@ TEST_F(CommandsTest, TheWindowEndsAfterExactlyFiveSeconds) {
         Seek seek;  // from index 2 at position 250
         int index;
     } rows[] = {
-        {1000000, 1005000, SeekTo(200), 1},  // 5,000 ms: by index
-        {1000000, 1005001, SeekTo(200), 1},  // 5,001 ms: by position, Q before 250
+        {1000000, 1005000, SeekTo(200), 1},        // 5,000 ms: by index
+        {1000000, 1005001, SeekTo(200), 1},        // 5,001 ms: by position, Q before 250
         {0xFFFFF000, 0x00000100, SeekTo(200), 1},  // wrapped, 4,352 ms: by index
     };
     for (const auto &row : rows) {

@@ -30,8 +30,8 @@ protected:
         ASSERT_TRUE(m_Probe.OpenLink());
     }
     void AddAt(ULONGLONG position, DWORD time) {
-        ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(position),
-                                         static_cast<DWORD>(position >> 32)));
+        ASSERT_TRUE(
+            m_Driver.SetPosition(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32)));
         ASSERT_TRUE(m_Driver.SetTime(time));
         Click(EditDlg(), IDC_ADD);
     }
@@ -59,7 +59,7 @@ TEST_F(EditDialogTest, AnUnboundWindowAnswersFalseAndKeepsNoObject) {
     EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_INITDIALOG, 0, 0));
     EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_COMMAND, IDCANCEL, 0));
     EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_NOTIFY, IDC_CHAPTER_LIST,
-                                                  reinterpret_cast<LPARAM>(&header)));
+                                                 reinterpret_cast<LPARAM>(&header)));
     EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_DESTROY, 0, 0));
     ::DestroyWindow(hDlg);
     EXPECT_EQ(EditDlg(), Dlg().GetHandle()) << "the bound dialog is not disturbed";
@@ -96,7 +96,8 @@ TEST_F(EditDialogTest, ProcedureAnswersFollowTheMessageTable) {
         notify.hdr.idFrom = c.from;
         notify.hdr.code = c.code;
         notify.iItem = -1;
-        const LPARAM lParam = c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
+        const LPARAM lParam =
+            c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
         EXPECT_EQ(c.result, CChapterEditDlg::DialogProc(EditDlg(), c.msg, c.wParam, lParam));
     }
 }
@@ -142,12 +143,9 @@ TEST_F(EditDialogTest, AddInsertsAfterEveryChapterAtAnEqualOrLowerPosition) {
         ULONGLONG position;
         int index;
     } const cases[] = {
-        {"before all", 50, 0},
-        {"at the first", 100, 1},
-        {"between", 150, 1},
-        {"beside two at the same position", 200, 3},
-        {"after all", 400, 4},
-        {"high half beyond all", 0x100000000ULL, 4},
+        {"before all", 50, 0}, {"at the first", 100, 1},
+        {"between", 150, 1},   {"beside two at the same position", 200, 3},
+        {"after all", 400, 4}, {"high half beyond all", 0x100000000ULL, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
@@ -189,9 +187,9 @@ TEST_F(EditDialogTest, DeleteRemovesTheSelectedItemAndSelectsItsNeighbour) {
         const wchar_t *titles;
         int selectedAfter;
     } const cases[] = {
-        {1, 0, L"", -1},            // the only item
-        {3, 0, L"c1|c2|", 0},       // item 0: the new item 0
-        {3, 1, L"c0|c2|", 0},       // item k: item k - 1
+        {1, 0, L"", -1},       // the only item
+        {3, 0, L"c1|c2|", 0},  // item 0: the new item 0
+        {3, 1, L"c0|c2|", 0},  // item k: item k - 1
         {3, 2, L"c0|c1|", 1},
     };
     for (const Case &c : cases) {
@@ -296,8 +294,8 @@ TEST_F(EditDialogTest, SaveWritesTheListInListOrderAndReloadsTheOwnersChapters) 
     Link();
     Dlg().m_FilePath = ChapterFile();
     Dlg().Show();
-    AddAt(3000000, 1000);   // 903048
-    AddAt(2100000, 2000);   // 3048, before it
+    AddAt(3000000, 1000);  // 903048
+    AddAt(2100000, 2000);  // 3048, before it
     Select(List(), 1);
     SetText(EditDlg(), IDC_TITLE, L"second");
     Click(EditDlg(), IDC_SET);
@@ -308,7 +306,8 @@ TEST_F(EditDialogTest, SaveWritesTheListInListOrderAndReloadsTheOwnersChapters) 
     EXPECT_FALSE(::IsWindowVisible(EditDlg()));
     EXPECT_EQ(0, ItemCount(List()));
 
-    const std::vector<std::pair<ULONGLONG, std::wstring>> expected = {{3048, L""}, {903048, L"second"}};
+    const std::vector<std::pair<ULONGLONG, std::wstring>> expected = {{3048, L""},
+                                                                      {903048, L"second"}};
     std::unique_ptr<CChapterData> onDisk = CChapterData::Load(ChapterFile());
     EXPECT_EQ(expected, Contents(onDisk.get()));
     ASSERT_NE(nullptr, m_Probe.ChapterData().get());
@@ -438,7 +437,8 @@ TEST_F(EditDialogTest, CancelCloseBoxEscapeAndEnterOnCancelHideAndDropTheList) {
         {"cancel button", [](HWND h) { Click(h, IDCANCEL); }},
         {"close box", [](HWND h) { CloseBox(h); }},
         {"Escape", [](HWND h) { PressKey(h, VK_ESCAPE); }},
-        {"Enter on the cancel button", [](HWND h) { PressKey(h, VK_RETURN, ::GetDlgItem(h, IDCANCEL)); }},
+        {"Enter on the cancel button",
+         [](HWND h) { PressKey(h, VK_RETURN, ::GetDlgItem(h, IDCANCEL)); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);

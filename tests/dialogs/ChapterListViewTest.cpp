@@ -19,7 +19,8 @@ namespace {
 // The time text is written by hand; it must read as the formatter would
 // write it, across every field's carries and the widest hours.
 TEST(FormatTimeTest, GivesWhatTheSystemFormatterGives) {
-    std::vector<DWORD> values = {0, 1, 9, 10, 99, 100, 999, 1000, 59999, 60000, 3599999, 3600000,
+    std::vector<DWORD> values = {0,        1,        9,         10,        99,          100,
+                                 999,      1000,     59999,     60000,     3599999,     3600000,
                                  35999999, 36000000, 359999999, 360000000, 4294967295UL};
     DWORD value = 12345;
     for (int i = 0; i < 2000; ++i) {
@@ -47,8 +48,8 @@ TEST(FormatTimeTest, WritesHoursMinutesSecondsMillisecondsAndALineFeed) {
         {999, L"00:00:00.999\n"},
         {59999, L"00:00:59.999\n"},
         {3723456, L"01:02:03.456\n"},
-        {86400000, L"24:00:00.000\n"},             // hours do not wrap
-        {360000000, L"100:00:00.000\n"},           // nor stop at two digits
+        {86400000, L"24:00:00.000\n"},    // hours do not wrap
+        {360000000, L"100:00:00.000\n"},  // nor stop at two digits
         {4294967295UL, L"1193:02:47.295\n"},
     };
     for (const Case &c : cases) {
@@ -96,7 +97,8 @@ TEST_P(ListViewTest, InsertPutsTheItemAtTheIndexAndHandsOutTheOwnedChapter) {
         const wchar_t *title;
         const wchar_t *order;
     } const steps[] = {
-        {0, L"b", L"b"}, {1, L"d", L"bd"}, {0, L"a", L"abd"}, {2, L"c", L"abcd"}, {4, L"e", L"abcde"},
+        {0, L"b", L"b"},    {1, L"d", L"bd"},    {0, L"a", L"abd"},
+        {2, L"c", L"abcd"}, {4, L"e", L"abcde"},
     };
     std::vector<CChapterInfo *> inserted;
     for (const Step &step : steps) {
@@ -127,9 +129,9 @@ TEST_P(ListViewTest, InsertPutsTheItemAtTheIndexAndHandsOutTheOwnedChapter) {
 }
 
 TEST_P(ListViewTest, FillCopiesTheChaptersInOrderAndSelectsAndFocusesItemZero) {
-    const std::vector<CChapterInfo> chapters = {
-        Chapter(5000, 3723456, L"late first"), Chapter(0x100000000ULL, 0, L""),
-        Chapter(1, 86400000, L"タイトル")};
+    const std::vector<CChapterInfo> chapters = {Chapter(5000, 3723456, L"late first"),
+                                                Chapter(0x100000000ULL, 0, L""),
+                                                Chapter(1, 86400000, L"タイトル")};
     CChapterData data;
     for (const CChapterInfo &info : chapters) data.Add(info);
     View().FillList(&data);
@@ -220,8 +222,9 @@ TEST_P(ListViewTest, EmptyingTheListIsOneNotificationNotOnePerItem) {
 
 // Hiding the dialog, as the commands do, empties its list the same way.
 TEST_P(ListViewTest, HidingTheDialogEmptiesTheListInOneNotification) {
-    CChapterDialog &dialog = GetParam() == EDIT ? static_cast<CChapterDialog &>(m_Probe.EditDlg())
-                                                : static_cast<CChapterDialog &>(m_Probe.SelectDlg());
+    CChapterDialog &dialog = GetParam() == EDIT
+                                 ? static_cast<CChapterDialog &>(m_Probe.EditDlg())
+                                 : static_cast<CChapterDialog &>(m_Probe.SelectDlg());
     Fill(View(), Numbered(50));
     testing_support::CNotifyCatcher catcher(Dialog());
     dialog.Hide();

@@ -81,7 +81,7 @@ TEST_F(SelectDialogTest, SizeMessagesByTypeAndDimensionsBelowZero) {
         SCOPED_TRACE(c.what);
         ::SetWindowPos(List(), nullptr, 0, 0, 123, 45, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         EXPECT_EQ(c.result, CChapterSelectDlg::DialogProc(SelectDlg(), WM_SIZE, c.type,
-                                                             MAKELPARAM(c.width, c.height)));
+                                                          MAKELPARAM(c.width, c.height)));
         EXPECT_EQ(c.w < 0 ? 123 : c.w, WindowSize(List()).cx);
         EXPECT_EQ(c.h < 0 ? 45 : c.h, WindowSize(List()).cy);
     }
@@ -109,7 +109,8 @@ TEST_F(SelectDialogTest, AnUnboundWindowLeavesItsListAloneOnSizeMessages) {
     ASSERT_NE(nullptr, hDlg);
     HWND hList = ::GetDlgItem(hDlg, IDC_SELECT_LIST);
     const SIZE before = WindowSize(hList);
-    EXPECT_EQ(FALSE, CChapterSelectDlg::DialogProc(hDlg, WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)));
+    EXPECT_EQ(FALSE,
+              CChapterSelectDlg::DialogProc(hDlg, WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)));
     EXPECT_EQ(before.cx, WindowSize(hList).cx);
     EXPECT_EQ(before.cy, WindowSize(hList).cy);
     EXPECT_EQ(FALSE, CChapterSelectDlg::DialogProc(hDlg, WM_COMMAND, IDCANCEL, 0));
@@ -142,7 +143,8 @@ TEST_F(SelectDialogTest, ProcedureAnswersFollowTheMessageTable) {
         notify.hdr.idFrom = c.from;
         notify.hdr.code = c.code;
         notify.iItem = 0;
-        const LPARAM lParam = c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
+        const LPARAM lParam =
+            c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
         EXPECT_EQ(c.result, CChapterSelectDlg::DialogProc(SelectDlg(), c.msg, c.wParam, lParam));
     }
 }

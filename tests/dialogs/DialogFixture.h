@@ -53,8 +53,8 @@ protected:
     static std::vector<CChapterInfo> Numbered(int n) {
         std::vector<CChapterInfo> chapters;
         for (int i = 0; i < n; ++i)
-            chapters.push_back(testing_support::Chapter(1000ULL * (i + 1), 100 * i,
-                                                      L"c" + std::to_wstring(i)));
+            chapters.push_back(
+                testing_support::Chapter(1000ULL * (i + 1), 100 * i, L"c" + std::to_wstring(i)));
         return chapters;
     }
     std::wstring ChapterFile(const std::wstring &name = L"rec.ini") const {

@@ -44,7 +44,8 @@ BOOL WINAPI SpyUnhook(HHOOK hook) {
 
 TEST(ProcessExitTest, DISABLED_ChildEndsWithThePluginEnabled) {
     const std::wstring folder = testing_support::Variable(kFolderVariable);
-    if (folder.empty()) GTEST_SKIP() << "run by ProcessExitTest.AnEndingProcessDetachesWithoutWindowWork";
+    if (folder.empty())
+        GTEST_SKIP() << "run by ProcessExitTest.AnEndingProcessDetachesWithoutWindowWork";
     // Neither is destroyed: the process ends with both.
     CFakeDriver *pDriver = new CFakeDriver;
     ASSERT_TRUE(pDriver->Create());
@@ -56,8 +57,8 @@ TEST(ProcessExitTest, DISABLED_ChildEndsWithThePluginEnabled) {
     ASSERT_EQ(1, pHost->Command(3));
     ASSERT_EQ(1, pHost->Command(4));
     ASSERT_EQ(2u, pHost->OwnedWindows().size());
-    g_Calls = ::CreateFileW((folder + L"\\calls.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, 0, nullptr);
+    g_Calls = ::CreateFileW((folder + L"\\calls.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, g_Calls);
     ASSERT_TRUE(testing_support::ReplaceImport(pHost->Module(), "user32.dll", "DestroyWindow",
                                                &SpyDestroyWindow, &g_DestroyWindow));
@@ -72,15 +73,17 @@ TEST(ProcessExitTest, AnEndingProcessDetachesWithoutWindowWork) {
     ASSERT_FALSE(folder.empty());
     ::SetEnvironmentVariableW(kFolderVariable, folder.c_str());
     win::unique_handle child;
-    ASSERT_TRUE(testing_support::StartChildTest(L"ProcessExitTest.DISABLED_ChildEndsWithThePluginEnabled",
-                                                child));
+    ASSERT_TRUE(testing_support::StartChildTest(
+        L"ProcessExitTest.DISABLED_ChildEndsWithThePluginEnabled", child));
     ::SetEnvironmentVariableW(kFolderVariable, nullptr);
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(child.get(), 60000)) << "the child did not end";
     DWORD code = 0;
     ::GetExitCodeProcess(child.get(), &code);
-    EXPECT_EQ(kChildExitCode, code) << "the child failed before it ended, or crashed on the way out";
+    EXPECT_EQ(kChildExitCode, code)
+        << "the child failed before it ended, or crashed on the way out";
     std::string calls;
-    ASSERT_TRUE(testing_support::ReadBytes(folder + L"\\calls.txt", calls)) << "the child never got to its end";
+    ASSERT_TRUE(testing_support::ReadBytes(folder + L"\\calls.txt", calls))
+        << "the child never got to its end";
     EXPECT_EQ("", calls) << "window or hook calls while the process ended";
     testing_support::RemoveTree(folder);
 }

@@ -67,9 +67,12 @@ public:
             Get<WCHAR>();
             const WORD ordinal = Get<WORD>();
             switch (ordinal) {
-            case 0x80: return L"button";
-            case 0x81: return L"edit";
-            case 0x82: return L"static";
+            case 0x80:
+                return L"button";
+            case 0x81:
+                return L"edit";
+            case 0x82:
+                return L"static";
             }
             return L"#" + std::to_wstring(ordinal);
         }
@@ -157,7 +160,11 @@ const WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
 TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabOrder) {
     EXPECT_EQ(1041, kJapanese);
     const ExpectedDialog expectedDialogs[] = {
-        {101, 0x80CA00C8, 243, 164, L"チャプターの編集",
+        {101,
+         0x80CA00C8,
+         243,
+         164,
+         L"チャプターの編集",
          {
              {1001, L"SysListView32", L"", 0x5081080D},
              {1002, L"button", L"追加", 0x50010000},
@@ -168,7 +175,11 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
              {1, L"button", L"保存", 0x50010000},
              {2, L"button", L"キャンセル", 0x50010001},
          }},
-        {102, 0x80CE0048, 184, 166, L"チャプターの選択",
+        {102,
+         0x80CE0048,
+         184,
+         166,
+         L"チャプターの選択",
          {
              {1006, L"SysListView32", L"", 0x5081080D},
          }},
@@ -242,7 +253,8 @@ TEST_F(ResourcesTest, EveryControlLiesInsideItsDialogAndOnlyTheGroupBoxFramesOth
                 RECT common;
                 const RECT ra = RectOf(a), rb = RectOf(b);
                 if (!::IntersectRect(&common, &ra, &rb)) continue;
-                const bool framed = (IsGroupBox(a) && Inside(rb, ra)) || (IsGroupBox(b) && Inside(ra, rb));
+                const bool framed =
+                    (IsGroupBox(a) && Inside(rb, ra)) || (IsGroupBox(b) && Inside(ra, rb));
                 EXPECT_TRUE(framed) << "control " << a.id << " covers control " << b.id;
             }
         }
@@ -285,8 +297,9 @@ TEST_F(ResourcesTest, TheSelectListLeavesAnEqualMarginAllRound) {
 TEST_F(ResourcesTest, ManifestTwoHasAnEmptyAssembly) {
     DWORD size = 0;
     const BYTE *p = Find(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(2), kJapanese, &size);
-    if (p == nullptr) p = Find(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(2),
-                               MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), &size);
+    if (p == nullptr)
+        p = Find(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(2),
+                 MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), &size);
     ASSERT_NE(nullptr, p);
     const std::string text(reinterpret_cast<const char *>(p), size);
     const size_t open = text.find("<assembly");
@@ -324,7 +337,8 @@ TEST_F(ResourcesTest, VersionBlockNamesThePlugIn) {
         SCOPED_TRACE(row.key);
         const std::wstring query = std::wstring(L"\\StringFileInfo\\041104b0\\") + row.key;
         wchar_t *pValue = nullptr;
-        ASSERT_TRUE(::VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void **>(&pValue), &len));
+        ASSERT_TRUE(
+            ::VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void **>(&pValue), &len));
         if (row.value)
             EXPECT_STREQ(row.value, pValue);
         else

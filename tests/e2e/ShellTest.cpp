@@ -141,7 +141,8 @@ TEST_F(ShellTest, EventResultsFollowTheTable) {
         LPARAM param;
         LRESULT result;
     } const cases[] = {
-        {13, 0, 1}, {13, 5, 1}, {13, -1, 1}, {4, 0, 1}, {1, 0, 0}, {2, 0, 0}, {14, 0, 0}, {99, 1, 0},
+        {13, 0, 1}, {13, 5, 1}, {13, -1, 1}, {4, 0, 1},
+        {1, 0, 0},  {2, 0, 0},  {14, 0, 0},  {99, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " param " << c.param);

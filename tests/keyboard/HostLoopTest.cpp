@@ -30,7 +30,8 @@ protected:
         ::ShowWindow(m_Dialog, SW_SHOW);
         m_Host.SetShortcuts([this](const MSG &msg) {
             if (msg.message != WM_KEYDOWN) return false;
-            for (WPARAM key : {WPARAM(VK_SPACE), WPARAM('N'), WPARAM(VK_ESCAPE), WPARAM(VK_RETURN)}) {
+            for (WPARAM key :
+                 {WPARAM(VK_SPACE), WPARAM('N'), WPARAM(VK_ESCAPE), WPARAM(VK_RETURN)}) {
                 if (msg.wParam == key) {
                     m_Fired.push_back(key);
                     return true;
@@ -61,16 +62,26 @@ TEST_F(HostLoopTest, KeysGoToTheDialogManagerOnlyForTheHostsOwnDialogs) {
         bool shortcut;
         const wchar_t *titleAfter;
     } const rows[] = {
-        {"plug-in dialog, Tab on a button", false, IDC_ADD, VK_TAB, testing_support::KEY_PLAIN, IDC_ADD, false, L""},
-        {"plug-in dialog, Shift+Tab on a button", false, IDC_DELETE, VK_TAB, testing_support::KEY_SHIFT, IDC_DELETE, false, L""},
-        {"plug-in dialog, Down in the list", false, IDC_CHAPTER_LIST, VK_DOWN, testing_support::KEY_PLAIN, IDC_CHAPTER_LIST, false, L""},
-        {"plug-in dialog, Space on a button fires the host's shortcut", false, IDC_ADD, VK_SPACE, testing_support::KEY_PLAIN, IDC_ADD, true, L""},
-        {"plug-in dialog, Enter on a button fires the host's shortcut", false, IDC_SET, VK_RETURN, testing_support::KEY_PLAIN, IDC_SET, true, L""},
-        {"plug-in dialog, Escape on a button fires the host's shortcut", false, IDOK, VK_ESCAPE, testing_support::KEY_PLAIN, IDOK, true, L""},
-        {"plug-in dialog, N in the title box is held back and typed", false, IDC_TITLE, 'N', testing_support::KEY_PLAIN, IDC_TITLE, false, L"n"},
-        {"plug-in dialog, Space in the list is held back", false, IDC_CHAPTER_LIST, VK_SPACE, testing_support::KEY_PLAIN, IDC_CHAPTER_LIST, false, L""},
-        {"host's dialog, Tab on a button", true, IDC_ADD, VK_TAB, testing_support::KEY_PLAIN, IDC_DELETE, false, L""},
-        {"host's dialog, Shift+Tab on a button", true, IDC_DELETE, VK_TAB, testing_support::KEY_SHIFT, IDC_ADD, false, L""},
+        {"plug-in dialog, Tab on a button", false, IDC_ADD, VK_TAB, testing_support::KEY_PLAIN,
+         IDC_ADD, false, L""},
+        {"plug-in dialog, Shift+Tab on a button", false, IDC_DELETE, VK_TAB,
+         testing_support::KEY_SHIFT, IDC_DELETE, false, L""},
+        {"plug-in dialog, Down in the list", false, IDC_CHAPTER_LIST, VK_DOWN,
+         testing_support::KEY_PLAIN, IDC_CHAPTER_LIST, false, L""},
+        {"plug-in dialog, Space on a button fires the host's shortcut", false, IDC_ADD, VK_SPACE,
+         testing_support::KEY_PLAIN, IDC_ADD, true, L""},
+        {"plug-in dialog, Enter on a button fires the host's shortcut", false, IDC_SET, VK_RETURN,
+         testing_support::KEY_PLAIN, IDC_SET, true, L""},
+        {"plug-in dialog, Escape on a button fires the host's shortcut", false, IDOK, VK_ESCAPE,
+         testing_support::KEY_PLAIN, IDOK, true, L""},
+        {"plug-in dialog, N in the title box is held back and typed", false, IDC_TITLE, 'N',
+         testing_support::KEY_PLAIN, IDC_TITLE, false, L"n"},
+        {"plug-in dialog, Space in the list is held back", false, IDC_CHAPTER_LIST, VK_SPACE,
+         testing_support::KEY_PLAIN, IDC_CHAPTER_LIST, false, L""},
+        {"host's dialog, Tab on a button", true, IDC_ADD, VK_TAB, testing_support::KEY_PLAIN,
+         IDC_DELETE, false, L""},
+        {"host's dialog, Shift+Tab on a button", true, IDC_DELETE, VK_TAB,
+         testing_support::KEY_SHIFT, IDC_ADD, false, L""},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

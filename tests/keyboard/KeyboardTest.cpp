@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "support/DialogDriver.h"
 #include "fakedriver/FakeDriver.h"
 #include "res/resource.h"
+#include "support/DialogDriver.h"
 #include "support/HookCensus.h"
 #include "support/KeyInput.h"
 #include "support/TestFiles.h"
@@ -35,7 +35,7 @@ struct KeyRow {
     int focus;
     WPARAM key;
     KeyModifier modifier;
-    int select;          // item selected first, -1 for none
+    int select;            // item selected first, -1 for none
     const wchar_t *typed;  // the title box's text first
     int focusAfter;
     bool visibleAfter;
@@ -111,8 +111,6 @@ protected:
     std::vector<WPARAM> m_Shortcuts;
 };
 
-
-
 void KeyboardTest::RunRow(const KeyRow &row, int command, int listId) {
     const HWND dialog = ShowAfresh(command, listId);
     const HWND list = ::GetDlgItem(dialog, listId);
@@ -139,25 +137,41 @@ void KeyboardTest::RunRow(const KeyRow &row, int command, int listId) {
 TEST_F(KeyboardTest, EditDialogKeysByFocus) {
     ASSERT_EQ(1, m_Host->Enable(true));
     const KeyRow rows[] = {
-        {"Tab in the list", IDC_CHAPTER_LIST, VK_TAB, KEY_PLAIN, -1, L"", IDC_ADD, true, 2, kAny, L"a"},
-        {"Shift+Tab on 追加", IDC_ADD, VK_TAB, KEY_SHIFT, -1, L"", IDC_CHAPTER_LIST, true, 2, kAny, L"a"},
-        {"Tab on キャンセル goes round to the list", IDCANCEL, VK_TAB, KEY_PLAIN, -1, L"", IDC_CHAPTER_LIST, true, 2, kAny, L"a"},
+        {"Tab in the list", IDC_CHAPTER_LIST, VK_TAB, KEY_PLAIN, -1, L"", IDC_ADD, true, 2, kAny,
+         L"a"},
+        {"Shift+Tab on 追加", IDC_ADD, VK_TAB, KEY_SHIFT, -1, L"", IDC_CHAPTER_LIST, true, 2, kAny,
+         L"a"},
+        {"Tab on キャンセル goes round to the list", IDCANCEL, VK_TAB, KEY_PLAIN, -1, L"",
+         IDC_CHAPTER_LIST, true, 2, kAny, L"a"},
         {"Tab in the title box", IDC_TITLE, VK_TAB, KEY_PLAIN, 0, L"a", IDC_SET, true, 2, 0, L"a"},
-        {"Down in the list", IDC_CHAPTER_LIST, VK_DOWN, KEY_PLAIN, 0, L"", IDC_CHAPTER_LIST, true, 2, 1, L"a"},
-        {"Up in the list", IDC_CHAPTER_LIST, VK_UP, KEY_PLAIN, 1, L"", IDC_CHAPTER_LIST, true, 2, 0, L"a"},
-        {"Escape in the list closes as the close box does", IDC_CHAPTER_LIST, VK_ESCAPE, KEY_PLAIN, 0, L"", kOutside, false, 0, -1, L""},
+        {"Down in the list", IDC_CHAPTER_LIST, VK_DOWN, KEY_PLAIN, 0, L"", IDC_CHAPTER_LIST, true,
+         2, 1, L"a"},
+        {"Up in the list", IDC_CHAPTER_LIST, VK_UP, KEY_PLAIN, 1, L"", IDC_CHAPTER_LIST, true, 2, 0,
+         L"a"},
+        {"Escape in the list closes as the close box does", IDC_CHAPTER_LIST, VK_ESCAPE, KEY_PLAIN,
+         0, L"", kOutside, false, 0, -1, L""},
         {"Escape on 追加", IDC_ADD, VK_ESCAPE, KEY_PLAIN, -1, L"", kOutside, false, 0, -1, L""},
-        {"Enter in the title box sets the title", IDC_TITLE, VK_RETURN, KEY_PLAIN, 0, L"新題", IDC_TITLE, true, 2, 0, L"新題"},
-        {"Enter in the title box with nothing selected", IDC_TITLE, VK_RETURN, KEY_PLAIN, -1, L"新題", IDC_TITLE, true, 2, -1, L"a"},
+        {"Enter in the title box sets the title", IDC_TITLE, VK_RETURN, KEY_PLAIN, 0, L"新題",
+         IDC_TITLE, true, 2, 0, L"新題"},
+        {"Enter in the title box with nothing selected", IDC_TITLE, VK_RETURN, KEY_PLAIN, -1,
+         L"新題", IDC_TITLE, true, 2, -1, L"a"},
         {"Enter on 追加 adds", IDC_ADD, VK_RETURN, KEY_PLAIN, -1, L"", IDC_ADD, true, 3, 2, L"a"},
-        {"Enter on 削除 deletes", IDC_DELETE, VK_RETURN, KEY_PLAIN, 0, L"", IDC_DELETE, true, 1, 0, L"b"},
-        {"Enter on 設定 sets the title", IDC_SET, VK_RETURN, KEY_PLAIN, 1, L"x", IDC_SET, true, 2, 1, L"a"},
-        {"Enter on キャンセル closes", IDCANCEL, VK_RETURN, KEY_PLAIN, -1, L"", kOutside, false, 0, -1, L""},
-        {"Enter on 保存 saves and closes", IDOK, VK_RETURN, KEY_PLAIN, -1, L"", kOutside, false, 0, -1, L""},
-        {"Enter in the list keeps the dialog and its chapters", IDC_CHAPTER_LIST, VK_RETURN, KEY_PLAIN, 0, L"", IDC_CHAPTER_LIST, true, 2, 0, L"a"},
-        {"Space on 追加 presses it", IDC_ADD, VK_SPACE, KEY_PLAIN, -1, L"", IDC_ADD, true, 3, 2, L"a"},
-        {"N on 追加 is no host shortcut", IDC_ADD, 'N', KEY_PLAIN, -1, L"", IDC_ADD, true, 2, kAny, L"a"},
-        {"N in the title box is typed", IDC_TITLE, 'N', KEY_PLAIN, -1, L"", IDC_TITLE, true, 2, kAny, L"a"},
+        {"Enter on 削除 deletes", IDC_DELETE, VK_RETURN, KEY_PLAIN, 0, L"", IDC_DELETE, true, 1, 0,
+         L"b"},
+        {"Enter on 設定 sets the title", IDC_SET, VK_RETURN, KEY_PLAIN, 1, L"x", IDC_SET, true, 2,
+         1, L"a"},
+        {"Enter on キャンセル closes", IDCANCEL, VK_RETURN, KEY_PLAIN, -1, L"", kOutside, false, 0,
+         -1, L""},
+        {"Enter on 保存 saves and closes", IDOK, VK_RETURN, KEY_PLAIN, -1, L"", kOutside, false, 0,
+         -1, L""},
+        {"Enter in the list keeps the dialog and its chapters", IDC_CHAPTER_LIST, VK_RETURN,
+         KEY_PLAIN, 0, L"", IDC_CHAPTER_LIST, true, 2, 0, L"a"},
+        {"Space on 追加 presses it", IDC_ADD, VK_SPACE, KEY_PLAIN, -1, L"", IDC_ADD, true, 3, 2,
+         L"a"},
+        {"N on 追加 is no host shortcut", IDC_ADD, 'N', KEY_PLAIN, -1, L"", IDC_ADD, true, 2, kAny,
+         L"a"},
+        {"N in the title box is typed", IDC_TITLE, 'N', KEY_PLAIN, -1, L"", IDC_TITLE, true, 2,
+         kAny, L"a"},
     };
     for (const KeyRow &row : rows) {
         SCOPED_TRACE(row.what);
@@ -168,12 +182,18 @@ TEST_F(KeyboardTest, EditDialogKeysByFocus) {
 TEST_F(KeyboardTest, SelectDialogKeysByFocus) {
     ASSERT_EQ(1, m_Host->Enable(true));
     const KeyRow rows[] = {
-        {"Down in the list", IDC_SELECT_LIST, VK_DOWN, KEY_PLAIN, 0, L"", IDC_SELECT_LIST, true, 2, 1, L"a"},
-        {"Tab stays in the only control", IDC_SELECT_LIST, VK_TAB, KEY_PLAIN, 0, L"", IDC_SELECT_LIST, true, 2, 0, L"a"},
-        {"Enter hides it", IDC_SELECT_LIST, VK_RETURN, KEY_PLAIN, 0, L"", kOutside, false, 0, -1, L""},
-        {"Escape hides it", IDC_SELECT_LIST, VK_ESCAPE, KEY_PLAIN, 0, L"", kOutside, false, 0, -1, L""},
-        {"N is no host shortcut", IDC_SELECT_LIST, 'N', KEY_PLAIN, -1, L"", IDC_SELECT_LIST, true, 2, -1, L"a"},
-        {"Space selects in the list and is no host shortcut", IDC_SELECT_LIST, VK_SPACE, KEY_PLAIN, -1, L"", IDC_SELECT_LIST, true, 2, 0, L"a"},
+        {"Down in the list", IDC_SELECT_LIST, VK_DOWN, KEY_PLAIN, 0, L"", IDC_SELECT_LIST, true, 2,
+         1, L"a"},
+        {"Tab stays in the only control", IDC_SELECT_LIST, VK_TAB, KEY_PLAIN, 0, L"",
+         IDC_SELECT_LIST, true, 2, 0, L"a"},
+        {"Enter hides it", IDC_SELECT_LIST, VK_RETURN, KEY_PLAIN, 0, L"", kOutside, false, 0, -1,
+         L""},
+        {"Escape hides it", IDC_SELECT_LIST, VK_ESCAPE, KEY_PLAIN, 0, L"", kOutside, false, 0, -1,
+         L""},
+        {"N is no host shortcut", IDC_SELECT_LIST, 'N', KEY_PLAIN, -1, L"", IDC_SELECT_LIST, true,
+         2, -1, L"a"},
+        {"Space selects in the list and is no host shortcut", IDC_SELECT_LIST, VK_SPACE, KEY_PLAIN,
+         -1, L"", IDC_SELECT_LIST, true, 2, 0, L"a"},
     };
     for (const KeyRow &row : rows) {
         SCOPED_TRACE(row.what);
@@ -186,7 +206,8 @@ TEST_F(KeyboardTest, KeysOutsideTheDialogsReachTheHost) {
     ASSERT_EQ(1, m_Host->Enable(true));
     ShowAfresh(3, IDC_CHAPTER_LIST);
     ShowAfresh(4, IDC_SELECT_LIST);
-    for (WPARAM key : {WPARAM('N'), WPARAM(VK_TAB), WPARAM(VK_RETURN), WPARAM(VK_ESCAPE), WPARAM(VK_SPACE)}) {
+    for (WPARAM key :
+         {WPARAM('N'), WPARAM(VK_TAB), WPARAM(VK_RETURN), WPARAM(VK_ESCAPE), WPARAM(VK_SPACE)}) {
         SCOPED_TRACE(key);
         std::vector<WPARAM> fired;
         ActivateMain();
@@ -230,10 +251,12 @@ TEST_F(KeyboardTest, TheHookLivesOnlyWhileEnabled) {
         {"enabled again", [](CTestHost &h) { h.Enable(true); }, 1},
         {"disabled", [](CTestHost &h) { h.Enable(false); }, 0},
         {"disabled again", [](CTestHost &h) { h.Enable(false); }, 0},
-        {"enabled, then finalised", [](CTestHost &h) {
+        {"enabled, then finalised",
+         [](CTestHost &h) {
              h.Enable(true);
              h.Finalize();
-         }, 0},
+         },
+         0},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

@@ -12,8 +12,7 @@
 namespace {
 
 win::unique_handle OpenDriverEvent(const CFakeDriver &driver) {
-    return win::unique_handle(
-        ::OpenEventW(EVENT_ALL_ACCESS, FALSE, driver.EventName().c_str()));
+    return win::unique_handle(::OpenEventW(EVENT_ALL_ACCESS, FALSE, driver.EventName().c_str()));
 }
 
 // Polls, since a signal that carries no seek leaves nothing to wait on.
@@ -59,7 +58,8 @@ TEST(FakeDriverTest, ReopenTakesOverObjectsOthersKeptOpen) {
     EXPECT_TRUE(driver.IsServing());
     ASSERT_TRUE(driver.SetTime(4321));
     DWORD seen = 0;
-    memcpy(&seen, static_cast<const BYTE *>(view.get()) + CFakeDriver::OFFSET_CURTIME, sizeof(seen));
+    memcpy(&seen, static_cast<const BYTE *>(view.get()) + CFakeDriver::OFFSET_CURTIME,
+           sizeof(seen));
     EXPECT_EQ(4321u, seen);
 }
 

@@ -67,7 +67,8 @@ TEST(ObjectNameTest, FormatsBaseNameUnderscoreAndDecimalId) {
         EXPECT_EQ(c.expected, tavrel::FormatObjectName(c.base, c.processId));
     }
     const CFakeDriver driver(0x80000000u);
-    EXPECT_EQ(driver.MappingName(), tavrel::FormatObjectName(tavrel::MAPPING_BASE_NAME, 0x80000000u));
+    EXPECT_EQ(driver.MappingName(),
+              tavrel::FormatObjectName(tavrel::MAPPING_BASE_NAME, 0x80000000u));
     EXPECT_EQ(driver.MutexName(), tavrel::FormatObjectName(tavrel::MUTEX_BASE_NAME, 0x80000000u));
     EXPECT_EQ(driver.EventName(), tavrel::FormatObjectName(tavrel::EVENT_BASE_NAME, 0x80000000u));
 }
@@ -151,11 +152,7 @@ TEST_F(LinkTest, OpenNeedsAMappingOfTheWholeBlock) {
         DWORD size;
         bool opens;
     } const cases[] = {
-        {4, false},
-        {100, false},
-        {467, false},
-        {468, true},
-        {4096, true},
+        {4, false}, {100, false}, {467, false}, {468, true}, {4096, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/DialogFixture.h"
 #include "chapter/ChapterExport.h"
 #include "dialogs/ChapterMenu.h"
+#include "dialogs/DialogFixture.h"
 #include "support/KeyInput.h"
 #include "support/MenuCatcher.h"
 #include "support/MessageBoxCatcher.h"
@@ -38,8 +38,8 @@ const WCHAR kExportFailed[] = L"チャプターをエクスポートできませ
 // Answers the file choice as the test says and records what it was asked.
 class CStubChooser : public CExportFileChooser {
 public:
-    bool Choose(HWND hOwner, const std::wstring &folder, const std::wstring &name, std::wstring &path,
-                ExportFormat &format) override {
+    bool Choose(HWND hOwner, const std::wstring &folder, const std::wstring &name,
+                std::wstring &path, ExportFormat &format) override {
         ++m_Calls;
         m_Owner = hOwner;
         m_Folder = folder;
@@ -87,7 +87,8 @@ protected:
         HWND list;
     };
     std::vector<Dialog> Dialogs() {
-        return {{"edit", m_Probe.EditDlg(), EditList()}, {"select", m_Probe.SelectDlg(), SelectList()}};
+        return {{"edit", m_Probe.EditDlg(), EditList()},
+                {"select", m_Probe.SelectDlg(), SelectList()}};
     }
 
     // Shows the dialog on a chapter file with these chapters.
@@ -215,10 +216,12 @@ TEST_F(ChapterMenuTest, TheMenuKeyOpensOneMenuPerPress) {
         int menus;
     } const cases[] = {
         {"the key's own WM_CONTEXTMENU", [] {}, 1},
-        {"after another key", [list] {
+        {"after another key",
+         [list] {
              testing_support::PostKey(VK_END, testing_support::KEY_PLAIN, list);
              PumpMessages();
-         }, 2},
+         },
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +245,8 @@ TEST_F(ChapterMenuTest, OnlyTheListHasTheMenu) {
         POINT pt = {rc.right / 2, rc.bottom / 2};
         ::ClientToScreen(hwnd, &pt);
         CMenuCatcher menu(-1);
-        ::SendMessageW(EditDlg(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y));
+        ::SendMessageW(EditDlg(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                       MAKELPARAM(pt.x, pt.y));
         PumpMessages();
         EXPECT_EQ(0, menu.Count()) << (hwnd == EditDlg() ? "dialog" : "button");
     }
@@ -256,8 +260,10 @@ TEST_F(ChapterMenuTest, CopyPutsTheListAsTextOnTheClipboard) {
         CMenuCatcher menu(0);
         RightClick(d.list, 0);
         ASSERT_EQ(1, menu.Count());
-        EXPECT_EQ(L"00:00:01.000\t前半 a=b;c\r\n00:00:05.000\t後半 \xD83D\xDE00\r\n00:00:09.000\t<終わり>\r\n",
-                  ClipboardText());
+        EXPECT_EQ(
+            L"00:00:01.000\t前半 a=b;c\r\n00:00:05.000\t後半 "
+            L"\xD83D\xDE00\r\n00:00:09.000\t<終わり>\r\n",
+            ClipboardText());
         d.dlg.Hide();
     }
 }
@@ -284,7 +290,8 @@ TEST_F(ChapterMenuTest, ACopyThatCannotHaveTheClipboardSaysSo) {
     win::unique_handle opened(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     win::unique_handle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     CClipboardHolder holder = {opened.get(), release.get()};
-    win::unique_handle thread(::CreateThread(nullptr, 0, CClipboardHolder::Hold, &holder, 0, nullptr));
+    win::unique_handle thread(
+        ::CreateThread(nullptr, 0, CClipboardHolder::Hold, &holder, 0, nullptr));
     ASSERT_TRUE(thread.is_valid());
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(opened.get(), 10000));
 
@@ -337,11 +344,13 @@ TEST_F(ChapterMenuTest, CopyAndExportTakeTheEditDialogsUnsavedChanges) {
 }
 
 TEST_F(ChapterMenuTest, ExportWritesTheChosenFormatFromBothDialogs) {
-    const ExportFormat formats[] = {ExportFormat::kOgm, ExportFormat::kFfMetadata, ExportFormat::kMatroska};
+    const ExportFormat formats[] = {ExportFormat::kOgm, ExportFormat::kFfMetadata,
+                                    ExportFormat::kMatroska};
     for (const Dialog &d : Dialogs()) {
         ShowWith(d.dlg, Chapters());
         for (const ExportFormat format : formats) {
-            SCOPED_TRACE(std::string(d.name) + ", format " + std::to_string(static_cast<int>(format)));
+            SCOPED_TRACE(std::string(d.name) + ", format " +
+                         std::to_string(static_cast<int>(format)));
             m_Chooser = CStubChooser();
             m_Chooser.m_Path = m_Folder / L"\x51FA\x529B.txt";
             m_Chooser.m_Format = format;
@@ -434,7 +443,9 @@ namespace {
 class CSaveDialogCatcher {
 public:
     CSaveDialogCatcher(HWND owner, int type, const std::wstring &answer)
-        : m_Owner(owner), m_Type(type), m_Answer(answer) {
+        : m_Owner(owner),
+          m_Type(type),
+          m_Answer(answer) {
         s_pActive = this;
         m_Timer = ::SetTimer(nullptr, 0, 50, OnTimer);
     }
@@ -495,9 +506,10 @@ TEST_F(ChapterMenuTest, TheSystemSaveDialog) {
         }
         ASSERT_EQ(1, save.m_Count);
         EXPECT_EQ(L"rec", save.m_Name);
-        EXPECT_EQ(std::vector<std::wstring>({L"OGM チャプター (*.txt)", L"FFmpeg メタデータ (*.txt)",
-                                             L"Matroska チャプター XML (*.xml)"}),
-                  save.m_Types);
+        EXPECT_EQ(
+            std::vector<std::wstring>({L"OGM チャプター (*.txt)", L"FFmpeg メタデータ (*.txt)",
+                                       L"Matroska チャプター XML (*.xml)"}),
+            save.m_Types);
         std::string bytes;
         ASSERT_TRUE(ReadBytes(m_Folder / c.file, bytes));
         EXPECT_EQ(Exported(m_Probe.SelectDlg(), c.format), bytes);

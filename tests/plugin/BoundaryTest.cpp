@@ -84,7 +84,7 @@ TEST_F(BoundaryTest, EveryAllocationFailureInASessionIsContained) {
         LRESULT result;
     } session[] = {
         {0, 1, 1}, {13, 1, 1}, {13, 2, 1}, {13, 3, 1}, {13, 4, 1}, {13, 3, 1},
-        {4, 0, 1}, {13, 4, 1}, {0, 0, 1}, {0, 1, 1}, {7, 0, 0},
+        {4, 0, 1}, {13, 4, 1}, {0, 0, 1},  {0, 1, 1},  {7, 0, 0},
     };
     bool completed = false;
     for (long n = 0; n < 5000 && !completed; ++n) {

@@ -33,9 +33,21 @@ TEST(SandboxPlayback, EndOfRecordingStopsPlaying) {
         void (*run)(CPlayback &);
     };
     const Case cases[] = {
-        {"playing past the end", [](CPlayback &p) { p.Play(0); p.Advance(31 * 60 * 1000); }},
-        {"seek beyond the end", [](CPlayback &p) { p.Play(0); p.SeekToByte(~0ull, 10); }},
-        {"seek by time beyond the end", [](CPlayback &p) { p.Play(0); p.SeekToTime(0xFFFFFFFFu, 10); }},
+        {"playing past the end",
+         [](CPlayback &p) {
+             p.Play(0);
+             p.Advance(31 * 60 * 1000);
+         }},
+        {"seek beyond the end",
+         [](CPlayback &p) {
+             p.Play(0);
+             p.SeekToByte(~0ull, 10);
+         }},
+        {"seek by time beyond the end",
+         [](CPlayback &p) {
+             p.Play(0);
+             p.SeekToTime(0xFFFFFFFFu, 10);
+         }},
     };
     for (const Case &c : cases) {
         CPlayback playback;

@@ -66,7 +66,8 @@ protected:
 
     void ExpectNext(const Chapters &list, ULONGLONG position) {
         ASSERT_TRUE(m_Driver.SetRequestFields(kSentinel));
-        ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32)));
+        ASSERT_TRUE(
+            m_Driver.SetPosition(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32)));
         EXPECT_EQ(1, m_Host.Command(1));
         CFakeDriver::SeekRequest fields = {};
         ASSERT_TRUE(m_Driver.GetRequestFields(fields));
@@ -78,7 +79,8 @@ protected:
             EXPECT_EQ(target, MakePosition(fields.PosLow, fields.PosHigh))
                 << "next chapter from " << position;
         } else {
-            EXPECT_FALSE(signalled) << "next chapter from " << position << " found nothing to seek to";
+            EXPECT_FALSE(signalled)
+                << "next chapter from " << position << " found nothing to seek to";
             EXPECT_EQ(kSentinel.Action, fields.Action);
         }
     }
@@ -96,10 +98,12 @@ protected:
             if (i >= list.size()) continue;
             const CChapterInfo *pItem = dialog_driver::ItemChapter(hList, static_cast<int>(i));
             ASSERT_TRUE(pItem != nullptr);
-            EXPECT_TRUE(pItem->m_PosLow == list[i].m_PosLow && pItem->m_PosHigh == list[i].m_PosHigh &&
-                        pItem->m_Time == list[i].m_Time && pItem->m_Text == list[i].m_Text)
+            EXPECT_TRUE(pItem->m_PosLow == list[i].m_PosLow &&
+                        pItem->m_PosHigh == list[i].m_PosHigh && pItem->m_Time == list[i].m_Time &&
+                        pItem->m_Text == list[i].m_Text)
                 << "item " << i;
-            EXPECT_TRUE(dialog_driver::ItemText(hList, static_cast<int>(i), 1) == list[i].m_Text) << "title of item " << i;
+            EXPECT_TRUE(dialog_driver::ItemText(hList, static_cast<int>(i), 1) == list[i].m_Text)
+                << "title of item " << i;
         }
         EXPECT_EQ(1, m_Host.Command(command));
         testing_support::PumpMessages();
@@ -118,7 +122,8 @@ TEST_F(HostileFilesTest, LoadThroughTheCommandAndDialogPaths) {
     const uint64_t seed = soak::RunSeed();
     const int files = static_cast<int>(soak::EnvNumber(L"TAVREL_SOAK_FILES", 2000));
     const std::string replay = soak::ReplayLine(seed, "TAVREL_SOAK_FILES=" + std::to_string(files));
-    printf("hostile files: %d files, seed %llu (%s)\n", files, static_cast<unsigned long long>(seed), replay.c_str());
+    printf("hostile files: %d files, seed %llu (%s)\n", files,
+           static_cast<unsigned long long>(seed), replay.c_str());
     fflush(stdout);
     SCOPED_TRACE(replay);
     soak::CRandom random(seed);
@@ -131,9 +136,10 @@ TEST_F(HostileFilesTest, LoadThroughTheCommandAndDialogPaths) {
     bool limitListShown = false;
     // The two files at and past the size limit come last.
     for (int i = 0; i < files + 2 && !HasFailure(); ++i) {
-        const soak::HostileFile file = i == files       ? soak::OversizedFile()
-                                       : i == files + 1 ? soak::LargestReadableFile()
-                                                        : soak::RandomHostileFile(random, random.Chance(20));
+        const soak::HostileFile file = i == files ? soak::OversizedFile()
+                                       : i == files + 1
+                                           ? soak::LargestReadableFile()
+                                           : soak::RandomHostileFile(random, random.Chance(20));
         const std::string what = "file " + std::to_string(i) + ": " + file.Kind + ", " +
                                  std::to_string(file.Bytes.size()) + " bytes";
         soak::SetContext("hostile files, " + replay);
@@ -182,9 +188,10 @@ TEST_F(HostileFilesTest, LoadThroughTheCommandAndDialogPaths) {
         }
         EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), m_Driver.ProbeMutex(0));
     }
-    printf("hostile files: longest list %u chapters, %d shown in a dialog, slowest load %lu ms (%s)\n",
-           static_cast<unsigned>(largestList), shownInDialogs, static_cast<unsigned long>(slowest),
-           slowestKind.c_str());
+    printf(
+        "hostile files: longest list %u chapters, %d shown in a dialog, slowest load %lu ms (%s)\n",
+        static_cast<unsigned>(largestList), shownInDialogs, static_cast<unsigned long>(slowest),
+        slowestKind.c_str());
     EXPECT_TRUE(limitListShown) << "a list at the chapter limit went through a dialog";
 }
 

@@ -24,9 +24,9 @@ Chapters LoadReference(const std::wstring &path, bool *pFound = nullptr);
 using testing_support::Encode;
 using testing_support::Encoding;
 using testing_support::ENCODING_ANSI;
-using testing_support::ENCODING_UTF8_BOM;
-using testing_support::ENCODING_UTF16LE_BOM;
 using testing_support::ENCODING_UTF16BE_BOM;
+using testing_support::ENCODING_UTF16LE_BOM;
+using testing_support::ENCODING_UTF8_BOM;
 
 // A title for a chapter: plain, quoted, blank-edged, Japanese, with ini
 // characters, at and past the 1,022-unit limit. asciiOnly for files in the

@@ -25,8 +25,8 @@ void PrintContext(const char *what) {
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *pInfo) {
     char what[96];
     snprintf(what, sizeof(what), "crash: exception 0x%08lX at %p",
-            pInfo && pInfo->ExceptionRecord ? pInfo->ExceptionRecord->ExceptionCode : 0ul,
-            pInfo && pInfo->ExceptionRecord ? pInfo->ExceptionRecord->ExceptionAddress : nullptr);
+             pInfo && pInfo->ExceptionRecord ? pInfo->ExceptionRecord->ExceptionCode : 0ul,
+             pInfo && pInfo->ExceptionRecord ? pInfo->ExceptionRecord->ExceptionAddress : nullptr);
     PrintContext(what);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -56,10 +56,14 @@ uint64_t EnvNumber(const wchar_t *name, uint64_t fallback) {
     bool any = false;
     for (; *p; ++p) {
         unsigned digit;
-        if (*p >= L'0' && *p <= L'9') digit = *p - L'0';
-        else if (base == 16 && *p >= L'a' && *p <= L'f') digit = *p - L'a' + 10;
-        else if (base == 16 && *p >= L'A' && *p <= L'F') digit = *p - L'A' + 10;
-        else return fallback;
+        if (*p >= L'0' && *p <= L'9')
+            digit = *p - L'0';
+        else if (base == 16 && *p >= L'a' && *p <= L'f')
+            digit = *p - L'a' + 10;
+        else if (base == 16 && *p >= L'A' && *p <= L'F')
+            digit = *p - L'A' + 10;
+        else
+            return fallback;
         value = value * base + digit;
         any = true;
     }
@@ -98,7 +102,12 @@ std::string CurrentContext() {
 
 void InstallCrashReporter() { ::SetUnhandledExceptionFilter(OnUnhandledException); }
 
-CWatchdog::CWatchdog() : m_hChanged(nullptr), m_hThread(nullptr), m_Deadline(0), m_Armed(0), m_Quit(0) {
+CWatchdog::CWatchdog()
+    : m_hChanged(nullptr),
+      m_hThread(nullptr),
+      m_Deadline(0),
+      m_Armed(0),
+      m_Quit(0) {
     m_hChanged = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_hThread = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
@@ -129,7 +138,8 @@ DWORD WINAPI CWatchdog::Run(LPVOID self) {
     while (!pThis->m_Quit) {
         DWORD wait = INFINITE;
         if (pThis->m_Armed) {
-            const LONG left = static_cast<LONG>(static_cast<DWORD>(pThis->m_Deadline) - ::GetTickCount());
+            const LONG left =
+                static_cast<LONG>(static_cast<DWORD>(pThis->m_Deadline) - ::GetTickCount());
             if (left <= 0) {
                 PrintContext("hang: a step outlasted its deadline");
                 ::TerminateProcess(::GetCurrentProcess(), 3);
@@ -194,8 +204,8 @@ std::string HandleText(HANDLE handle, int informationClass) {
 // Device contexts and regions come and go with the system's DC cache and the
 // windows' update regions, whatever the plug-in does; it makes neither.
 bool IsCountedGdiType(DWORD type) {
-    return type != 0 && type != OBJ_DC && type != OBJ_METADC && type != OBJ_MEMDC && type != OBJ_ENHMETADC &&
-           type != OBJ_REGION;
+    return type != 0 && type != OBJ_DC && type != OBJ_METADC && type != OBJ_MEMDC &&
+           type != OBJ_ENHMETADC && type != OBJ_REGION;
 }
 
 // Wine keeps a GDI object's table index in the low word of its handle and
@@ -251,8 +261,10 @@ void PrimeSystemCaches() {
         RECT rc = {0, 0, 32, 32};
         ::FillRect(dc, &rc, ::GetSysColorBrush(colour));
     }
-    const UINT edges[] = {EDGE_RAISED, EDGE_SUNKEN, EDGE_ETCHED, EDGE_BUMP, BDR_RAISEDOUTER, BDR_SUNKENINNER};
-    const UINT flags[] = {BF_RECT, BF_RECT | BF_SOFT, BF_RECT | BF_FLAT, BF_RECT | BF_MONO, BF_RECT | BF_MIDDLE, BF_DIAGONAL};
+    const UINT edges[] = {EDGE_RAISED, EDGE_SUNKEN,     EDGE_ETCHED,
+                          EDGE_BUMP,   BDR_RAISEDOUTER, BDR_SUNKENINNER};
+    const UINT flags[] = {BF_RECT,           BF_RECT | BF_SOFT,   BF_RECT | BF_FLAT,
+                          BF_RECT | BF_MONO, BF_RECT | BF_MIDDLE, BF_DIAGONAL};
     for (UINT edge : edges) {
         for (UINT flag : flags) {
             RECT rc = {0, 0, 32, 32};
@@ -271,11 +283,15 @@ void PrimeSystemCaches() {
     }
     RECT focus = {0, 0, 32, 32};
     ::DrawFocusRect(dc, &focus);
-    const LPCWSTR cursors[] = {IDC_ARROW,  IDC_IBEAM,  IDC_WAIT,    IDC_CROSS, IDC_UPARROW,     IDC_SIZENWSE, IDC_SIZENESW,
-                               IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO,    IDC_APPSTARTING, IDC_HELP,     IDC_HAND};
-    for (LPCWSTR cursor : cursors) ::DrawIconEx(dc, 0, 0, ::LoadCursorW(nullptr, cursor), 0, 0, 0, nullptr, DI_NORMAL);
-    const LPCWSTR icons[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK, IDI_WINLOGO};
-    for (LPCWSTR icon : icons) ::DrawIconEx(dc, 0, 0, ::LoadIconW(nullptr, icon), 0, 0, 0, nullptr, DI_NORMAL);
+    const LPCWSTR cursors[] = {IDC_ARROW,    IDC_IBEAM,       IDC_WAIT,   IDC_CROSS,  IDC_UPARROW,
+                               IDC_SIZENWSE, IDC_SIZENESW,    IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
+                               IDC_NO,       IDC_APPSTARTING, IDC_HELP,   IDC_HAND};
+    for (LPCWSTR cursor : cursors)
+        ::DrawIconEx(dc, 0, 0, ::LoadCursorW(nullptr, cursor), 0, 0, 0, nullptr, DI_NORMAL);
+    const LPCWSTR icons[] = {IDI_APPLICATION, IDI_HAND,     IDI_QUESTION,
+                             IDI_EXCLAMATION, IDI_ASTERISK, IDI_WINLOGO};
+    for (LPCWSTR icon : icons)
+        ::DrawIconEx(dc, 0, 0, ::LoadIconW(nullptr, icon), 0, 0, 0, nullptr, DI_NORMAL);
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
@@ -316,7 +332,8 @@ long CResourceMeter::Handles(Source source) const {
     switch (source) {
     case PROCESS_COUNT: {
         DWORD count = 0;
-        return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
+        return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? static_cast<long>(count)
+                                                                      : -1;
     }
     case HANDLE_SCAN:
         return ScannedHandles();
@@ -351,7 +368,8 @@ std::vector<std::string> CResourceMeter::Inventory() const {
     std::vector<std::string> lines;
     ForEachHandle([&](HANDLE handle) {
         char line[32];
-        snprintf(line, sizeof(line), "handle 0x%04X ", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(handle)));
+        snprintf(line, sizeof(line), "handle 0x%04X ",
+                 static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(handle)));
         const std::string type = HandleText(handle, 2);
         const std::string name = type == "File" ? std::string() : HandleText(handle, 1);
         lines.push_back(line + type + (name.empty() || name == "?" ? "" : " " + name));
@@ -379,12 +397,19 @@ ResourceCounts CResourceMeter::Take() const {
 std::string CResourceMeter::Describe() const {
     const auto name = [](Source s) -> const char * {
         switch (s) {
-        case PROCESS_COUNT: return "GetProcessHandleCount";
-        case HANDLE_SCAN: return "a scan of the process's handle values (GetProcessHandleCount reports 0 here)";
-        case GUI_RESOURCES: return "GetGuiResources";
-        case GDI_INDEX_SCAN: return "a scan of GDI table indices, DCs and regions left out (GetGuiResources reports 0 here)";
-        case THREAD_WINDOWS: return "the thread's windows (GetGuiResources reports 0 here)";
-        default: return "not reported by this platform";
+        case PROCESS_COUNT:
+            return "GetProcessHandleCount";
+        case HANDLE_SCAN:
+            return "a scan of the process's handle values (GetProcessHandleCount reports 0 here)";
+        case GUI_RESOURCES:
+            return "GetGuiResources";
+        case GDI_INDEX_SCAN:
+            return "a scan of GDI table indices, DCs and regions left out (GetGuiResources reports "
+                   "0 here)";
+        case THREAD_WINDOWS:
+            return "the thread's windows (GetGuiResources reports 0 here)";
+        default:
+            return "not reported by this platform";
         }
     };
     return std::string("handles: ") + name(m_HandleSource) + "; GDI objects: " + name(m_GdiSource) +

@@ -21,7 +21,9 @@ public:
     DWORD Next32() { return static_cast<DWORD>(Next() >> 32); }
     // 0 to n - 1; n must be above 0.
     uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-    int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1))); }
+    int Between(int lo, int hi) {
+        return lo + static_cast<int>(Below(static_cast<uint32_t>(hi - lo + 1)));
+    }
     // True in perMille cases out of 1000.
     bool Chance(uint32_t perMille) { return Below(1000) < perMille; }
 

@@ -244,7 +244,8 @@ void CSoakWalk::WarmUp() {
     // bars: the system loads their bitmaps once per process.
     const std::wstring news = m_ChapterFolder + L"\\news.ini";
     std::string text = "[Settings]\r\nCount=60\r\n";
-    for (int i = 0; i < 60; ++i) text += "PosLow_" + std::to_string(i) + "=" + std::to_string(i * 1000) + "\r\n";
+    for (int i = 0; i < 60; ++i)
+        text += "PosLow_" + std::to_string(i) + "=" + std::to_string(i * 1000) + "\r\n";
     WriteFile(news, text);
     SetName(1, false);
     Command(4);
@@ -292,9 +293,11 @@ void CSoakWalk::WarmUp() {
 
 std::string CSoakWalk::Replay() const {
     const std::string steps = std::to_string(m_Options.Steps);
-    return ReplayLine(m_Options.Seed, m_Options.DriverFaults ? "TAVREL_SOAK_FAULT_STEPS=" + steps + " TAVREL_SOAK_HOLDS=" +
-                                                                   std::to_string(m_Options.MutexHolds)
-                                                             : "TAVREL_SOAK_STEPS=" + steps);
+    return ReplayLine(m_Options.Seed,
+                      m_Options.DriverFaults
+                          ? "TAVREL_SOAK_FAULT_STEPS=" + steps +
+                                " TAVREL_SOAK_HOLDS=" + std::to_string(m_Options.MutexHolds)
+                          : "TAVREL_SOAK_STEPS=" + steps);
 }
 
 void CSoakWalk::Run() {
@@ -321,8 +324,8 @@ void CSoakWalk::Run() {
     if (::testing::Test::HasFailure()) {
         std::string recent;
         for (const std::string &line : m_Recent) recent += "  " + line + "\n";
-        ADD_FAILURE() << "walk stopped at step " << m_Step << "; the steps before it:\n" << recent
-                      << Replay();
+        ADD_FAILURE() << "walk stopped at step " << m_Step << "; the steps before it:\n"
+                      << recent << Replay();
         return;
     }
 
@@ -355,11 +358,14 @@ ResourceCounts CSoakWalk::CalibrateLoadCost() {
     const ResourceCounts end = m_Meter.Take();
     ResourceCounts cost = {(end.Handles - start.Handles) / loads, (end.Gdi - start.Gdi) / loads,
                            (end.User - start.User) / loads};
-    EXPECT_EQ(end.Handles - start.Handles, cost.Handles * loads) << "the cost of a load is not steady";
+    EXPECT_EQ(end.Handles - start.Handles, cost.Handles * loads)
+        << "the cost of a load is not steady";
     EXPECT_EQ(end.Gdi - start.Gdi, cost.Gdi * loads) << "the cost of a load is not steady";
     EXPECT_EQ(end.User - start.User, cost.User * loads) << "the cost of a load is not steady";
-    printf("one load and unload of the module alone leaves %ld handles, %ld GDI objects, %ld USER objects\n",
-           cost.Handles, cost.Gdi, cost.User);
+    printf(
+        "one load and unload of the module alone leaves %ld handles, %ld GDI objects, %ld USER "
+        "objects\n",
+        cost.Handles, cost.Gdi, cost.User);
     return cost;
 }
 
@@ -371,20 +377,25 @@ void CSoakWalk::CheckResources(const char *when) {
     const ResourceCounts &before = m_Baseline;
     const ResourceCounts after = m_Meter.Take();
     const ResourceCounts expected = {before.Handles + m_Loads * m_LoadCost.Handles,
-                                     before.Gdi + m_Loads * m_LoadCost.Gdi, before.User + m_Loads * m_LoadCost.User};
-    const bool same = expected.Handles == after.Handles && expected.Gdi == after.Gdi && expected.User == after.User;
+                                     before.Gdi + m_Loads * m_LoadCost.Gdi,
+                                     before.User + m_Loads * m_LoadCost.User};
+    const bool same = expected.Handles == after.Handles && expected.Gdi == after.Gdi &&
+                      expected.User == after.User;
     if (!same || m_Step >= m_Options.Steps) {
-        printf("resource counts %s (%s), %d loads of the module: handles %ld -> %ld, GDI %ld -> %ld, USER %ld -> %ld; "
-               "the plug-in's hooks: %lu set, %lu still set\n",
-               when, m_Meter.Describe().c_str(), m_Loads, before.Handles, after.Handles, before.Gdi, after.Gdi,
-               before.User, after.User, static_cast<unsigned long>(m_Hooks.Set()),
-               static_cast<unsigned long>(m_Hooks.Live()));
+        printf(
+            "resource counts %s (%s), %d loads of the module: handles %ld -> %ld, GDI %ld -> %ld, "
+            "USER %ld -> %ld; "
+            "the plug-in's hooks: %lu set, %lu still set\n",
+            when, m_Meter.Describe().c_str(), m_Loads, before.Handles, after.Handles, before.Gdi,
+            after.Gdi, before.User, after.User, static_cast<unsigned long>(m_Hooks.Set()),
+            static_cast<unsigned long>(m_Hooks.Live()));
     }
     if (m_Step >= m_Options.Steps) ::testing::Test::RecordProperty("resources", m_Meter.Describe());
     SCOPED_TRACE(std::string("resource counts ") + when + ", since the check at step " +
                  std::to_string(m_LastCheckStep));
     if (m_Meter.HasHandles()) {
-        EXPECT_EQ(expected.Handles, after.Handles) << "kernel handles, " << m_LoadCost.Handles << " a load allowed";
+        EXPECT_EQ(expected.Handles, after.Handles)
+            << "kernel handles, " << m_LoadCost.Handles << " a load allowed";
     }
     if (m_Meter.HasGdi()) {
         EXPECT_EQ(expected.Gdi, after.Gdi) << "GDI objects";
@@ -398,8 +409,10 @@ void CSoakWalk::CheckResources(const char *when) {
         std::sort(now.begin(), now.end());
         std::sort(was.begin(), was.end());
         std::vector<std::string> gone, added;
-        std::set_difference(was.begin(), was.end(), now.begin(), now.end(), std::back_inserter(gone));
-        std::set_difference(now.begin(), now.end(), was.begin(), was.end(), std::back_inserter(added));
+        std::set_difference(was.begin(), was.end(), now.begin(), now.end(),
+                            std::back_inserter(gone));
+        std::set_difference(now.begin(), now.end(), was.begin(), was.end(),
+                            std::back_inserter(added));
         for (const std::string &line : gone) printf("  gone: %s\n", line.c_str());
         for (const std::string &line : added) printf("  new:  %s\n", line.c_str());
     }
@@ -408,7 +421,8 @@ void CSoakWalk::CheckResources(const char *when) {
 
 void CSoakWalk::PrintCounts() const {
     std::string line;
-    for (const auto &entry : m_Counts) line += "  " + entry.first + " " + std::to_string(entry.second) + "\n";
+    for (const auto &entry : m_Counts)
+        line += "  " + entry.first + " " + std::to_string(entry.second) + "\n";
     printf("the walk went through:\n%s", line.c_str());
 }
 
@@ -424,10 +438,11 @@ bool CSoakWalk::IsAvailable(const StepKind &kind) const {
         f == &CSoakWalk::StepSave)
         return editShown;
     if (f == &CSoakWalk::StepResize) return selectShown;
-    if (f == &CSoakWalk::StepDoubleClick || f == &CSoakWalk::StepSelectItem || f == &CSoakWalk::StepClose)
+    if (f == &CSoakWalk::StepDoubleClick || f == &CSoakWalk::StepSelectItem ||
+        f == &CSoakWalk::StepClose)
         return editShown || selectShown;
-    if (f == &CSoakWalk::StepSetName || f == &CSoakWalk::StepSetPosition || f == &CSoakWalk::StepSetTime ||
-        f == &CSoakWalk::StepAbandon)
+    if (f == &CSoakWalk::StepSetName || f == &CSoakWalk::StepSetPosition ||
+        f == &CSoakWalk::StepSetTime || f == &CSoakWalk::StepAbandon)
         return healthy;
     if (f == &CSoakWalk::StepWriteChapterFile || f == &CSoakWalk::StepEditChapterFile ||
         f == &CSoakWalk::StepWriteGarbage || f == &CSoakWalk::StepDeleteChapterFile)
@@ -440,7 +455,8 @@ bool CSoakWalk::IsAvailable(const StepKind &kind) const {
         // hold that finds no dialog for its action long after it was due
         // takes a command.
         if (!healthy || m_HoldsDone >= m_Options.MutexHolds) return false;
-        const long long share = static_cast<long long>(m_Options.Steps) / (m_Options.MutexHolds + 1);
+        const long long share =
+            static_cast<long long>(m_Options.Steps) / (m_Options.MutexHolds + 1);
         const long long due = (m_HoldsDone + 1) * share;
         return m_Step >= due && (CanRunFaultAction(m_HoldsDone % 3) || m_Step >= due + share / 2);
     }
@@ -452,9 +468,10 @@ bool CSoakWalk::IsAvailable(const StepKind &kind) const {
 int CSoakWalk::WeightNow(const StepKind &kind) const {
     if (!IsAvailable(kind)) return 0;
     const StepFunc f = kind.Func;
-    const bool dialogAction = f == &CSoakWalk::StepAdd || f == &CSoakWalk::StepDelete || f == &CSoakWalk::StepRetitle ||
-                              f == &CSoakWalk::StepSave || f == &CSoakWalk::StepDoubleClick ||
-                              f == &CSoakWalk::StepSelectItem || f == &CSoakWalk::StepResize;
+    const bool dialogAction = f == &CSoakWalk::StepAdd || f == &CSoakWalk::StepDelete ||
+                              f == &CSoakWalk::StepRetitle || f == &CSoakWalk::StepSave ||
+                              f == &CSoakWalk::StepDoubleClick || f == &CSoakWalk::StepSelectItem ||
+                              f == &CSoakWalk::StepResize;
     return dialogAction ? 4 * kind.Weight : kind.Weight;
 }
 
@@ -481,7 +498,8 @@ void CSoakWalk::RunStep(const StepKind &kind) {
     m_StateChanged = false;
     SetStep(m_StepText);
     {
-        CStepDeadline deadline(m_Watchdog, kind.Func == &CSoakWalk::StepHold ? kHoldStepDeadlineMs : kStepDeadlineMs);
+        CStepDeadline deadline(
+            m_Watchdog, kind.Func == &CSoakWalk::StepHold ? kHoldStepDeadlineMs : kStepDeadlineMs);
         SCOPED_TRACE(m_StepText);
         (this->*kind.Func)();
         PumpMessages();
@@ -507,8 +525,9 @@ void CSoakWalk::StepDisable() { Disable(); }
 
 void CSoakWalk::StepDriverChange() {
     Prepare();
-    EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_DRIVERCHANGE, static_cast<LPARAM>(m_Random.Next32()),
-                                  static_cast<LPARAM>(m_Random.Next32())));
+    EXPECT_EQ(1,
+              m_Host.SendEvent(TVTest::EVENT_DRIVERCHANGE, static_cast<LPARAM>(m_Random.Next32()),
+                               static_cast<LPARAM>(m_Random.Next32())));
     const Observation seen = Observe();
     if (m_Plugin.Edit.Window && m_Plugin.Edit.Visible) ModelHide(m_Plugin.Edit);
     if (m_Plugin.Select.Window && m_Plugin.Select.Visible) ModelHide(m_Plugin.Select);
@@ -554,7 +573,8 @@ void CSoakWalk::StepAdd() { Add(); }
 void CSoakWalk::StepDelete() {
     Dialog &edit = m_Plugin.Edit;
     const int mode = static_cast<int>(m_Random.Below(3));
-    if (mode == 1 && !edit.Items.empty()) Select(edit, static_cast<int>(m_Random.Below(static_cast<uint32_t>(edit.Items.size()))));
+    if (mode == 1 && !edit.Items.empty())
+        Select(edit, static_cast<int>(m_Random.Below(static_cast<uint32_t>(edit.Items.size()))));
     if (mode == 2) Select(edit, -1);
     Delete();
 }
@@ -572,8 +592,8 @@ void CSoakWalk::StepDoubleClick() {
     const bool edit = m_Plugin.Edit.Window && m_Plugin.Edit.Visible;
     const bool select = m_Plugin.Select.Window && m_Plugin.Select.Visible;
     const bool useEdit = edit && (!select || m_Random.Chance(500));
-    DoubleClick(useEdit ? m_Plugin.Edit : m_Plugin.Select, useEdit ? IDC_CHAPTER_LIST : IDC_SELECT_LIST,
-                static_cast<int>(m_Random.Below(3)));
+    DoubleClick(useEdit ? m_Plugin.Edit : m_Plugin.Select,
+                useEdit ? IDC_CHAPTER_LIST : IDC_SELECT_LIST, static_cast<int>(m_Random.Below(3)));
 }
 
 void CSoakWalk::StepSelectItem() {
@@ -581,7 +601,8 @@ void CSoakWalk::StepSelectItem() {
     const bool select = m_Plugin.Select.Window && m_Plugin.Select.Visible;
     Dialog &dialog = edit && (!select || m_Random.Chance(500)) ? m_Plugin.Edit : m_Plugin.Select;
     const int count = static_cast<int>(dialog.Items.size());
-    Select(dialog, count == 0 || m_Random.Chance(150) ? -1 : static_cast<int>(m_Random.Below(count)));
+    Select(dialog,
+           count == 0 || m_Random.Chance(150) ? -1 : static_cast<int>(m_Random.Below(count)));
 }
 
 void CSoakWalk::StepResize() {
@@ -608,7 +629,8 @@ void CSoakWalk::StepSetName() {
 
 void CSoakWalk::StepSetPosition() {
     ULONGLONG position = RandomPosition(m_Random);
-    const Chapters &pool = !m_Plugin.List.empty() && m_Random.Chance(600) ? m_Plugin.List : m_Plugin.Edit.Items;
+    const Chapters &pool =
+        !m_Plugin.List.empty() && m_Random.Chance(600) ? m_Plugin.List : m_Plugin.Edit.Items;
     if (!pool.empty() && m_Random.Chance(600)) {
         const ULONGLONG at = PositionOf(pool[m_Random.Below(static_cast<uint32_t>(pool.size()))]);
         const ULONGLONG offsets[] = {0, 1, ~0ull, kAddBackOff, kAddBackOff + 1, kAddBackOff - 1};
@@ -633,10 +655,24 @@ void CSoakWalk::StepEditChapterFile() {
     if (chapters.size() > 40) chapters.resize(40);
     const Chapters extra = RandomChapters(m_Random, 2, false);
     switch (m_Random.Below(4)) {
-    case 0: chapters.insert(chapters.end(), extra.begin(), extra.end()); break;
-    case 1: if (!chapters.empty()) chapters.erase(chapters.begin() + m_Random.Below(static_cast<uint32_t>(chapters.size()))); break;
-    case 2: if (!chapters.empty()) chapters[m_Random.Below(static_cast<uint32_t>(chapters.size()))].m_Text = RandomTitle(m_Random, false); break;
-    default: if (!chapters.empty()) chapters[m_Random.Below(static_cast<uint32_t>(chapters.size()))].m_PosLow ^= m_Random.Next32(); break;
+    case 0:
+        chapters.insert(chapters.end(), extra.begin(), extra.end());
+        break;
+    case 1:
+        if (!chapters.empty())
+            chapters.erase(chapters.begin() +
+                           m_Random.Below(static_cast<uint32_t>(chapters.size())));
+        break;
+    case 2:
+        if (!chapters.empty())
+            chapters[m_Random.Below(static_cast<uint32_t>(chapters.size()))].m_Text =
+                RandomTitle(m_Random, false);
+        break;
+    default:
+        if (!chapters.empty())
+            chapters[m_Random.Below(static_cast<uint32_t>(chapters.size()))].m_PosLow ^=
+                m_Random.Next32();
+        break;
     }
     WriteFile(path, RandomChapterFile(m_Random, chapters));
 }
@@ -683,8 +719,10 @@ bool CSoakWalk::CanRunFaultAction(int action) const {
     const Dialog &edit = m_Plugin.Edit;
     const Dialog &select = m_Plugin.Select;
     switch (action) {
-    case 0: return true;
-    case 1: return m_Plugin.Linked && edit.Window && edit.Visible;
+    case 0:
+        return true;
+    case 1:
+        return m_Plugin.Linked && edit.Window && edit.Visible;
     default:
         return m_Plugin.Linked && ((edit.Window && edit.Visible && edit.Selected >= 0) ||
                                    (select.Window && select.Visible && select.Selected >= 0));
@@ -704,7 +742,8 @@ void CSoakWalk::RunFaultAction(int action) {
     } else {
         const bool useEdit = edit.Window && edit.Visible && edit.Selected >= 0;
         Note(useEdit ? "double click in the edit dialog" : "double click in the select dialog");
-        DoubleClick(useEdit ? edit : m_Plugin.Select, useEdit ? IDC_CHAPTER_LIST : IDC_SELECT_LIST, 2);
+        DoubleClick(useEdit ? edit : m_Plugin.Select, useEdit ? IDC_CHAPTER_LIST : IDC_SELECT_LIST,
+                    2);
     }
 }
 
@@ -746,8 +785,10 @@ void CSoakWalk::StepHold() {
 }
 
 void CSoakWalk::StepHeal() {
-    Note("objects " + std::to_string(m_DriverModel.Objects) + ", mapping " + std::to_string(m_DriverModel.MappingSize));
-    if (m_DriverModel.MappingSize != 0 && m_DriverModel.MappingSize < CFakeDriver::BLOCK_SIZE) m_Driver.Destroy();
+    Note("objects " + std::to_string(m_DriverModel.Objects) + ", mapping " +
+         std::to_string(m_DriverModel.MappingSize));
+    if (m_DriverModel.MappingSize != 0 && m_DriverModel.MappingSize < CFakeDriver::BLOCK_SIZE)
+        m_Driver.Destroy();
     ASSERT_TRUE(m_Driver.Create());
     m_DriverModel.Objects = CFakeDriver::OBJECT_ALL;
     m_DriverModel.MappingSize = CFakeDriver::BLOCK_SIZE;
@@ -779,7 +820,8 @@ void CSoakWalk::BreakDriver() {
         if (subsets[choice] != 0) {
             ASSERT_TRUE(m_Driver.Create(subsets[choice]));
         }
-        if (subsets[choice] & CFakeDriver::OBJECT_MAPPING) m_DriverModel.MappingSize = CFakeDriver::BLOCK_SIZE;
+        if (subsets[choice] & CFakeDriver::OBJECT_MAPPING)
+            m_DriverModel.MappingSize = CFakeDriver::BLOCK_SIZE;
     }
 }
 
@@ -788,7 +830,8 @@ void CSoakWalk::BreakDriver() {
 void CSoakWalk::Enable(LPARAM param) {
     Note("enable " + std::to_string(static_cast<long>(param)));
     Prepare();
-    EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_PLUGINENABLE, param, static_cast<LPARAM>(m_Random.Next32())));
+    EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_PLUGINENABLE, param,
+                                  static_cast<LPARAM>(m_Random.Next32())));
     const Observation seen = Observe();
     if (!m_Plugin.Enabled) {
         m_Plugin.Enabled = true;
@@ -862,7 +905,8 @@ void CSoakWalk::Command(int id, bool prepared) {
 // What the command must have asked of the driver; the previous-chapter
 // command's rule depends on the tick count, which only the seek it posted
 // tells exactly.
-CSoakWalk::Seek CSoakWalk::ModelCommand(int id, DWORD before, DWORD after, const Observation &seen) {
+CSoakWalk::Seek CSoakWalk::ModelCommand(int id, DWORD before, DWORD after,
+                                        const Observation &seen) {
     if (id < 1 || id > 4 || !ModelEnsureLinked()) return kNoSeek;
     ModelUpdateCurrentFile();
     if (id == 3 || id == 4) {
@@ -919,7 +963,8 @@ CSoakWalk::Seek CSoakWalk::ModelPrevious(ULONGLONG position, bool posts, DWORD b
             Outcome o = {SeekTo(0), 0};
             if (current != 0) {
                 o.Index = current - 1;
-                if (o.Index < static_cast<int>(list.size())) o.Target = SeekTo(PositionOf(list[o.Index]));
+                if (o.Index < static_cast<int>(list.size()))
+                    o.Target = SeekTo(PositionOf(list[o.Index]));
             }
             outcomes.push_back(o);
         }
@@ -941,19 +986,24 @@ CSoakWalk::Seek CSoakWalk::ModelPrevious(ULONGLONG position, bool posts, DWORD b
         const Seek target = posts ? o.Target : kNoSeek;
         if (!SameSeek(target, seenSeek)) continue;
         expected = target;
-        if (std::find(indices.begin(), indices.end(), o.Index) == indices.end()) indices.push_back(o.Index);
+        if (std::find(indices.begin(), indices.end(), o.Index) == indices.end())
+            indices.push_back(o.Index);
     }
     if (indices.empty()) {
         std::ostringstream out;
         out << "previous chapter from " << position << " gave " << Text(seenSeek) << "; expected";
-        for (const Outcome &o : outcomes) out << " [" << Text(o.Target) << ", index " << o.Index << "]";
+        for (const Outcome &o : outcomes)
+            out << " [" << Text(o.Target) << ", index " << o.Index << "]";
         out << " (index was";
         for (int c : m_Plugin.IndexCandidates) out << " " << c;
-        out << "; " << soonest << " to " << latest << " ms since the last; list " << Describe(list) << ")";
+        out << "; " << soonest << " to " << latest << " ms since the last; list " << Describe(list)
+            << ")";
         ADD_FAILURE() << out.str();
         return seenSeek;
     }
-    Count(!canSearch ? "previous: by index" : !canStep ? "previous: by position" : "previous: either rule");
+    Count(!canSearch ? "previous: by index"
+          : !canStep ? "previous: by position"
+                     : "previous: either rule");
     m_Plugin.IndexCandidates = indices;
     m_Plugin.PrevTickLo = before;
     m_Plugin.PrevTickHi = after;
@@ -994,8 +1044,10 @@ void CSoakWalk::Delete() {
     const int index = edit.Selected;
     if (index >= 0) {
         edit.Items.erase(edit.Items.begin() + index);
-        if (index > 0) edit.Selected = index - 1;
-        else edit.Selected = edit.Items.empty() ? -1 : 0;
+        if (index > 0)
+            edit.Selected = index - 1;
+        else
+            edit.Selected = edit.Items.empty() ? -1 : 0;
         if (edit.Selected >= 0) edit.TitleBox = edit.Items[edit.Selected].m_Text;
         Note("deleted " + std::to_string(index));
     }
@@ -1036,15 +1088,18 @@ void CSoakWalk::Save() {
     PumpMessages();
     const Observation seen = Observe();
     const bool saves = !path.empty() && (edit.Items.empty() || m_FolderExists);
-    Note(std::string(saves ? "saves " : "cannot save ") + std::to_string(edit.Items.size()) + " chapters");
-    Count(saves ? (edit.Items.empty() ? "save: empty list" : "save: written") : "save: refused, message box");
+    Note(std::string(saves ? "saves " : "cannot save ") + std::to_string(edit.Items.size()) +
+         " chapters");
+    Count(saves ? (edit.Items.empty() ? "save: empty list" : "save: written")
+                : "save: refused, message box");
     if (saves) {
         const Chapters saved = SavedForm(edit.Items);
         if (saved.empty()) {
             m_Files.erase(Key(path));
         } else {
             DiskFile file;
-            EXPECT_TRUE(testing_support::ReadBytes(path, file.Bytes)) << "the save wrote the chapter file";
+            EXPECT_TRUE(testing_support::ReadBytes(path, file.Bytes))
+                << "the save wrote the chapter file";
             file.Expected = saved;
             m_Files[Key(path)] = file;
             CheckSavedFile(path, edit.Items);
@@ -1064,9 +1119,12 @@ void CSoakWalk::Save() {
 void CSoakWalk::CheckSavedFile(const std::wstring &path, const Chapters &items) {
     const Chapters saved = SavedForm(items);
     const Chapters loaded = LoadReference(path);
-    EXPECT_TRUE(SameChapters(saved, loaded)) << "saved " << Describe(saved) << "\nloaded " << Describe(loaded);
-    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());  // drops the system's cached copy
-    EXPECT_EQ(static_cast<UINT>(saved.size()), ::GetPrivateProfileIntW(L"Settings", L"Count", 0xFFFF, path.c_str()));
+    EXPECT_TRUE(SameChapters(saved, loaded))
+        << "saved " << Describe(saved) << "\nloaded " << Describe(loaded);
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr,
+                                 path.c_str());  // drops the system's cached copy
+    EXPECT_EQ(static_cast<UINT>(saved.size()),
+              ::GetPrivateProfileIntW(L"Settings", L"Count", 0xFFFF, path.c_str()));
     for (size_t i = 0; i < saved.size() && !::testing::Test::HasFailure(); ++i) {
         const std::wstring n = std::to_wstring(i);
         EXPECT_EQ(std::to_wstring(items[i].m_Time), ProfileString(path, L"Time_" + n)) << i;
@@ -1120,26 +1178,33 @@ void CSoakWalk::Select(Dialog &dialog, int index) {
 void CSoakWalk::Resize(int mode, int width, int height) {
     Dialog &select = m_Plugin.Select;
     const auto formula = [&](int w, int h) {
-        SIZE size = {select.ListClient0.cx + w - select.DialogClient0.cx, select.ListClient0.cy + h - select.DialogClient0.cy};
+        SIZE size = {select.ListClient0.cx + w - select.DialogClient0.cx,
+                     select.ListClient0.cy + h - select.DialogClient0.cy};
         if (size.cx < 0) size.cx = 0;
         if (size.cy < 0) size.cy = 0;
         return size;
     };
-    Note("mode " + std::to_string(mode) + ", " + std::to_string(width) + "x" + std::to_string(height));
+    Note("mode " + std::to_string(mode) + ", " + std::to_string(width) + "x" +
+         std::to_string(height));
     Prepare();
     SIZE expected = select.ListWindow;
     bool either = false;
     SIZE alternative = expected;
     if (mode == 0) {
         const SIZE before = ClientSize(select.Window);
-        ::SetWindowPos(select.Window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(select.Window, nullptr, 0, 0, width, height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         const SIZE after = ClientSize(select.Window);
         alternative = formula(after.cx, after.cy);
-        if (after.cx != before.cx || after.cy != before.cy) expected = alternative;
-        else either = true;  // no size change: the system may or may not say so
+        if (after.cx != before.cx || after.cy != before.cy)
+            expected = alternative;
+        else
+            either = true;  // no size change: the system may or may not say so
     } else {
-        const WPARAM types[] = {SIZE_RESTORED, SIZE_MINIMIZED, SIZE_MAXIMIZED, SIZE_MAXSHOW, SIZE_RESTORED};
-        const WPARAM type = mode == 3 ? (m_Random.Chance(500) ? SIZE_MAXSHOW : SIZE_MAXHIDE) : types[mode];
+        const WPARAM types[] = {SIZE_RESTORED, SIZE_MINIMIZED, SIZE_MAXIMIZED, SIZE_MAXSHOW,
+                                SIZE_RESTORED};
+        const WPARAM type =
+            mode == 3 ? (m_Random.Chance(500) ? SIZE_MAXSHOW : SIZE_MAXHIDE) : types[mode];
         ::SendMessageW(select.Window, WM_SIZE, type, MAKELPARAM(width, height));
         if (type == SIZE_RESTORED || type == SIZE_MAXIMIZED) expected = formula(width, height);
     }
@@ -1147,8 +1212,8 @@ void CSoakWalk::Resize(int mode, int width, int height) {
     const SIZE now = WindowSize(select.List);
     const bool matches = (now.cx == expected.cx && now.cy == expected.cy) ||
                          (either && now.cx == alternative.cx && now.cy == alternative.cy);
-    EXPECT_TRUE(matches) << "list window " << now.cx << "x" << now.cy << ", expected " << expected.cx << "x"
-                         << expected.cy;
+    EXPECT_TRUE(matches) << "list window " << now.cx << "x" << now.cy << ", expected "
+                         << expected.cx << "x" << expected.cy;
     select.ListWindow = now;
     CheckSeek(Observe(), kNoSeek);
 }
@@ -1191,7 +1256,8 @@ void CSoakWalk::Prepare() {
 
 CSoakWalk::Observation CSoakWalk::Observe() {
     Observation seen;
-    seen.Readable = m_DriverModel.Healthy() && !m_DriverModel.Holding && !m_DriverModel.AbandonPending;
+    seen.Readable =
+        m_DriverModel.Healthy() && !m_DriverModel.Holding && !m_DriverModel.AbandonPending;
     seen.Signalled = m_Driver.HasEvent() && m_Driver.ConsumeSignal();
     seen.Fields = kSentinel;
     if (seen.Readable) {
@@ -1209,19 +1275,24 @@ void CSoakWalk::CheckSeek(const Observation &seen, const Seek &expected) {
         return;
     }
     const CFakeDriver::SeekRequest want =
-        expected.Posted ? CFakeDriver::SeekRequest{CFakeDriver::ACTION_SEEK, expected.Low, expected.High} : kSentinel;
+        expected.Posted
+            ? CFakeDriver::SeekRequest{CFakeDriver::ACTION_SEEK, expected.Low, expected.High}
+            : kSentinel;
     EXPECT_EQ(expected.Posted, seen.Signalled) << "expected " << Text(expected);
     EXPECT_TRUE(want.Action == seen.Fields.Action && want.PosLow == seen.Fields.PosLow &&
                 want.PosHigh == seen.Fields.PosHigh)
-        << "request fields " << seen.Fields.Action << ", " << seen.Fields.PosHigh << ":" << seen.Fields.PosLow
-        << "; expected " << Text(expected);
+        << "request fields " << seen.Fields.Action << ", " << seen.Fields.PosHigh << ":"
+        << seen.Fields.PosLow << "; expected " << Text(expected);
     PutDword(CFakeDriver::OFFSET_ACTION, want.Action);
     PutDword(CFakeDriver::OFFSET_SEEKPOS_LOW, want.PosLow);
     PutDword(CFakeDriver::OFFSET_SEEKPOS_HIGH, want.PosHigh);
     if (seen.Block != m_DriverModel.Block) {
         size_t at = 0;
-        while (at < seen.Block.size() && at < m_DriverModel.Block.size() && seen.Block[at] == m_DriverModel.Block[at]) ++at;
-        ADD_FAILURE() << "the block differs from what the driver and the requests left, first at byte " << at;
+        while (at < seen.Block.size() && at < m_DriverModel.Block.size() &&
+               seen.Block[at] == m_DriverModel.Block[at])
+            ++at;
+        ADD_FAILURE()
+            << "the block differs from what the driver and the requests left, first at byte " << at;
     }
 }
 
@@ -1322,7 +1393,8 @@ void CSoakWalk::ModelShow(Dialog &dialog) {
     const DiskFile *file = dialog.FilePath.empty() ? nullptr : FindFile(dialog.FilePath);
     dialog.Items = file ? file->Expected : Chapters();
     dialog.Selected = dialog.Items.empty() ? -1 : 0;
-    if (&dialog == &m_Plugin.Edit && !dialog.Items.empty()) dialog.TitleBox = dialog.Items[0].m_Text;
+    if (&dialog == &m_Plugin.Edit && !dialog.Items.empty())
+        dialog.TitleBox = dialog.Items[0].m_Text;
     dialog.Visible = true;
     Count(dialog.Items.empty() ? "dialog shown: empty" : "dialog shown: with chapters");
     Note("shows " + std::to_string(dialog.Items.size()));
@@ -1337,7 +1409,8 @@ void CSoakWalk::ModelHide(Dialog &dialog) {
 std::wstring CSoakWalk::ChapterPathFor(const std::wstring &name) const {
     for (const Recording &r : m_Recordings) {
         const std::wstring read = r.Name.substr(0, kNameReadUnits);
-        if (read == name) return r.ChapterFile.empty() ? std::wstring() : m_ChapterFolder + L"\\" + r.ChapterFile;
+        if (read == name)
+            return r.ChapterFile.empty() ? std::wstring() : m_ChapterFolder + L"\\" + r.ChapterFile;
     }
     ADD_FAILURE() << "the plug-in's file name is none the walk gave: " << Narrow(name);
     return std::wstring();
@@ -1373,7 +1446,8 @@ void CSoakWalk::WriteFile(const std::wstring &path, const std::string &bytes) {
     DiskFile file;
     file.Bytes = bytes;
     file.Expected = LoadReference(path);
-    Note(Narrow(path.substr(m_ChapterFolder.size() + 1)) + " with " + std::to_string(file.Expected.size()));
+    Note(Narrow(path.substr(m_ChapterFolder.size() + 1)) + " with " +
+         std::to_string(file.Expected.size()));
     m_Files[Key(path)] = file;
 }
 
@@ -1381,12 +1455,14 @@ void CSoakWalk::WriteFile(const std::wstring &path, const std::string &bytes) {
 
 void CSoakWalk::Verify() {
     if (m_Driver.HasMutex() && !m_DriverModel.AbandonPending) {
-        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), m_Driver.ProbeMutex(0)) << "the mutex is free between steps";
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), m_Driver.ProbeMutex(0))
+            << "the mutex is free between steps";
     }
     if (m_DriverModel.Healthy()) {
         std::vector<BYTE> block;
         EXPECT_TRUE(m_Driver.Snapshot(block));
-        EXPECT_TRUE(block == m_DriverModel.Block) << "the block holds what the driver and the requests left";
+        EXPECT_TRUE(block == m_DriverModel.Block)
+            << "the block holds what the driver and the requests left";
     }
     EXPECT_EQ(m_ExpectedBoxes, m_Boxes.Count()) << "message boxes";
     EXPECT_EQ(m_Plugin.Loaded && m_Plugin.Enabled ? 1u : 0u, m_Hooks.Live())
@@ -1419,23 +1495,28 @@ void CSoakWalk::VerifyDialog(const Dialog &dialog, const char *name, bool hasTit
         FormatTime(want.m_Time, time);
         const bool same = pItem->m_PosLow == want.m_PosLow && pItem->m_PosHigh == want.m_PosHigh &&
                           pItem->m_Time == want.m_Time && pItem->m_Text == want.m_Text;
-        EXPECT_TRUE(same) << "item " << i << ": " << pItem->m_PosHigh << ":" << pItem->m_PosLow << "@"
-                          << pItem->m_Time << " '" << Short(pItem->m_Text) << "', expected " << want.m_PosHigh << ":"
-                          << want.m_PosLow << "@" << want.m_Time << " '" << Short(want.m_Text) << "'";
-        const std::wstring timeColumn = ItemText(dialog.List, i, 0), titleColumn = ItemText(dialog.List, i, 1);
-        EXPECT_TRUE(timeColumn == time) << "time column of item " << i << ": '" << Short(timeColumn) << "'";
+        EXPECT_TRUE(same) << "item " << i << ": " << pItem->m_PosHigh << ":" << pItem->m_PosLow
+                          << "@" << pItem->m_Time << " '" << Short(pItem->m_Text) << "', expected "
+                          << want.m_PosHigh << ":" << want.m_PosLow << "@" << want.m_Time << " '"
+                          << Short(want.m_Text) << "'";
+        const std::wstring timeColumn = ItemText(dialog.List, i, 0),
+                           titleColumn = ItemText(dialog.List, i, 1);
+        EXPECT_TRUE(timeColumn == time)
+            << "time column of item " << i << ": '" << Short(timeColumn) << "'";
         // The list control leaves an item's text alone when the new one
         // compares equal to it by the locale's collation, which ignores
         // some characters (U+FFFD, U+FEFF, U+00AD): retitling "\uFFFD" to ""
         // leaves "\uFFFD" showing while the chapter holds "".
         const bool sameToTheList = ::lstrcmpW(titleColumn.c_str(), want.m_Text.c_str()) == 0;
         EXPECT_TRUE(titleColumn == want.m_Text || sameToTheList)
-            << "title column of item " << i << ": '" << Short(titleColumn) << "', expected '" << Short(want.m_Text) << "'";
+            << "title column of item " << i << ": '" << Short(titleColumn) << "', expected '"
+            << Short(want.m_Text) << "'";
         if (::testing::Test::HasFailure()) return;
     }
     if (hasTitleBox) {
         const std::wstring box = dialog_driver::Text(dialog.Window, IDC_TITLE);
-        EXPECT_TRUE(box == dialog.TitleBox) << "title box '" << Short(box) << "', expected '" << Short(dialog.TitleBox) << "'";
+        EXPECT_TRUE(box == dialog.TitleBox)
+            << "title box '" << Short(box) << "', expected '" << Short(dialog.TitleBox) << "'";
     }
 }
 

@@ -68,7 +68,14 @@ private:
         int Selected;
         std::wstring TitleBox;
         SIZE DialogClient0, ListClient0, ListWindow;
-        Dialog() : Window(nullptr), List(nullptr), Visible(false), Selected(-1), DialogClient0(), ListClient0(), ListWindow() {}
+        Dialog()
+            : Window(nullptr),
+              List(nullptr),
+              Visible(false),
+              Selected(-1),
+              DialogClient0(),
+              ListClient0(),
+              ListWindow() {}
     };
     struct Plugin {
         bool Loaded, Enabled, Linked;
@@ -81,7 +88,14 @@ private:
         std::vector<int> IndexCandidates;
         DWORD PrevTickLo, PrevTickHi;  // m_LastPrevTick lies between them
         Dialog Edit, Select;
-        Plugin() : Loaded(false), Enabled(false), Linked(false), HasChapters(false), IndexCandidates(1, 0), PrevTickLo(0), PrevTickHi(0) {}
+        Plugin()
+            : Loaded(false),
+              Enabled(false),
+              Linked(false),
+              HasChapters(false),
+              IndexCandidates(1, 0),
+              PrevTickLo(0),
+              PrevTickHi(0) {}
     };
     struct Driver {
         DWORD Objects;
@@ -207,7 +221,8 @@ private:
     Seek ModelCommand(int id, DWORD before, DWORD after, const Observation &seen);
     void ModelToggle(Dialog &dialog);
     Seek ModelNext(ULONGLONG position, bool posts);
-    Seek ModelPrevious(ULONGLONG position, bool posts, DWORD before, DWORD after, const Seek &seenSeek);
+    Seek ModelPrevious(ULONGLONG position, bool posts, DWORD before, DWORD after,
+                       const Seek &seenSeek);
     bool ModelEnsureLinked();
     void ModelUpdateCurrentFile();
     void ModelShow(Dialog &dialog);
@@ -255,7 +270,7 @@ private:
     bool m_StateChanged;  // the step may have changed what a probe sees
     int m_HoldsDone;
     int m_FaultsDone;
-    int m_Loads;              // loads of the module since the counts were taken
+    int m_Loads;                // loads of the module since the counts were taken
     ResourceCounts m_LoadCost;  // what one load and unload of the module alone leaves
     bool m_Counting;
     ResourceCounts m_Baseline;

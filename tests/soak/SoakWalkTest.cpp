@@ -17,12 +17,13 @@ void RunWalk(soak::WalkOptions options, const char *what) {
     soak::InstallCrashReporter();
     soak::CSoakWalk walk(options);
     const std::string replay = walk.Replay();
-    printf("%s: %d steps, seed %llu (%s)\n", what, options.Steps, static_cast<unsigned long long>(options.Seed),
-           replay.c_str());
+    printf("%s: %d steps, seed %llu (%s)\n", what, options.Steps,
+           static_cast<unsigned long long>(options.Seed), replay.c_str());
     fflush(stdout);
     SCOPED_TRACE(replay);
     walk.Run();
-    printf("%s: %d driver faults, %d holds past the wait\n", what, walk.FaultsDone(), walk.HoldsDone());
+    printf("%s: %d driver faults, %d holds past the wait\n", what, walk.FaultsDone(),
+           walk.HoldsDone());
     if (!::testing::Test::HasFailure() && options.DriverFaults) {
         EXPECT_EQ(options.MutexHolds, walk.HoldsDone()) << "every hold of the mutex ran";
     }
@@ -38,8 +39,8 @@ TEST(SoakWalk, HostEventsDialogActionsAndDriverChanges) {
 // few; the cheap faults come often.
 TEST(SoakWalk, DriverFaultsDuringTheWalk) {
     soak::WalkOptions options = {soak::RunSeed(),
-                                 static_cast<int>(EnvNumber(L"TAVREL_SOAK_FAULT_STEPS", 1500)), true,
-                                 static_cast<int>(EnvNumber(L"TAVREL_SOAK_HOLDS", 3))};
+                                 static_cast<int>(EnvNumber(L"TAVREL_SOAK_FAULT_STEPS", 1500)),
+                                 true, static_cast<int>(EnvNumber(L"TAVREL_SOAK_HOLDS", 3))};
     RunWalk(options, "fault walk");
 }
 

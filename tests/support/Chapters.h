@@ -16,8 +16,12 @@ CChapterInfo Chapter(ULONGLONG position, DWORD time, const std::wstring &title);
 enum Encoding { ENCODING_ANSI, ENCODING_UTF8_BOM, ENCODING_UTF16LE_BOM, ENCODING_UTF16BE_BOM };
 std::string Encode(const std::wstring &text, Encoding encoding);
 
-inline std::string Utf16LeFile(const std::wstring &text) { return Encode(text, ENCODING_UTF16LE_BOM); }
-inline std::string Utf16BeFile(const std::wstring &text) { return Encode(text, ENCODING_UTF16BE_BOM); }
+inline std::string Utf16LeFile(const std::wstring &text) {
+    return Encode(text, ENCODING_UTF16LE_BOM);
+}
+inline std::string Utf16BeFile(const std::wstring &text) {
+    return Encode(text, ENCODING_UTF16BE_BOM);
+}
 inline std::string Utf8File(const std::wstring &text) { return Encode(text, ENCODING_UTF8_BOM); }
 // The ANSI code page, no mark.
 inline std::string AnsiFile(const std::wstring &text) { return Encode(text, ENCODING_ANSI); }

@@ -48,11 +48,14 @@ std::wstring ItemText(HWND hList, int index, int subItem) {
 
 std::vector<Row> Rows(HWND hList) {
     std::vector<Row> rows;
-    for (int i = 0; i < ItemCount(hList); ++i) rows.push_back({ItemText(hList, i, 0), ItemText(hList, i, 1)});
+    for (int i = 0; i < ItemCount(hList); ++i)
+        rows.push_back({ItemText(hList, i, 0), ItemText(hList, i, 1)});
     return rows;
 }
 
-int ItemCount(HWND hList) { return static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0)); }
+int ItemCount(HWND hList) {
+    return static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0));
+}
 
 int SelectedItem(HWND hList) {
     return static_cast<int>(
@@ -90,7 +93,8 @@ void Select(HWND hList, int index) {
 void ClearSelection(HWND hList) {
     LVITEMW item = {};
     item.stateMask = LVIS_SELECTED;
-    ::SendMessageW(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    ::SendMessageW(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                   reinterpret_cast<LPARAM>(&item));
 }
 
 void DoubleClick(HWND hList, int index) {
@@ -116,7 +120,8 @@ void NotifyDoubleClick(HWND hDlg, int listId, int index) {
     activate.hdr.code = NM_DBLCLK;
     activate.iItem = index;
     activate.iSubItem = 0;
-    ::SendMessageW(hDlg, WM_NOTIFY, static_cast<WPARAM>(listId), reinterpret_cast<LPARAM>(&activate));
+    ::SendMessageW(hDlg, WM_NOTIFY, static_cast<WPARAM>(listId),
+                   reinterpret_cast<LPARAM>(&activate));
 }
 
 std::wstring Text(HWND hDlg, int id) {

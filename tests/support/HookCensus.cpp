@@ -12,10 +12,12 @@ CHookCensus::~CHookCensus() {
 
 bool CHookCensus::Watch(HMODULE module) {
     void *original = nullptr;
-    const bool set = testing_support::ReplaceImport(module, "user32.dll", "SetWindowsHookExW",
-                                                    reinterpret_cast<void *>(&SpySetHook), &original);
-    const bool unhook = testing_support::ReplaceImport(module, "user32.dll", "UnhookWindowsHookEx",
-                                                       reinterpret_cast<void *>(&SpyUnhook), &original);
+    const bool set =
+        testing_support::ReplaceImport(module, "user32.dll", "SetWindowsHookExW",
+                                       reinterpret_cast<void *>(&SpySetHook), &original);
+    const bool unhook =
+        testing_support::ReplaceImport(module, "user32.dll", "UnhookWindowsHookEx",
+                                       reinterpret_cast<void *>(&SpyUnhook), &original);
     return set || unhook;
 }
 

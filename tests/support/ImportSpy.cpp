@@ -25,8 +25,10 @@ bool ReplaceImport(HMODULE module, const char *dll, const char *function, void *
                    void **pOriginal) {
     if (module == nullptr) return false;
     BYTE *base = reinterpret_cast<BYTE *>(module);
-    const IMAGE_NT_HEADERS *nt = At<IMAGE_NT_HEADERS>(base, At<IMAGE_DOS_HEADER>(base, 0)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_NT_HEADERS *nt =
+        At<IMAGE_NT_HEADERS>(base, At<IMAGE_DOS_HEADER>(base, 0)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (imports.VirtualAddress == 0) return false;
     for (IMAGE_IMPORT_DESCRIPTOR *desc = At<IMAGE_IMPORT_DESCRIPTOR>(base, imports.VirtualAddress);
          desc->Name != 0; ++desc) {

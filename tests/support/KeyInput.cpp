@@ -1,6 +1,5 @@
 #include "support/KeyInput.h"
 
-
 namespace testing_support {
 
 namespace {
@@ -17,7 +16,8 @@ void SetShift(bool down) {
 void PostKey(WPARAM vk, KeyModifier modifier, HWND target) {
     const HWND hwnd = target != nullptr ? target : ::GetFocus();
     SetShift(modifier == KEY_SHIFT);
-    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM scan =
+        static_cast<LPARAM>(::MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_VSC)) << 16;
     // F10 is a system key: the system queues it as WM_SYSKEYDOWN and
     // WM_SYSKEYUP, Alt held or not.
     const bool system = vk == VK_F10;

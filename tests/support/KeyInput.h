@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-
 namespace testing_support {
 
 enum KeyModifier { KEY_PLAIN, KEY_SHIFT };

@@ -6,7 +6,12 @@ namespace testing_support {
 
 CMenuCatcher *CMenuCatcher::s_pActive = nullptr;
 
-CMenuCatcher::CMenuCatcher(int pick) : m_Pick(pick), m_Timer(0), m_Count(0), m_Seen(nullptr), m_Corner() {
+CMenuCatcher::CMenuCatcher(int pick)
+    : m_Pick(pick),
+      m_Timer(0),
+      m_Count(0),
+      m_Seen(nullptr),
+      m_Corner() {
     s_pActive = this;
     m_Timer = ::SetTimer(nullptr, 0, 20, OnTimer);
 }

@@ -19,7 +19,10 @@ bool IsDialogClass(LPCWSTR cls) {
 CMessageBoxCatcher *CMessageBoxCatcher::s_pActive = nullptr;
 
 CMessageBoxCatcher::CMessageBoxCatcher(std::vector<HWND> owners)
-    : m_Owners(std::move(owners)), m_hHook(nullptr), m_hReceiver(nullptr), m_Count(0),
+    : m_Owners(std::move(owners)),
+      m_hHook(nullptr),
+      m_hReceiver(nullptr),
+      m_Count(0),
       m_OwnerVisible(false) {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = OnMessage;

@@ -56,9 +56,11 @@ void StartGoogleTestWatcher() {
 #pragma comment(linker, "/INCLUDE:tavrel_tls_callback")
 #endif
 #pragma section(".CRT$XLB", read)
-extern "C" __declspec(allocate(".CRT$XLB")) const PIMAGE_TLS_CALLBACK tavrel_tls_callback = OnTlsEvent;
+extern "C" __declspec(allocate(".CRT$XLB")) const PIMAGE_TLS_CALLBACK tavrel_tls_callback =
+    OnTlsEvent;
 #else
-extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK tavrel_tls_callback = OnTlsEvent;
+extern "C" __attribute__((section(".CRT$XLB"), used))
+const PIMAGE_TLS_CALLBACK tavrel_tls_callback = OnTlsEvent;
 #endif
 
 int main(int argc, char **argv) {

@@ -54,13 +54,16 @@ extern "C" BOOL WINAPI TVTInitialize(TVTest::PluginParam *pParam) {
     Log("initialize");
     g_pParam = pParam;
     const TVTest::CommandInfo command = {1, L"Stub", L"stub command"};
-    pParam->Callback(pParam, TVTest::MESSAGE_REGISTERCOMMAND, reinterpret_cast<LPARAM>(&command), 1);
-    pParam->Callback(pParam, TVTest::MESSAGE_SETEVENTCALLBACK, reinterpret_cast<LPARAM>(OnEvent), 0);
+    pParam->Callback(pParam, TVTest::MESSAGE_REGISTERCOMMAND, reinterpret_cast<LPARAM>(&command),
+                     1);
+    pParam->Callback(pParam, TVTest::MESSAGE_SETEVENTCALLBACK, reinterpret_cast<LPARAM>(OnEvent),
+                     0);
     return g_Behaviour.InitializeResult;
 }
 
 extern "C" BOOL WINAPI TVTFinalize() {
-    Log(g_hwndOwned != nullptr && ::IsWindow(g_hwndOwned) ? "finalize window=1" : "finalize window=0");
+    Log(g_hwndOwned != nullptr && ::IsWindow(g_hwndOwned) ? "finalize window=1"
+                                                          : "finalize window=0");
     if (g_hwndOwned != nullptr && ::IsWindow(g_hwndOwned)) ::DestroyWindow(g_hwndOwned);
     g_hwndOwned = nullptr;
     return TRUE;
