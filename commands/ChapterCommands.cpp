@@ -14,7 +14,7 @@ const DWORD kPrevChapterWindowMs = 5000;
 
 }  // namespace
 
-CChapterCommands::CChapterCommands(CChapterDialog &editDlg, CChapterDialog &selectDlg)
+CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDlg)
     : m_EditDlg(editDlg),
       m_SelectDlg(selectDlg),
       m_fLinked(false),
@@ -97,14 +97,15 @@ void CChapterCommands::ToggleSelectDialog() {
 
 // Hides a visible dialog; otherwise points it at the current file's chapter
 // file and shows it, when there is a current file.
-void CChapterCommands::ToggleDialog(CChapterDialog &dialog) {
+void CChapterCommands::ToggleDialog(CChapterView &dialog) {
     if (dialog.IsVisible()) {
         dialog.Hide();
         return;
     }
     if (m_CurrentFile.empty()) return;
-    GetChapterFilePath(m_ChapterFolder, m_CurrentFile, dialog.m_FilePath);
-    dialog.Show();
+    std::wstring chapterFile;
+    GetChapterFilePath(m_ChapterFolder, m_CurrentFile, chapterFile);
+    dialog.ShowFile(chapterFile);
 }
 
 void CChapterCommands::ForgetFile() {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
-#include "dialogs/ChapterDialog.h"
-#include "dialogs/DialogOwner.h"
+#include "commands/ChapterView.h"
+#include "commands/DialogOwner.h"
 #include "link/Tavrel.h"
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };
@@ -19,7 +19,7 @@ class CChapterCommands : public CDialogOwner {
 public:
     // The dialogs that the two dialog commands show and hide; they are only
     // used once a command runs.
-    CChapterCommands(CChapterDialog &editDlg, CChapterDialog &selectDlg);
+    CChapterCommands(CChapterView &editDlg, CChapterView &selectDlg);
     CChapterCommands(const CChapterCommands &) = delete;
     CChapterCommands &operator=(const CChapterCommands &) = delete;
 
@@ -46,10 +46,10 @@ private:
     // Tests reach the state below through it.
     friend class CTavrelChapterProbe;
 
-    void ToggleDialog(CChapterDialog &dialog);
+    void ToggleDialog(CChapterView &dialog);
 
-    CChapterDialog &m_EditDlg;
-    CChapterDialog &m_SelectDlg;
+    CChapterView &m_EditDlg;
+    CChapterView &m_SelectDlg;
     std::wstring m_ChapterFolder;
     bool m_fLinked;
     ITavrel m_Link;

@@ -142,6 +142,11 @@ void CChapterDialog::Show() {
     TakeFocus();
 }
 
+void CChapterDialog::ShowFile(const std::wstring &chapterFile) {
+    m_FilePath = chapterFile;
+    Show();
+}
+
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
     RememberFocus();

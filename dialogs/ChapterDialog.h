@@ -11,13 +11,14 @@
 
 #include <string>
 
+#include "commands/ChapterView.h"
+#include "commands/DialogOwner.h"
 #include "dialogs/ChapterListView.h"
-#include "dialogs/DialogOwner.h"
 #include "win/Resource.h"
 
-class CChapterDialog {
+class CChapterDialog : public CChapterView {
 public:
-    virtual ~CChapterDialog();
+    ~CChapterDialog() override;
     CChapterDialog(const CChapterDialog &) = delete;
     CChapterDialog &operator=(const CChapterDialog &) = delete;
 
@@ -25,15 +26,17 @@ public:
     // owned by hwndOwner. False when there is no window afterwards.
     bool Create(HINSTANCE module, HWND hwndOwner);
     HWND GetHandle() const { return m_hDlg.get(); }
-    bool IsVisible() const;
+    bool IsVisible() const override;
     void DestroyWindow() { m_hDlg.reset(); }
 
     // Drops the list, fills it from m_FilePath when there is one, shows the
     // window and gives the focus to the control that last had it, or else
     // the list.
     void Show();
+    // Show for the chapters of chapterFile.
+    void ShowFile(const std::wstring &chapterFile) override;
     // Drops the list and hides the window.
-    void Hide();
+    void Hide() override;
 
     // A key message meant for this dialog, handled as the dialog manager
     // handles it, but for Enter as OnEnterKey decides. True when used up.

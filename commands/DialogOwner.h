@@ -1,5 +1,5 @@
-// What the dialogs ask of the plug-in object that owns them: the few
-// operations they need, and nothing of its state.
+// What the dialogs ask of the commands that own them: the few operations
+// they need, and nothing of their state.
 #pragma once
 
 #include <windows.h>
