@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fakedriver/FakeDriver.h"
-#include "sandbox/GdiResource.h"
+#include "win/Resource.h"
 #include "sandbox/Playback.h"
 #include "testhost/TestHost.h"
 #include "win/Resource.h"
@@ -98,8 +98,8 @@ private:
     std::unique_ptr<CTestHost> m_pHost;
     CFakeDriver m_Driver;
     CPlayback m_Playback;
-    sandbox::unique_gdiobj m_Font;
-    sandbox::unique_accel m_Accelerators;
+    win::unique_gdiobj m_Font;
+    win::unique_accel m_Accelerators;
     std::wstring m_LoadError;
     std::wstring m_CommandNames[COMMAND_COUNT];
     std::vector<std::wstring> m_LogLines;

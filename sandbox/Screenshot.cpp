@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "sandbox/GdiResource.h"
+#include "win/Resource.h"
 #include "win/Resource.h"
 
 namespace {
@@ -52,7 +52,7 @@ bool SaveWindowsBitmap(const std::vector<HWND> &windows, const std::wstring &pat
 
     CWindowDc screen(nullptr);
     if (screen.get() == nullptr) return false;
-    sandbox::unique_memdc memory(::CreateCompatibleDC(screen.get()));
+    win::unique_memdc memory(::CreateCompatibleDC(screen.get()));
     if (!memory) return false;
 
     BITMAPINFOHEADER header = {};
@@ -63,7 +63,7 @@ bool SaveWindowsBitmap(const std::vector<HWND> &windows, const std::wstring &pat
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
     void *pBits = nullptr;
-    sandbox::unique_gdiobj bitmap(::CreateDIBSection(
+    win::unique_gdiobj bitmap(::CreateDIBSection(
         memory.get(), reinterpret_cast<BITMAPINFO *>(&header), DIB_RGB_COLORS, &pBits, nullptr, 0));
     if (!bitmap || pBits == nullptr) return false;
     const HGDIOBJ old = ::SelectObject(memory.get(), bitmap.get());
