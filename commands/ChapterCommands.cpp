@@ -1,9 +1,8 @@
 #include "commands/ChapterCommands.h"
 
-#include <shlwapi.h>
-
 #include <utility>
 
+#include "chapter/SafeFile.h"
 #include "commands/TickCount.h"
 
 TickCountFunc g_pfnGetTickCount = ::GetTickCount;
@@ -14,12 +13,25 @@ const DWORD kPrevChapterWindowMs = 5000;
 
 }  // namespace
 
+const CCommandRow CChapterCommands::kCommands[] = {
+    {COMMAND_NEXT_CHAPTER, L"NextChapter", L"次のチャプター", &CChapterCommands::NextChapter},
+    {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター", &CChapterCommands::PrevChapter},
+    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集", &CChapterCommands::ToggleEditDialog},
+    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択", &CChapterCommands::ToggleSelectDialog},
+};
+const size_t CChapterCommands::kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
+
 CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDlg)
-    : m_EditDlg(editDlg),
-      m_SelectDlg(selectDlg),
-      m_fLinked(false),
-      m_LastPrevTick(0),
-      m_CurrentIndex(0) {}
+    : m_EditDlg(editDlg), m_SelectDlg(selectDlg), m_fLinked(false) {}
+
+bool CChapterCommands::Run(int id) {
+    for (size_t i = 0; i < kCommandCount; ++i) {
+        if (kCommands[i].m_Id != id) continue;
+        (this->*kCommands[i].m_Handler)();
+        return true;
+    }
+    return false;
+}
 
 bool CChapterCommands::EnsureLinked() {
     if (m_fLinked) return true;
@@ -28,113 +40,119 @@ bool CChapterCommands::EnsureLinked() {
     return true;
 }
 
+// A name that cannot be read counts as no recording.
 void CChapterCommands::UpdateCurrentFile() {
     std::wstring name;
-    if (!m_Link.GetFileName(name) || name.empty()) {
-        m_CurrentFile.clear();
-        m_pChapterData.reset();
-        return;
-    }
-    if (name == m_CurrentFile) return;
+    if (!m_Link.GetFileName(name)) name.clear();
+    m_Session.Follow(name);
+}
 
-    // Everything that can fail comes before the first change, so an
-    // out-of-memory failure leaves the old file and its chapters in place.
-    std::wstring path;
-    GetChapterFilePath(m_ChapterFolder, name, path);
-    std::unique_ptr<CChapterData> data;
-    if (!path.empty() && ::PathFileExistsW(path.c_str())) data = CChapterData::Load(path);
-
-    m_pChapterData = std::move(data);
-    m_CurrentFile.swap(name);
+bool CChapterCommands::Prepare() {
+    if (!EnsureLinked()) return false;
+    UpdateCurrentFile();
+    return true;
 }
 
 void CChapterCommands::JumpChapter(JumpDirection direction) {
-    if (!EnsureLinked()) return;
-    UpdateCurrentFile();
-    if (m_pChapterData == nullptr) return;
+    if (!Prepare()) return;
+    const CChapterData *pChapters = m_Session.Chapters();
+    if (pChapters == nullptr) return;
 
     CChapterInfo target;
     DWORD posLow = 0, posHigh = 0;
     if (!m_Link.GetPosition(posLow, posHigh)) return;
 
     if (direction == JUMP_NEXT) {
-        if (m_pChapterData->FindNext(posLow, posHigh, target, &m_CurrentIndex))
-            m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
+        int index = 0;
+        if (!pChapters->FindNext(posLow, posHigh, target, &index)) return;
+        m_Session.RememberJump(index);
+        m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
         return;
     }
+    StepBack(MakePosition(posLow, posHigh), target);
+    m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
+    m_Session.SetLastPrevTick(g_pfnGetTickCount());
+}
 
+// Within five seconds of the last previous-chapter command, one chapter back
+// from the one last jumped to; otherwise, or when that jump was into another
+// list than the one in memory now, the last chapter before the playing
+// point. Stepping by an index of another list could seek forward. target
+// stays at the start when there is no chapter to go to.
+void CChapterCommands::StepBack(ULONGLONG position, CChapterInfo &target) {
+    const CChapterData &chapters = *m_Session.Chapters();
     // Unsigned subtraction: one wrap of the tick count between two commands
     // still gives the true difference.
-    const DWORD elapsed = g_pfnGetTickCount() - m_LastPrevTick;
-    if (elapsed <= kPrevChapterWindowMs) {
-        if (m_CurrentIndex == 0) {
-            m_CurrentIndex = 0;
-        } else {
-            --m_CurrentIndex;
-            m_pChapterData->GetAt(m_CurrentIndex, target);
-        }
-        m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
-    } else if (m_pChapterData->FindPrev(posLow, posHigh, target, &m_CurrentIndex)) {
-        m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
-    } else {
-        m_Link.RequestSeek(0, 0);
-        m_CurrentIndex = 0;
+    const DWORD elapsed = g_pfnGetTickCount() - m_Session.LastPrevTick();
+    int index = 0;
+    if (elapsed <= kPrevChapterWindowMs && m_Session.JumpIndex(index)) {
+        if (index > 0) chapters.GetAt(--index, target);
+        m_Session.RememberJump(index);
+        return;
     }
-    m_LastPrevTick = g_pfnGetTickCount();
+    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32),
+                           target, &index))
+        index = 0;
+    m_Session.RememberJump(index);
 }
 
 void CChapterCommands::ToggleEditDialog() {
-    if (!EnsureLinked()) return;
-    UpdateCurrentFile();
-    ToggleDialog(m_EditDlg);
+    if (Prepare()) ToggleDialog(m_EditDlg);
 }
 
 void CChapterCommands::ToggleSelectDialog() {
-    if (!EnsureLinked()) return;
-    UpdateCurrentFile();
-    ToggleDialog(m_SelectDlg);
+    if (Prepare()) ToggleDialog(m_SelectDlg);
 }
 
-// Hides a visible dialog; otherwise points it at the current file's chapter
-// file and shows it, when there is a current file.
+// Hides a visible dialog; otherwise shows it for the current recording,
+// when there is one.
 void CChapterCommands::ToggleDialog(CChapterView &dialog) {
     if (dialog.IsVisible()) {
         dialog.Hide();
         return;
     }
-    if (m_CurrentFile.empty()) return;
-    std::wstring chapterFile;
-    GetChapterFilePath(m_ChapterFolder, m_CurrentFile, chapterFile);
-    dialog.ShowFile(chapterFile);
+    if (m_Session.Recording().empty()) return;
+    dialog.ShowRecording(m_Session.Recording(), m_Session.ChapterFile());
 }
 
-void CChapterCommands::ForgetFile() {
-    m_pChapterData.reset();
-    m_CurrentFile.clear();
-}
+void CChapterCommands::ForgetFile() { m_Session.Forget(); }
 
 void CChapterCommands::Close() {
     if (m_fLinked) {
         m_Link.Close();
         m_fLinked = false;
     }
-    m_pChapterData.reset();
+    m_Session.Forget();
 }
 
+// A chapter of zeros is no chapter: a driver that does not answer adds
+// nothing, and after one wait has run out a second would only keep the
+// user waiting as long again.
 bool CChapterCommands::ReadPlayingPoint(DWORD &time, ULONGLONG &position) {
     if (!m_fLinked) return false;
-    DWORD value = 0;
-    time = m_Link.GetTime(value) ? value : 0;
-    DWORD low = 0, high = 0;
-    position = m_Link.GetPosition(low, high) ? MakePosition(low, high) : 0;
+    DWORD readTime = 0, low = 0, high = 0;
+    if (!m_Link.GetTime(readTime) || !m_Link.GetPosition(low, high)) return false;
+    time = readTime;
+    position = MakePosition(low, high);
     return true;
 }
 
 void CChapterCommands::SeekTo(const CChapterInfo &chapter) {
     m_Link.RequestSeek(chapter.m_PosLow, chapter.m_PosHigh);
-    m_CurrentIndex = 0;
+    m_Session.RememberJump(0);
 }
 
-void CChapterCommands::ReplaceChapters(std::unique_ptr<CChapterData> chapters) {
-    m_pChapterData = std::move(chapters);
+std::unique_ptr<CChapterData> CChapterCommands::ReadChapters(const std::wstring &chapterFile) {
+    return m_Session.Read(chapterFile);
+}
+
+bool CChapterCommands::SaveChapters(const std::wstring &chapterFile,
+                                    const CChapterData &chapters) {
+    return m_Session.Save(chapterFile, chapters);
+}
+
+bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat format,
+                                      const std::wstring &path) {
+    CChapterFileWriter writer;
+    return ExportChapterFile(chapters, format, path, writer);
 }

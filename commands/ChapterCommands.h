@@ -1,6 +1,6 @@
-// Following the file being played, and the four command handlers: the
-// driver link, the current file and its chapters, and the memory of the last
-// jump. The dialogs reach the same state through it as their owner.
+// The host's commands: following the file being played through the chapter
+// session, jumping between its chapters and showing the dialogs. The dialogs
+// reach the same session through it as their owner.
 #pragma once
 
 #include <windows.h>
@@ -9,11 +9,30 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
+#include "commands/ChapterSession.h"
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
 #include "link/Tavrel.h"
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };
+
+// The identifiers of the host commands, as event 13 carries them.
+enum CommandId {
+    COMMAND_NEXT_CHAPTER = 1,
+    COMMAND_PREV_CHAPTER = 2,
+    COMMAND_EDIT_CHAPTER = 3,
+    COMMAND_SELECT_CHAPTER = 4,
+};
+
+class CChapterCommands;
+
+// One host command: what the host registers and what event 13 runs.
+struct CCommandRow {
+    int m_Id;
+    const wchar_t *m_pszName;
+    const wchar_t *m_pszText;
+    void (CChapterCommands::*m_Handler)();
+};
 
 class CChapterCommands : public CDialogOwner {
 public:
@@ -23,12 +42,19 @@ public:
     CChapterCommands(const CChapterCommands &) = delete;
     CChapterCommands &operator=(const CChapterCommands &) = delete;
 
-    // "Chapter" beside the plug-in, where the chapter files are; empty: none.
-    void SetChapterFolder(const std::wstring &folder) { m_ChapterFolder = folder; }
+    // Every command, in the order of their identifiers.
+    static const CCommandRow kCommands[];
+    static const size_t kCommandCount;
+    // Runs the command with this identifier; false for an unknown one.
+    bool Run(int id);
+
+    void SetChapterFolder(const std::wstring &folder) { m_Session.SetChapterFolder(folder); }
 
     bool EnsureLinked();
     void UpdateCurrentFile();
     void JumpChapter(JumpDirection direction);
+    void NextChapter() { JumpChapter(JUMP_NEXT); }
+    void PrevChapter() { JumpChapter(JUMP_PREV); }
     void ToggleEditDialog();
     void ToggleSelectDialog();
 
@@ -40,21 +66,23 @@ public:
 
     bool ReadPlayingPoint(DWORD &time, ULONGLONG &position) override;
     void SeekTo(const CChapterInfo &chapter) override;
-    void ReplaceChapters(std::unique_ptr<CChapterData> chapters) override;
+    std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) override;
+    bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
+    bool ExportChapters(const CChapterData &chapters, ExportFormat format,
+                        const std::wstring &path) override;
 
 private:
     // Tests reach the state below through it.
     friend class CTavrelChapterProbe;
 
+    // Links and follows the recording; false when the driver is out of reach.
+    bool Prepare();
+    void StepBack(ULONGLONG position, CChapterInfo &target);
     void ToggleDialog(CChapterView &dialog);
 
     CChapterView &m_EditDlg;
     CChapterView &m_SelectDlg;
-    std::wstring m_ChapterFolder;
     bool m_fLinked;
     ITavrel m_Link;
-    std::wstring m_CurrentFile;
-    std::unique_ptr<CChapterData> m_pChapterData;
-    DWORD m_LastPrevTick;
-    int m_CurrentIndex;
+    CChapterSession m_Session;
 };

@@ -1,5 +1,5 @@
 // What the two dialog commands need of a dialog: whether it is up, and to
-// show it for a chapter file or hide it.
+// show it for a recording or hide it.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@ public:
     virtual ~CChapterView() {}
 
     virtual bool IsVisible() const = 0;
-    // Shows the chapters of chapterFile (empty: none).
-    virtual void ShowFile(const std::wstring &chapterFile) = 0;
+    // Shows the chapters of recording, kept in chapterFile.
+    virtual void ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) = 0;
     virtual void Hide() = 0;
 };

@@ -1,24 +1,34 @@
 // What the dialogs ask of the commands that own them: the few operations
-// they need, and nothing of their state.
+// they need, and nothing of their state. Every chapter file and chapter list
+// the dialogs show or write is read and written here.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "chapter/ChapterData.h"
+#include "chapter/ChapterExport.h"
 
 class CDialogOwner {
 public:
     virtual ~CDialogOwner() {}
 
     // The driver's time and position, for a chapter added at the playing
-    // point: one hold of its mutex each, time first; a read that fails gives
-    // 0. False, with nothing read, while the driver link is not open.
+    // point: one hold of its mutex each, time first. False, with nothing
+    // read, while the driver link is not open or when either value could
+    // not be read; once a wait has timed out, no second one follows.
     virtual bool ReadPlayingPoint(DWORD &time, ULONGLONG &position) = 0;
     // Asks the driver to seek to the chapter's position and restarts the
     // previous-chapter steps from index 0.
     virtual void SeekTo(const CChapterInfo &chapter) = 0;
-    // Takes over the chapters of the file just saved, in place of its own.
-    virtual void ReplaceChapters(std::unique_ptr<CChapterData> chapters) = 0;
+    // The chapters chapterFile holds now: an empty list when there is none.
+    virtual std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) = 0;
+    // Writes the chapters of a dialog to its chapter file; they become the
+    // plug-in's chapters when that file belongs to the recording played.
+    virtual bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) = 0;
+    // Writes the chapters to path in a format that video tools read.
+    virtual bool ExportChapters(const CChapterData &chapters, ExportFormat format,
+                                const std::wstring &path) = 0;
 };

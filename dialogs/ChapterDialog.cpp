@@ -21,6 +21,10 @@ CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int l
 CChapterDialog::~CChapterDialog() { m_hDlg.reset(); }
 
 bool CChapterDialog::Create(HINSTANCE module, HWND hwndOwner) {
+    // The list view's class must be registered before the template's
+    // controls are made from it.
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&icc);
     // The procedure stores the handle in m_hDlg while the dialog initialises.
     ::CreateDialogParamW(module, MAKEINTRESOURCEW(m_TemplateId), hwndOwner, DialogProc,
                          reinterpret_cast<LPARAM>(this));
@@ -61,8 +65,6 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
 BOOL CChapterDialog::Bind(HWND hDlg) {
     m_hDlg.reset(hDlg);
     ::SetWindowLongPtrW(hDlg, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES};
-    ::InitCommonControlsEx(&icc);
     m_ListView.Attach(hDlg);
     m_ListView.InitListColumns();
     return OnInitDialog();
@@ -128,21 +130,23 @@ bool CChapterDialog::OnListKey(const NMHDR *pHeader) {
 }
 
 void CChapterDialog::OpenMenu(LPARAM point) {
-    CChapterMenu::Open(m_hDlg.get(), m_ListView, m_FilePath, point);
+    CChapterMenu::Open(m_hDlg.get(), m_ListView, m_FilePath, m_rOwner, point);
 }
 
 void CChapterDialog::Show() {
     if (!m_hDlg) return;
     m_ListView.ClearList();
-    if (!m_FilePath.empty()) {
-        const std::unique_ptr<CChapterData> chapters = CChapterData::Load(m_FilePath);
+    if (!m_FilePath.empty() && Owner() != nullptr) {
+        const std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
         if (chapters) m_ListView.FillList(chapters.get());
     }
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
     TakeFocus();
 }
 
-void CChapterDialog::ShowFile(const std::wstring &chapterFile) {
+void CChapterDialog::ShowRecording(const std::wstring &recording,
+                                   const std::wstring &chapterFile) {
+    m_Recording = recording;
     m_FilePath = chapterFile;
     Show();
 }

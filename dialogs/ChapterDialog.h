@@ -29,12 +29,12 @@ public:
     bool IsVisible() const override;
     void DestroyWindow() { m_hDlg.reset(); }
 
-    // Drops the list, fills it from m_FilePath when there is one, shows the
-    // window and gives the focus to the control that last had it, or else
-    // the list.
+    // Drops the list, fills it with the chapters that the owner reads from
+    // m_FilePath when there is one, shows the window and gives the focus to
+    // the control that last had it, or else the list.
     void Show();
-    // Show for the chapters of chapterFile.
-    void ShowFile(const std::wstring &chapterFile) override;
+    // Show for the chapters of recording, kept in chapterFile.
+    void ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) override;
     // Drops the list and hides the window.
     void Hide() override;
 
@@ -45,6 +45,8 @@ public:
     // The procedure that Create gives the dialog manager.
     static INT_PTR CALLBACK DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 
+    // The recording shown, and its chapter file.
+    std::wstring m_Recording;
     std::wstring m_FilePath;
     CChapterListView m_ListView;
 

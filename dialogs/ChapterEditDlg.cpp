@@ -89,20 +89,18 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
     return FALSE;
 }
 
-// A failed save keeps the dialog and its list as they are, so the user's
-// edits survive, and says so. Nothing of this object is touched once the box
-// has returned: the host may have switched the plug-in off meanwhile.
+// The owner writes the file and keeps its chapters when they belong to the
+// recording played. A failed save keeps the dialog and its list as they are,
+// so the user's edits survive, and says so. Nothing of this object is
+// touched once the box has returned: the host may have switched the plug-in
+// off meanwhile.
 void CChapterEditDlg::OnSave() {
     CChapterData chapters;
     m_ListView.CopyChapters(chapters);
-    if (!chapters.Save(m_FilePath)) {
+    if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, chapters)) {
         const std::wstring text = kSaveFailed + m_FilePath;
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
-    }
-    if (Owner() != nullptr) {
-        std::unique_ptr<CChapterData> saved = CChapterData::Load(m_FilePath);
-        if (saved) Owner()->ReplaceChapters(std::move(saved));
     }
     Hide();
 }

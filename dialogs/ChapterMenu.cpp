@@ -111,7 +111,7 @@ void SplitChapterFile(const std::wstring &chapterFile, std::wstring &folder, std
 }
 
 void Export(HWND hDlg, const CChapterData &chapters, const std::wstring &chapterFile,
-            const std::wstring &caption) {
+            CDialogOwner *const &owner, const std::wstring &caption) {
     std::wstring folder, name;
     SplitChapterFile(chapterFile, folder, name);
     CSaveDialogChooser system;
@@ -120,8 +120,7 @@ void Export(HWND hDlg, const CChapterData &chapters, const std::wstring &chapter
     std::wstring path;
     ExportFormat format = ExportFormat::kOgm;
     if (!chooser.Choose(LiveWindow(hDlg), folder, name, path, format)) return;
-    CChapterFileWriter writer;
-    if (!ExportChapterFile(chapters, format, path, writer))
+    if (owner == nullptr || !owner->ExportChapters(chapters, format, path))
         SayFailed(hDlg, caption, kExportFailed + path);
 }
 
@@ -152,7 +151,7 @@ POINT MenuPoint(HWND hList, int selected, LPARAM point) {
 CExportFileChooser *CChapterMenu::s_pFileChooser = nullptr;
 
 void CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
-                        LPARAM point) {
+                        CDialogOwner *const &owner, LPARAM point) {
     const HWND hList = list.GetList();
     if (hList == nullptr) return;
     // Everything the items need is taken now.
@@ -175,5 +174,5 @@ void CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstr
     if (chosen == kCopy && !PutOnClipboard(LiveWindow(hDlg), ChapterText(chapters)))
         SayFailed(hDlg, caption, kCopyFailed);
     else if (chosen == kExport)
-        Export(hDlg, chapters, file, caption);
+        Export(hDlg, chapters, file, owner, caption);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chapter/ChapterExport.h"
+#include "commands/DialogOwner.h"
 #include "dialogs/ChapterListView.h"
 
 // Where an export goes: the system's save dialog, or, in tests, a stand-in.
@@ -33,9 +34,11 @@ public:
     // the file the list was loaded from: its folder is where the save dialog
     // starts and its name the name proposed. Nothing of the dialog is touched
     // once the menu is up: while it and the save dialog run their own message
-    // loops, the host may switch the plug-in off.
+    // loops, the host may switch the plug-in off. owner is the dialog class's
+    // owner pointer, read again when the export is written: the plug-in
+    // empties it when it goes.
     static void Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
-                     LPARAM point);
+                     CDialogOwner *const &owner, LPARAM point);
 
     // The file choice; null means the system's save dialog.
     static CExportFileChooser *s_pFileChooser;

@@ -5,20 +5,14 @@
 #include "plugin/Globals.h"
 #include "win/Boundary.h"
 
-namespace {
-
-const TVTest::CommandInfo kCommands[] = {
-    {COMMAND_NEXT_CHAPTER, L"NextChapter", L"次のチャプター"},
-    {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター"},
-    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集"},
-    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択"},
-};
-
-}  // namespace
-
 CTavrelChapter::CTavrelChapter() : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {}
 
-CTavrelChapter::~CTavrelChapter() {}
+// The dialogs' owner goes with this object; a dialog's menu that is still
+// open finds none when it returns.
+CTavrelChapter::~CTavrelChapter() {
+    if (CChapterEditDlg::s_pOwner == &m_Commands) CChapterEditDlg::s_pOwner = nullptr;
+    if (CChapterSelectDlg::s_pOwner == &m_Commands) CChapterSelectDlg::s_pOwner = nullptr;
+}
 
 bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
     pInfo->Type = 0;
@@ -35,7 +29,11 @@ bool CTavrelChapter::Initialize() {
         ::CreateDirectoryW(folder.c_str(), nullptr);
     m_Commands.SetChapterFolder(folder);
 
-    for (const TVTest::CommandInfo &command : kCommands) m_pApp->RegisterCommand(&command, 1);
+    for (size_t i = 0; i < CChapterCommands::kCommandCount; ++i) {
+        const CCommandRow &row = CChapterCommands::kCommands[i];
+        const TVTest::CommandInfo command = {row.m_Id, row.m_pszName, row.m_pszText};
+        m_pApp->RegisterCommand(&command, 1);
+    }
     m_pApp->SetEventCallback(EventCallback, this);
     return true;
 }
@@ -108,19 +106,4 @@ void CTavrelChapter::OnDriverChange() {
     m_Commands.ForgetFile();
 }
 
-void CTavrelChapter::OnCommand(int id) {
-    switch (id) {
-    case COMMAND_NEXT_CHAPTER:
-        m_Commands.JumpChapter(JUMP_NEXT);
-        break;
-    case COMMAND_PREV_CHAPTER:
-        m_Commands.JumpChapter(JUMP_PREV);
-        break;
-    case COMMAND_EDIT_CHAPTER:
-        m_Commands.ToggleEditDialog();
-        break;
-    case COMMAND_SELECT_CHAPTER:
-        m_Commands.ToggleSelectDialog();
-        break;
-    }
-}
+void CTavrelChapter::OnCommand(int id) { m_Commands.Run(id); }

@@ -13,14 +13,6 @@
 #include "dialogs/DialogKeyboard.h"
 #include "plugin/TVTestPlugin.h"
 
-// The identifiers of the four host commands, as event 13 carries them.
-enum CommandId {
-    COMMAND_NEXT_CHAPTER = 1,
-    COMMAND_PREV_CHAPTER = 2,
-    COMMAND_EDIT_CHAPTER = 3,
-    COMMAND_SELECT_CHAPTER = 4,
-};
-
 class CTavrelChapter : public TVTest::CTVTestPlugin {
 public:
     CTavrelChapter();

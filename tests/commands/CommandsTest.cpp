@@ -86,6 +86,9 @@ protected:
         return SeekTo(fields.PosLow, fields.PosHigh);
     }
     Seek Next(DWORD pos) { return Run(COMMAND_NEXT_CHAPTER, pos); }
+    // A command that only follows the recording: the dialogs have no window
+    // while the plug-in is off.
+    void Follow() { Run(COMMAND_SELECT_CHAPTER, 0); }
     Seek Prev(DWORD pos) { return Run(COMMAND_PREV_CHAPTER, pos); }
 
     CFakeDriver m_Driver;
@@ -162,6 +165,7 @@ TEST_F(CommandsTest, PreviousRepeatedInsideTheWindowStepsBackByIndexToTheStart) 
 
 TEST_F(CommandsTest, TheWindowEndsAfterExactlyFiveSeconds) {
     WriteChapters({100, 200, 300});
+    Follow();
     const struct {
         DWORD lastTick, now;
         Seek seek;  // from index 2 at position 250
@@ -173,23 +177,23 @@ TEST_F(CommandsTest, TheWindowEndsAfterExactlyFiveSeconds) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.now);
-        m_Probe.CurrentIndex() = 2;
+        m_Probe.RememberJump(2);
         m_Probe.LastPrevTick() = row.lastTick;
         g_Now = row.now;
         EXPECT_EQ(row.seek, Prev(250));
         EXPECT_EQ(row.index, m_Probe.CurrentIndex());
     }
     // Told apart where index and position disagree: from index 0 at 250.
-    m_Probe.CurrentIndex() = 0;
+    m_Probe.RememberJump(0);
     m_Probe.LastPrevTick() = 2000000;
     g_Now = 2005000;
     EXPECT_EQ(SeekTo(0), Prev(250));
-    m_Probe.CurrentIndex() = 0;
+    m_Probe.RememberJump(0);
     m_Probe.LastPrevTick() = 3000000;
     g_Now = 3005001;
     EXPECT_EQ(SeekTo(200), Prev(250));
     EXPECT_EQ(1, m_Probe.CurrentIndex());
-    m_Probe.CurrentIndex() = 0;
+    m_Probe.RememberJump(0);
     m_Probe.LastPrevTick() = 0xFFFFFF00;
     g_Now = 0x00001000;  // 4,352 ms later across the wrap
     EXPECT_EQ(SeekTo(0), Prev(250));
@@ -207,19 +211,59 @@ TEST_F(CommandsTest, PreviousNextPreviousInsideTheWindowStepsBackFromTheNextJump
     EXPECT_EQ(1, m_Probe.CurrentIndex());
 }
 
-TEST_F(CommandsTest, AnIndexBeyondAShorterListSeeksToTheStart) {
+// The index of a jump counts only in the list it was taken from. Outside it
+// (a shorter list, another recording's, the list before a save) stepping by
+// it would seek to the start and then forward, past the playing point: the
+// previous chapter is then the last one before that point, as outside the
+// window.
+TEST_F(CommandsTest, AnIndexOutsideTheListInMemorySearchesByPosition) {
     WriteChapters({100, 200, 300});
-    m_Probe.CurrentIndex() = 5;
+    Follow();
+    m_Probe.RememberJump(5);
     m_Probe.LastPrevTick() = g_Now - 100;
-    EXPECT_EQ(SeekTo(0), Prev(250));
-    EXPECT_EQ(4, m_Probe.CurrentIndex());
+    EXPECT_EQ(SeekTo(200), Prev(250));
+    EXPECT_EQ(1, m_Probe.CurrentIndex());
+    g_Now += 1000;
+    EXPECT_EQ(SeekTo(100), Prev(250)) << "from here by index again";
 }
 
-TEST_F(CommandsTest, AFirstPreviousWhileTheTickCountIsSmallStepsByIndex) {
+TEST_F(CommandsTest, AJumpIntoAnotherRecordingsListDoesNotStepTheNewOne) {
+    const std::wstring other = m_Recording.substr(0, m_Recording.size() - 3) + L"-long.ts";
+    const std::wstring otherFile = m_ChapterFile.substr(0, m_ChapterFile.size() - 4) + L"-long.ini";
+    ASSERT_TRUE(WriteBytes(otherFile, ChapterFile({100, 200, 300, 400, 500, 600, 700, 800})));
+    WriteChapters({100, 200, 300});
+    ASSERT_TRUE(m_Driver.SetFileName(other));
+    EXPECT_EQ(SeekTo(800), Next(750));
+    EXPECT_EQ(7, m_Probe.CurrentIndex());
+
+    // The player moves on while the window of the last previous command is
+    // open.
+    ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
+    m_Probe.LastPrevTick() = g_Now - 100;
+    const struct {
+        DWORD pos;
+        Seek seek;
+        int index;
+    } rows[] = {
+        {250, SeekTo(200), 1},  // the new list, by position
+        {250, SeekTo(100), 0},  // then by index in it
+        {250, SeekTo(0), 0},
+    };
+    for (const auto &row : rows) {
+        g_Now += 1000;
+        EXPECT_EQ(row.seek, Prev(row.pos));
+        EXPECT_EQ(row.index, m_Probe.CurrentIndex());
+    }
+    ::DeleteFileW(otherFile.c_str());
+}
+
+// No jump has been made into the list yet, so the window has nothing to
+// step back from.
+TEST_F(CommandsTest, AFirstPreviousWhileTheTickCountIsSmallSearchesByPosition) {
     WriteChapters({100, 200, 300});
     g_Now = 3000;
-    EXPECT_EQ(SeekTo(0), Prev(250));
-    EXPECT_EQ(0, m_Probe.CurrentIndex());
+    EXPECT_EQ(SeekTo(200), Prev(250));
+    EXPECT_EQ(1, m_Probe.CurrentIndex());
     EXPECT_EQ(3000u, m_Probe.LastPrevTick());
 }
 

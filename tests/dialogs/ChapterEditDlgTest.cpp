@@ -9,6 +9,7 @@
 
 #include "DialogFixture.h"
 #include "fakedriver/FakeDriver.h"
+#include "support/ImportSpy.h"
 
 using namespace dialog_driver;
 using testing_support::Chapter;
@@ -171,13 +172,45 @@ TEST_F(EditDialogTest, AddWithoutAnOpenLinkChangesNothing) {
     EXPECT_EQ(1, SelectedItem(List()));
 }
 
-TEST_F(EditDialogTest, AddWhoseDriverReadsFailStillAddsAtZero) {
+// A chapter at time 0 and position 0 would be a chapter made of nothing.
+TEST_F(EditDialogTest, AddWhoseDriverCannotBeReadAddsNothing) {
     // The link counts as open, but there is no driver behind it.
     m_Probe.Linked() = true;
+    FillEdit(Numbered(2));
+    Select(List(), 1);
     Click(EditDlg(), IDC_ADD);
-    ASSERT_EQ(1, ItemCount(List()));
-    EXPECT_EQ(0u, PositionOf(*ItemChapter(List(), 0)));
-    EXPECT_EQ(0u, ItemChapter(List(), 0)->m_Time);
+    EXPECT_EQ(L"c0|c1|", Titles());
+    EXPECT_EQ(1, SelectedItem(List()));
+}
+
+// The driver's mutex waits of this thread, counted through the test
+// program's own imports.
+DWORD g_UiThread = 0;
+int g_DriverWaits = 0;
+decltype(&::WaitForSingleObject) g_pfnWait = nullptr;
+DWORD WINAPI CountingWait(HANDLE handle, DWORD timeout) {
+    if (::GetCurrentThreadId() == g_UiThread && timeout == tavrel::LOCK_TIMEOUT_MS) ++g_DriverWaits;
+    return g_pfnWait(handle, timeout);
+}
+
+TEST_F(EditDialogTest, AddWithTheDriverMutexHeldWaitsOnceAndAddsNothing) {
+    Link();
+    FillEdit(Numbered(2));
+    Select(List(), 1);
+    const HMODULE self = ::GetModuleHandleW(nullptr);
+    g_UiThread = ::GetCurrentThreadId();
+    g_DriverWaits = 0;
+    ASSERT_TRUE(testing_support::ReplaceImport(self, "kernel32.dll", "WaitForSingleObject",
+                                               &CountingWait, &g_pfnWait));
+    ASSERT_TRUE(m_Driver.HoldMutex());
+    Click(EditDlg(), IDC_ADD);
+    m_Driver.LetGoOfMutex();
+    decltype(&::WaitForSingleObject) counting = nullptr;
+    testing_support::ReplaceImport(self, "kernel32.dll", "WaitForSingleObject", g_pfnWait,
+                                   &counting);
+    EXPECT_EQ(1, g_DriverWaits) << "no second wait once the first timed out";
+    EXPECT_EQ(L"c0|c1|", Titles());
+    EXPECT_EQ(1, SelectedItem(List()));
 }
 
 TEST_F(EditDialogTest, DeleteRemovesTheSelectedItemAndSelectsItsNeighbour) {
@@ -299,8 +332,7 @@ TEST_F(EditDialogTest, SaveWritesTheListInListOrderAndReloadsTheOwnersChapters) 
     Select(List(), 1);
     SetText(EditDlg(), IDC_TITLE, L"second");
     Click(EditDlg(), IDC_SET);
-    CChapterData *const before = new CChapterData;
-    m_Probe.ChapterData().reset(before);
+    m_Probe.Play(L"C:\\rec\\rec.ts", new CChapterData);
 
     Click(EditDlg(), IDOK);
     EXPECT_FALSE(::IsWindowVisible(EditDlg()));
@@ -320,9 +352,8 @@ TEST_F(EditDialogTest, SaveWritesTheListInListOrderAndReloadsTheOwnersChapters) 
 TEST_F(EditDialogTest, TheNextChapterCommandUsesTheSavedChapters) {
     Link();
     ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\show.ts"));
-    m_Probe.CurrentFile() = L"C:\\rec\\show.ts";
-    m_Probe.ChapterData().reset(new CChapterData);
-    Dlg().m_FilePath = ChapterFile();
+    m_Probe.Play(L"C:\\rec\\show.ts", new CChapterData);
+    Dlg().m_FilePath = ChapterFile(L"show.ini");
     Dlg().Show();
     AddAt(2096952 + 5000, 0);
     Click(EditDlg(), IDOK);
@@ -340,7 +371,7 @@ TEST_F(EditDialogTest, SavingAnEmptyListRemovesTheFile) {
     CChapterData onDisk;
     onDisk.Add(Chapter(100, 0, L"a"));
     ASSERT_TRUE(onDisk.Save(ChapterFile()));
-    m_Probe.ChapterData().reset(new CChapterData);
+    m_Probe.Play(L"C:\\rec\\rec.ts", new CChapterData);
     m_Probe.ChapterData()->Add(Chapter(100, 0, L"a"));
     Dlg().m_FilePath = ChapterFile();
     Dlg().Show();
@@ -352,16 +383,56 @@ TEST_F(EditDialogTest, SavingAnEmptyListRemovesTheFile) {
     EXPECT_FALSE(::IsWindowVisible(EditDlg()));
 }
 
-TEST_F(EditDialogTest, SaveWithoutAnOwnerWritesTheFileOnly) {
-    CChapterEditDlg::s_pOwner = nullptr;
+// The owner writes every chapter file: without one nothing can be saved,
+// and the dialog keeps the user's chapters.
+TEST_F(EditDialogTest, SaveWithoutAnOwnerWritesNothingAndSaysSo) {
     Dlg().m_FilePath = ChapterFile();
     Dlg().Show();
     FillEdit(Numbered(2));
+    CChapterEditDlg::s_pOwner = nullptr;
+    testing_support::CMessageBoxCatcher box({EditDlg()});
     Click(EditDlg(), IDOK);
-    std::unique_ptr<CChapterData> onDisk = CChapterData::Load(ChapterFile());
-    EXPECT_EQ(2u, onDisk->GetCount());
-    EXPECT_EQ(nullptr, m_Probe.ChapterData().get());
+    EXPECT_EQ(1, box.Count());
+    EXPECT_FALSE(testing_support::FileExists(ChapterFile()));
+    EXPECT_TRUE(::IsWindowVisible(EditDlg()));
+    EXPECT_EQ(2, ItemCount(List()));
+}
+
+// A dialog left open while the player moved on to another recording saves
+// the chapters it shows into their own recording's file; the chapters of
+// the recording played now stay those of its file.
+TEST_F(EditDialogTest, ASaveForARecordingPlayedBeforeWritesOnlyThatRecordingsFile) {
+    Link();
+    CChapterData first, second;
+    first.Add(Chapter(5000, 50, L"first"));
+    second.Add(Chapter(7000, 70, L"second"));
+    ASSERT_TRUE(first.Save(ChapterFile(L"first.ini")));
+    ASSERT_TRUE(second.Save(ChapterFile(L"second.ini")));
+    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\first.ts"));
+    m_Probe.Commands().ToggleEditDialog();
+    ASSERT_TRUE(::IsWindowVisible(EditDlg()));
+    AddAt(2096952 + 9000, 90);
+
+    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\second.ts"));
+    ASSERT_TRUE(m_Driver.SetPosition(100, 0));
+    m_Probe.Commands().JumpChapter(JUMP_NEXT);  // reads the second recording's chapters
+    Click(EditDlg(), IDOK);
     EXPECT_FALSE(::IsWindowVisible(EditDlg()));
+
+    const std::vector<std::pair<ULONGLONG, std::wstring>> firstSaved = {{5000, L"first"},
+                                                                        {9000, L""}};
+    EXPECT_EQ(firstSaved, Contents(CChapterData::Load(ChapterFile(L"first.ini")).get()));
+    const std::vector<std::pair<ULONGLONG, std::wstring>> secondKept = {{7000, L"second"}};
+    EXPECT_EQ(secondKept, Contents(m_Probe.ChapterData().get()));
+    EXPECT_EQ(secondKept, Contents(CChapterData::Load(ChapterFile(L"second.ini")).get()));
+
+    ASSERT_TRUE(m_Driver.WaitForSeeks(1, 5000));
+    ASSERT_TRUE(m_Driver.SetPosition(100, 0));
+    m_Probe.Commands().JumpChapter(JUMP_NEXT);
+    ASSERT_TRUE(m_Driver.WaitForSeeks(2, 5000));
+    CFakeDriver::SeekRequest seek = {};
+    ASSERT_TRUE(m_Driver.LastSeek(seek));
+    EXPECT_EQ(7000u, seek.PosLow) << "the second recording's chapter, not the first's";
 }
 
 TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {

@@ -22,6 +22,9 @@ class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(m_Folder.Path().empty());
+        // Chapter files go to the test's folder: ChapterFile(L"rec.ini") is
+        // the chapter file of every recording named rec.
+        m_Probe.ChapterFolder() = m_Folder.Path();
         ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Owner));
         ASSERT_NE(nullptr, EditDlg());
         ASSERT_NE(nullptr, SelectDlg());

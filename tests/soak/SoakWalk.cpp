@@ -533,6 +533,7 @@ void CSoakWalk::StepDriverChange() {
     if (m_Plugin.Select.Window && m_Plugin.Select.Visible) ModelHide(m_Plugin.Select);
     m_Plugin.HasChapters = false;
     m_Plugin.List.clear();
+    m_Plugin.IndexInList = false;
     m_Plugin.CurrentFile.clear();
     CheckSeek(seen, kNoSeek);
     m_StateChanged = true;
@@ -937,6 +938,7 @@ CSoakWalk::Seek CSoakWalk::ModelNext(ULONGLONG position, bool posts) {
     for (size_t i = 0; i < list.size(); ++i) {
         if (PositionOf(list[i]) > position) {
             m_Plugin.IndexCandidates.assign(1, static_cast<int>(i));
+            m_Plugin.IndexInList = true;
             return posts ? SeekTo(PositionOf(list[i])) : kNoSeek;
         }
     }
@@ -959,16 +961,18 @@ CSoakWalk::Seek CSoakWalk::ModelPrevious(ULONGLONG position, bool posts, DWORD b
     };
     std::vector<Outcome> outcomes;
     for (int current : m_Plugin.IndexCandidates) {
-        if (canStep) {
+        // An index of another list, or outside this one, is not stepped by.
+        const bool inList =
+            m_Plugin.IndexInList && current >= 0 && current < static_cast<int>(list.size());
+        if (canStep && inList) {
             Outcome o = {SeekTo(0), 0};
             if (current != 0) {
                 o.Index = current - 1;
-                if (o.Index < static_cast<int>(list.size()))
-                    o.Target = SeekTo(PositionOf(list[o.Index]));
+                o.Target = SeekTo(PositionOf(list[o.Index]));
             }
             outcomes.push_back(o);
         }
-        if (canSearch) {
+        if (canSearch || (canStep && !inList)) {
             Outcome o = {SeekTo(0), 0};
             for (size_t i = list.size(); i-- > 0;) {
                 if (PositionOf(list[i]) < position) {
@@ -1005,6 +1009,7 @@ CSoakWalk::Seek CSoakWalk::ModelPrevious(ULONGLONG position, bool posts, DWORD b
           : !canStep ? "previous: by position"
                      : "previous: either rule");
     m_Plugin.IndexCandidates = indices;
+    m_Plugin.IndexInList = true;
     m_Plugin.PrevTickLo = before;
     m_Plugin.PrevTickHi = after;
     return expected;
@@ -1016,10 +1021,12 @@ void CSoakWalk::Add() {
     dialog_driver::Command(edit.Window, IDC_ADD);
     PumpMessages();
     const Observation seen = Observe();
-    if (m_Plugin.Linked) {
-        // Time first, then the position, each under a hold of its own.
-        const DWORD time = PluginWait() ? DwordInBlock(CFakeDriver::OFFSET_CURTIME) : 0;
-        const ULONGLONG driverPos = PluginWait() ? PositionInBlock() : 0;
+    // Time first, then the position, each under a hold of its own; a wait
+    // that fails adds nothing, and no second wait follows it.
+    const bool read = m_Plugin.Linked && PluginWait() && PluginWait();
+    if (read) {
+        const DWORD time = DwordInBlock(CFakeDriver::OFFSET_CURTIME);
+        const ULONGLONG driverPos = PositionInBlock();
         const ULONGLONG position = driverPos >= kAddBackOff ? driverPos - kAddBackOff : 0;
         CChapterInfo chapter;
         chapter.m_PosLow = static_cast<DWORD>(position);
@@ -1104,8 +1111,17 @@ void CSoakWalk::Save() {
             m_Files[Key(path)] = file;
             CheckSavedFile(path, edit.Items);
         }
-        m_Plugin.HasChapters = true;
-        m_Plugin.List = saved;
+        // The plug-in keeps them only when they belong to the recording it
+        // follows.
+        const std::wstring own =
+            m_Plugin.CurrentFile.empty() ? std::wstring() : ChapterPathFor(m_Plugin.CurrentFile);
+        if (!own.empty() && Key(own) == Key(path)) {
+            m_Plugin.HasChapters = true;
+            m_Plugin.List = saved;
+            m_Plugin.IndexInList = false;
+        } else {
+            Count("save: another recording's file");
+        }
         ModelHide(edit);
     } else {
         ++m_ExpectedBoxes;
@@ -1153,6 +1169,7 @@ void CSoakWalk::DoubleClick(Dialog &dialog, int listId, int mode) {
     if (dialog.Selected >= 0) {
         if (PluginWait()) expected = SeekTo(PositionOf(dialog.Items[dialog.Selected]));
         m_Plugin.IndexCandidates.assign(1, 0);
+        m_Plugin.IndexInList = true;
     }
     CheckSeek(seen, expected);
 }
@@ -1377,9 +1394,11 @@ void CSoakWalk::ModelUpdateCurrentFile() {
         m_Plugin.CurrentFile.clear();
         m_Plugin.HasChapters = false;
         m_Plugin.List.clear();
+        m_Plugin.IndexInList = false;
         return;
     }
     if (name == m_Plugin.CurrentFile) return;
+    m_Plugin.IndexInList = false;
     const std::wstring path = ChapterPathFor(name);
     const DiskFile *file = path.empty() ? nullptr : FindFile(path);
     m_Plugin.HasChapters = file != nullptr;

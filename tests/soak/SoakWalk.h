@@ -86,6 +86,9 @@ private:
         // command came so close to the five-second edge that either rule
         // could have run and both gave the same seek.
         std::vector<int> IndexCandidates;
+        // The index was set by a jump into the list in memory now; a list
+        // replaced since makes previous chapter search by position.
+        bool IndexInList;
         DWORD PrevTickLo, PrevTickHi;  // m_LastPrevTick lies between them
         Dialog Edit, Select;
         Plugin()
@@ -94,6 +97,7 @@ private:
               Linked(false),
               HasChapters(false),
               IndexCandidates(1, 0),
+              IndexInList(false),
               PrevTickLo(0),
               PrevTickHi(0) {}
     };

@@ -15,12 +15,23 @@ public:
     CChapterCommands &Commands() { return m_Plugin.m_Commands; }
     bool &Linked() { return Commands().m_fLinked; }
     ITavrel &Link() { return Commands().m_Link; }
-    std::wstring &CurrentFile() { return Commands().m_CurrentFile; }
-    std::unique_ptr<CChapterData> &ChapterData() { return Commands().m_pChapterData; }
+    CChapterSession &Session() { return Commands().m_Session; }
+    std::wstring &CurrentFile() { return Session().m_Recording; }
+    std::wstring &CurrentChapterFile() { return Session().m_ChapterFile; }
+    std::unique_ptr<CChapterData> &ChapterData() { return Session().m_pChapters; }
     CChapterEditDlg &EditDlg() { return m_Plugin.m_EditDlg; }
     CChapterSelectDlg &SelectDlg() { return m_Plugin.m_SelectDlg; }
-    DWORD &LastPrevTick() { return Commands().m_LastPrevTick; }
-    int &CurrentIndex() { return Commands().m_CurrentIndex; }
+    DWORD &LastPrevTick() { return Session().m_LastPrevTick; }
+    int &CurrentIndex() { return Session().m_CurrentIndex; }
+    // The index as a jump into the chapters in memory now leaves it.
+    void RememberJump(int index) { Session().RememberJump(index); }
+    // The recording as a command that found it playing leaves it, with the
+    // chapters given (null: none).
+    void Play(const std::wstring &recording, CChapterData *pChapters) {
+        CurrentFile() = recording;
+        CurrentChapterFile() = Session().ChapterFileOf(recording);
+        ChapterData().reset(pChapters);
+    }
 
     // Initialize with a host that answers every message with 0 and has no
     // main window, as the tests that drive the object directly want it.
@@ -30,7 +41,7 @@ public:
         m_Plugin.m_pApp.reset(new TVTest::CTVTestApp(&s_Quiet));
         return m_Plugin.Initialize();
     }
-    std::wstring &ChapterFolder() { return Commands().m_ChapterFolder; }
+    std::wstring &ChapterFolder() { return Session().m_ChapterFolder; }
 
     // The link opened to this process's driver, as the first command opens it.
     bool OpenLink() {
