@@ -90,3 +90,19 @@ bool CChapterData::FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int
     }
     return false;
 }
+
+int CChapterData::AddByPosition(const CChapterInfo &info) {
+    CChapterInfo found;
+    int index = static_cast<int>(m_List.size());
+    FindNext(info.m_PosLow, info.m_PosHigh, found, &index);
+    // In an ordered list that place keeps the order; in another the order
+    // is lost already.
+    m_List.insert(m_List.begin() + index, info);
+    return index;
+}
+
+bool CChapterData::Contains(DWORD time, ULONGLONG position) const {
+    return std::any_of(m_List.begin(), m_List.end(), [&](const CChapterInfo &c) {
+        return c.m_Time == time && PositionOf(c) == position;
+    });
+}

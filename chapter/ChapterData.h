@@ -54,6 +54,11 @@ public:
     bool GetAt(int index, CChapterInfo &info) const;
     bool FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
     bool FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
+    // Puts the chapter before the first one that lies strictly beyond it,
+    // so after every chapter at its position; returns its index.
+    int AddByPosition(const CChapterInfo &info);
+    // A chapter at this time and position is in the list.
+    bool Contains(DWORD time, ULONGLONG position) const;
 
     // Chapter file (chapter/ChapterFile.h). Load returns null only when the
     // list itself cannot be allocated; Save returns false when the file could

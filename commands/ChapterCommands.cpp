@@ -11,6 +11,9 @@ namespace {
 
 const DWORD kPrevChapterWindowMs = 5000;
 
+const WCHAR kAddCaption[] = L"チャプターを追加";
+const WCHAR kSaveFailed[] = L"チャプターを保存できませんでした。\r\n";
+
 }  // namespace
 
 const CCommandRow CChapterCommands::kCommands[] = {
@@ -18,11 +21,12 @@ const CCommandRow CChapterCommands::kCommands[] = {
     {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター", &CChapterCommands::PrevChapter},
     {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集", &CChapterCommands::ToggleEditDialog},
     {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択", &CChapterCommands::ToggleSelectDialog},
+    {COMMAND_ADD_CHAPTER, L"AddChapter", L"チャプターを追加", &CChapterCommands::AddChapter},
 };
 const size_t CChapterCommands::kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
 CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDlg)
-    : m_EditDlg(editDlg), m_SelectDlg(selectDlg), m_fLinked(false) {}
+    : m_EditDlg(editDlg), m_SelectDlg(selectDlg), m_hwndHost(nullptr), m_fLinked(false) {}
 
 bool CChapterCommands::Run(int id) {
     for (size_t i = 0; i < kCommandCount; ++i) {
@@ -113,6 +117,28 @@ void CChapterCommands::ToggleDialog(CChapterView &dialog) {
     }
     if (m_Session.Recording().empty()) return;
     dialog.ShowRecording(m_Session.Recording(), m_Session.ChapterFile());
+}
+
+void CChapterCommands::AddChapter() {
+    if (!Prepare() || m_Session.Recording().empty()) return;
+    if (m_EditDlg.IsVisible()) {
+        m_EditDlg.AddPlayingPoint();
+        return;
+    }
+    DWORD time = 0;
+    ULONGLONG driverPos = 0;
+    if (!ReadPlayingPoint(time, driverPos)) return;
+    CChapterInfo chapter;
+    SetPosition(chapter, ChapterPositionAt(driverPos));
+    chapter.m_Time = time;
+    bool added = false;
+    if (!m_Session.AddChapter(chapter, added)) {
+        // Nothing of this object is touched once the box has returned.
+        const std::wstring text = kSaveFailed + m_Session.ChapterFile();
+        ::MessageBoxW(m_hwndHost, text.c_str(), kAddCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (added) m_SelectDlg.ChaptersChanged(m_Session.ChapterFile());
 }
 
 void CChapterCommands::ForgetFile() { m_Session.Forget(); }

@@ -22,6 +22,7 @@ enum CommandId {
     COMMAND_PREV_CHAPTER = 2,
     COMMAND_EDIT_CHAPTER = 3,
     COMMAND_SELECT_CHAPTER = 4,
+    COMMAND_ADD_CHAPTER = 5,
 };
 
 class CChapterCommands;
@@ -49,6 +50,8 @@ public:
     bool Run(int id);
 
     void SetChapterFolder(const std::wstring &folder) { m_Session.SetChapterFolder(folder); }
+    // The host's main window, which owns the messages of the commands.
+    void SetHostWindow(HWND hwnd) { m_hwndHost = hwnd; }
 
     bool EnsureLinked();
     void UpdateCurrentFile();
@@ -57,6 +60,9 @@ public:
     void PrevChapter() { JumpChapter(JUMP_PREV); }
     void ToggleEditDialog();
     void ToggleSelectDialog();
+    // A chapter at the playing point: into the edit dialog's list while it
+    // is shown, otherwise straight into the chapter file.
+    void AddChapter();
 
     // The driver changed: the file and its chapters are forgotten; the link
     // and the memory of the last jump stay.
@@ -82,6 +88,7 @@ private:
 
     CChapterView &m_EditDlg;
     CChapterView &m_SelectDlg;
+    HWND m_hwndHost;
     bool m_fLinked;
     ITavrel m_Link;
     CChapterSession m_Session;

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "chapter/ChapterFile.h"
+
 CChapterSession::CChapterSession()
     : m_ChaptersGeneration(0), m_CurrentIndex(0), m_JumpGeneration(0), m_LastPrevTick(0) {}
 
@@ -49,6 +51,24 @@ bool CChapterSession::Save(const std::wstring &chapterFile, const CChapterData &
     // What the file now holds, as a load reads it back, and nothing else.
     std::unique_ptr<CChapterData> saved = CChapterData::Load(chapterFile);
     if (saved) ReplaceChapters(std::move(saved));
+    return true;
+}
+
+bool CChapterSession::AddChapter(const CChapterInfo &chapter, bool &added) {
+    added = false;
+    if (m_ChapterFile.empty()) return false;
+    // From the file, not from memory: chapters that another program wrote
+    // since they were loaded stay. A file that cannot be read whole (over the
+    // size limit, unreadable) is not replaced by a shorter one.
+    CChapterData chapters;
+    DWORD error = ERROR_SUCCESS;
+    if (!CChapterFile::Read(m_ChapterFile, chapters, error) && error != ERROR_FILE_NOT_FOUND &&
+        error != ERROR_PATH_NOT_FOUND)
+        return false;
+    if (chapters.Contains(chapter.m_Time, PositionOf(chapter))) return true;
+    chapters.AddByPosition(chapter);
+    if (!Save(m_ChapterFile, chapters)) return false;
+    added = true;
     return true;
 }
 

@@ -48,6 +48,13 @@ public:
     // False when the file could not be written; it is then as it was.
     bool Save(const std::wstring &chapterFile, const CChapterData &chapters);
 
+    // Adds the chapter to the recording's chapter file as it is on disk now,
+    // where the edit dialog would put it, and saves the file. Nothing is
+    // added when a chapter at its time and position is there already
+    // (added is then false). False when the file cannot be read whole or
+    // written: nothing is added then, on disk or here.
+    bool AddChapter(const CChapterInfo &chapter, bool &added);
+
     // The memory of the last jump: the index of the chapter jumped to, and
     // the tick at the end of the last previous-chapter command.
     void RememberJump(int index);

@@ -12,4 +12,10 @@ public:
     // Shows the chapters of recording, kept in chapterFile.
     virtual void ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) = 0;
     virtual void Hide() = 0;
+    // Adds a chapter at the playing point to the chapters shown, unsaved,
+    // unless one at the same time and position is there already.
+    virtual void AddPlayingPoint() = 0;
+    // The chapters of chapterFile have changed: a dialog showing them shows
+    // them again.
+    virtual void ChaptersChanged(const std::wstring &chapterFile) = 0;
 };

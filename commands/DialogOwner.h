@@ -11,6 +11,13 @@
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterExport.h"
 
+// A chapter added at the playing point lies this far before the driver's
+// position (11,154 transport packets of 188 bytes), at 0 at the least.
+const ULONGLONG kAddBackOff = 2096952;
+inline ULONGLONG ChapterPositionAt(ULONGLONG driverPosition) {
+    return driverPosition >= kAddBackOff ? driverPosition - kAddBackOff : 0;
+}
+
 class CDialogOwner {
 public:
     virtual ~CDialogOwner() {}

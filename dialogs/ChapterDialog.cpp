@@ -151,6 +151,10 @@ void CChapterDialog::ShowRecording(const std::wstring &recording,
     Show();
 }
 
+void CChapterDialog::ChaptersChanged(const std::wstring &chapterFile) {
+    if (IsVisible() && chapterFile == m_FilePath) Show();
+}
+
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
     RememberFocus();

@@ -37,6 +37,9 @@ public:
     void ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) override;
     // Drops the list and hides the window.
     void Hide() override;
+    // Only the edit dialog adds chapters.
+    void AddPlayingPoint() override {}
+    void ChaptersChanged(const std::wstring &chapterFile) override;
 
     // A key message meant for this dialog, handled as the dialog manager
     // handles it, but for Enter as OnEnterKey decides. True when used up.

@@ -8,10 +8,6 @@
 
 namespace {
 
-// A new chapter is placed this far before the driver's position: 11,154
-// transport packets of 188 bytes.
-const ULONGLONG kAddBackOff = 2096952;
-
 const WCHAR kCaption[] = L"チャプターの編集";
 const WCHAR kSaveFailed[] = L"チャプターを保存できませんでした。\r\n";
 
@@ -105,11 +101,18 @@ void CChapterEditDlg::OnSave() {
     Hide();
 }
 
-void CChapterEditDlg::OnAdd() {
+void CChapterEditDlg::OnAdd() { AddAtPlayingPoint(false); }
+
+// The host's add command: a key held down, or pressed twice on a paused
+// picture, adds one chapter.
+void CChapterEditDlg::AddPlayingPoint() { AddAtPlayingPoint(true); }
+
+void CChapterEditDlg::AddAtPlayingPoint(bool once) {
     DWORD time = 0;
     ULONGLONG driverPos = 0;
     if (Owner() == nullptr || !Owner()->ReadPlayingPoint(time, driverPos)) return;
-    const ULONGLONG position = driverPos >= kAddBackOff ? driverPos - kAddBackOff : 0;
+    const ULONGLONG position = ChapterPositionAt(driverPos);
+    if (once && m_ListView.Contains(time, position)) return;
 
     std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
     SetPosition(*chapter, position);

@@ -10,6 +10,8 @@ class CChapterEditDlg : public CChapterDialog {
 public:
     CChapterEditDlg();
 
+    void AddPlayingPoint() override;
+
     static CDialogOwner *s_pOwner;
 
 private:
@@ -21,6 +23,8 @@ private:
 
     void OnSave();
     void OnAdd();
+    // once: not when a chapter at the same time and position is listed.
+    void AddAtPlayingPoint(bool once);
     void OnDelete();
     void OnSetTitle();
     void OnItemChanged();

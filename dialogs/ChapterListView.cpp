@@ -210,3 +210,10 @@ int CChapterListView::FindFirstBeyond(ULONGLONG position) const {
     }
     return count;
 }
+
+bool CChapterListView::Contains(DWORD time, ULONGLONG position) const {
+    return std::any_of(m_Chapters.begin(), m_Chapters.end(),
+                       [&](const std::unique_ptr<CChapterInfo> &c) {
+                           return c->m_Time == time && PositionOf(*c) == position;
+                       });
+}

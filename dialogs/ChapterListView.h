@@ -58,6 +58,8 @@ public:
     // The first item whose chapter lies strictly beyond position (comparing
     // unsigned 64-bit positions); the item count when there is none.
     int FindFirstBeyond(ULONGLONG position) const;
+    // An item's chapter lies at this time and position.
+    bool Contains(DWORD time, ULONGLONG position) const;
 
     // True for the notification that this list is about to delete all its
     // items: the dialog answers it with TRUE, so that the list sends no

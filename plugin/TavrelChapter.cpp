@@ -28,6 +28,7 @@ bool CTavrelChapter::Initialize() {
     if (!folder.empty() && !::PathFileExistsW(folder.c_str()))
         ::CreateDirectoryW(folder.c_str(), nullptr);
     m_Commands.SetChapterFolder(folder);
+    m_Commands.SetHostWindow(m_pApp->GetAppWindow());
 
     for (size_t i = 0; i < CChapterCommands::kCommandCount; ++i) {
         const CCommandRow &row = CChapterCommands::kCommands[i];

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/TickCount.h"
 #include "fakedriver/FakeDriver.h"
 #include "plugin/TavrelChapter.h"
+#include "support/MessageBoxCatcher.h"
 #include "support/PluginProbe.h"
 #include "support/TestFiles.h"
+#include "win/Resource.h"
 
 using testing_support::ProgramFolder;
 using testing_support::WriteBytes;
@@ -382,6 +387,96 @@ TEST_F(CommandsTest, DialogCommandsToggleTheirDialogs) {
     Run(COMMAND_SELECT_CHAPTER, 0);
     EXPECT_FALSE(::IsWindowVisible(select));
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+}
+
+}  // namespace
+
+namespace {
+
+// The chapter file as a load reads it: positions and times in file order.
+std::vector<std::pair<ULONGLONG, DWORD>> Saved(const std::wstring &chapterFile) {
+    std::vector<std::pair<ULONGLONG, DWORD>> saved;
+    const std::unique_ptr<CChapterData> chapters = CChapterData::Load(chapterFile);
+    CChapterInfo info;
+    for (int i = 0; chapters && chapters->GetAt(i, info); ++i)
+        saved.emplace_back(PositionOf(info), info.m_Time);
+    return saved;
+}
+
+TEST_F(CommandsTest, AddChapterSavesAChapterAtThePlayingPointAtOnce) {
+    WriteChapters({100, 5000000});  // times 1000 and 50000000
+    ASSERT_TRUE(m_Driver.SetTime(60000));
+    EXPECT_EQ(kNoSeek, Run(COMMAND_ADD_CHAPTER, 2096952 + 3000));
+    const std::vector<std::pair<ULONGLONG, DWORD>> expected = {
+        {100, 1000}, {3000, 60000}, {5000000, 50000000}};
+    EXPECT_EQ(expected, Saved(m_ChapterFile));
+    ASSERT_NE(nullptr, m_Probe.ChapterData().get());
+    EXPECT_EQ(3u, m_Probe.ChapterData()->GetCount());
+    CChapterInfo added;
+    ASSERT_TRUE(m_Probe.ChapterData()->GetAt(1, added));
+    EXPECT_EQ(L"", added.m_Text);
+
+    // A key held down on a paused picture: one chapter.
+    EXPECT_EQ(kNoSeek, Run(COMMAND_ADD_CHAPTER, 2096952 + 3000));
+    EXPECT_EQ(expected, Saved(m_ChapterFile));
+    // The chapters in memory are the file's.
+    EXPECT_EQ(SeekTo(3000), Next(200));
+    // Near the start the chapter sits at 0; a recording without a chapter
+    // file gets one.
+    ::DeleteFileW(m_ChapterFile.c_str());
+    EXPECT_EQ(kNoSeek, Run(COMMAND_ADD_CHAPTER, 2096951));
+    EXPECT_EQ((std::vector<std::pair<ULONGLONG, DWORD>>{{0, 60000}}), Saved(m_ChapterFile));
+}
+
+// Chapters that another program wrote into the file since it was loaded
+// stay: the add starts from the file as it is.
+TEST_F(CommandsTest, AddChapterKeepsWhatTheFileGainedSinceItWasLoaded) {
+    WriteChapters({100});
+    Follow();
+    WriteChapters({100, 9000000});
+    ASSERT_TRUE(m_Driver.SetTime(5));
+    Run(COMMAND_ADD_CHAPTER, 2096952 + 4000);
+    const std::vector<std::pair<ULONGLONG, DWORD>> expected = {
+        {100, 1000}, {4000, 5}, {9000000, 90000000}};
+    EXPECT_EQ(expected, Saved(m_ChapterFile));
+}
+
+TEST_F(CommandsTest, AddChapterWithNothingPlayedOrTheDriverOutOfReachAddsNothing) {
+    WriteChapters({100});
+    const std::vector<std::pair<ULONGLONG, DWORD>> untouched = {{100, 1000}};
+    ASSERT_TRUE(m_Driver.SetFileName(L""));
+    Run(COMMAND_ADD_CHAPTER, 2096952 + 3000);
+    EXPECT_EQ(untouched, Saved(m_ChapterFile));
+
+    // The mutex not obtained: the recording is not known, and no chapter of
+    // zeros is made. (An add whose time or position cannot be read is the
+    // edit dialog's test: the same reading serves both.)
+    ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
+    Follow();
+    ASSERT_TRUE(m_Driver.HoldMutex());
+    EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, COMMAND_ADD_CHAPTER, 0,
+                                               &m_Plugin));
+    m_Driver.LetGoOfMutex();
+    EXPECT_EQ(untouched, Saved(m_ChapterFile));
+}
+
+TEST_F(CommandsTest, AnAddChapterThatCannotSaveSaysSoAndAddsNothing) {
+    WriteChapters({100});
+    Follow();
+    // The chapter folder is gone: the file cannot be written.
+    const std::wstring missing = ProgramFolder() + L"no such folder\\x.ini";
+    m_Probe.CurrentChapterFile() = missing;
+    win::unique_window host(::CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 10, 10,
+                                              nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(host.is_valid());
+    m_Probe.Commands().SetHostWindow(host.get());
+    testing_support::CMessageBoxCatcher box({host.get()});
+    Run(COMMAND_ADD_CHAPTER, 2096952 + 3000);
+    EXPECT_EQ(1, box.Count());
+    EXPECT_EQ(L"チャプターを追加", box.Caption());
+    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + missing, box.Text());
+    EXPECT_EQ(1u, m_Probe.ChapterData()->GetCount()) << "nothing added in memory";
+    EXPECT_FALSE(testing_support::FileExists(missing));
 }
 
 }  // namespace

@@ -523,4 +523,41 @@ TEST_F(EditDialogTest, CancelCloseBoxEscapeAndEnterOnCancelHideAndDropTheList) {
     }
 }
 
+// While the edit dialog is up, the host's add command works as 追加 there:
+// into the list, unsaved and selected; a key held down adds one chapter.
+TEST_F(EditDialogTest, TheAddCommandAddsIntoTheShownDialogOnce) {
+    Link();
+    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\rec.ts"));
+    m_Probe.Commands().ToggleEditDialog();
+    ASSERT_TRUE(::IsWindowVisible(EditDlg()));
+    ASSERT_TRUE(m_Driver.SetPosition(2096952 + 7000, 0));
+    ASSERT_TRUE(m_Driver.SetTime(70));
+    for (int press = 0; press < 3; ++press) m_Probe.Commands().AddChapter();
+    ASSERT_EQ(1, ItemCount(List()));
+    EXPECT_EQ(7000u, PositionOf(*ItemChapter(List(), 0)));
+    EXPECT_EQ(0, SelectedItem(List()));
+    EXPECT_FALSE(testing_support::FileExists(ChapterFile())) << "unsaved until 保存";
+    // 追加 itself still adds where one is already.
+    Click(EditDlg(), IDC_ADD);
+    EXPECT_EQ(2, ItemCount(List()));
+}
+
+// With the edit dialog hidden the command saves at once, and a select
+// dialog up on the same recording shows the new chapter.
+TEST_F(EditDialogTest, TheAddCommandShowsItsChapterInAShownSelectDialog) {
+    Link();
+    CChapterData onDisk;
+    onDisk.Add(Chapter(100, 1, L"a"));
+    ASSERT_TRUE(onDisk.Save(ChapterFile()));
+    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\rec.ts"));
+    m_Probe.Commands().ToggleSelectDialog();
+    ASSERT_TRUE(::IsWindowVisible(SelectDlg()));
+    ASSERT_EQ(1, ItemCount(SelectList()));
+    ASSERT_TRUE(m_Driver.SetPosition(2096952 + 7000, 0));
+    m_Probe.Commands().AddChapter();
+    ASSERT_EQ(2, ItemCount(SelectList()));
+    EXPECT_EQ(7000u, PositionOf(*ItemChapter(SelectList(), 1)));
+    EXPECT_EQ(2u, CChapterData::Load(ChapterFile())->GetCount());
+}
+
 }  // namespace

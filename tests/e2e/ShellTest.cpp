@@ -65,10 +65,12 @@ TEST_F(ShellTest, InitializeMakesFolderRegistersCommandsThenInstallsHandler) {
         {2, L"PrevChapter", L"前のチャプター"},
         {3, L"EditChapter", L"チャプターの編集"},
         {4, L"SelectChapter", L"チャプターの選択"},
+        {5, L"AddChapter", L"チャプターを追加"},
     };
+    const size_t count = sizeof(expected) / sizeof(expected[0]);
     const std::vector<HostMessage> &messages = m_Host.Messages();
-    ASSERT_EQ(5u, messages.size());
-    for (size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(count + 1, messages.size());
+    for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(53u, messages[i].Message);
         EXPECT_EQ(1, messages[i].Param2);
@@ -79,16 +81,16 @@ TEST_F(ShellTest, InitializeMakesFolderRegistersCommandsThenInstallsHandler) {
     }
     // What the host binds to keys and shows in its settings.
     const std::vector<HostCommand> &commands = m_Host.Commands();
-    ASSERT_EQ(4u, commands.size());
-    for (size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(count, commands.size());
+    for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(expected[i].id, commands[i].ID);
         EXPECT_EQ(std::wstring(L"Tavrel_Chapter.tvtp:") + expected[i].text, commands[i].Key);
         EXPECT_EQ(std::wstring(L"Tavrel_Chapter : ") + expected[i].name, commands[i].ShownName);
     }
-    EXPECT_EQ(3u, messages[4].Message);
-    EXPECT_NE(0, messages[4].Param1);
-    EXPECT_NE(0, messages[4].Param2);
+    EXPECT_EQ(3u, messages[count].Message);
+    EXPECT_NE(0, messages[count].Param1);
+    EXPECT_NE(0, messages[count].Param2);
 }
 
 TEST_F(ShellTest, InitializeLeavesAnExistingFolderAlone) {
@@ -97,7 +99,7 @@ TEST_F(ShellTest, InitializeLeavesAnExistingFolderAlone) {
     ASSERT_TRUE(testing_support::WriteBytes(marker, "[Settings]\r\n"));
     Start();
     EXPECT_TRUE(FileExists(marker));
-    EXPECT_EQ(5u, m_Host.Messages().size());
+    EXPECT_EQ(6u, m_Host.Messages().size());
 }
 
 TEST_F(ShellTest, EnablingCreatesHiddenOwnedDialogsOnceAndDisablingDestroysThem) {

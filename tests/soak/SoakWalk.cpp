@@ -38,6 +38,12 @@ const size_t kTitleUnits = 1022;
 const CFakeDriver::SeekRequest kSentinel = {0x77777777u, 0xDEADBEEFu, 0xFEEDFACEu};
 const BYTE kDriverOwnByte = 0x5A;
 const DWORD kStepDeadlineMs = 60000;
+
+bool Contains(const soak::Chapters &list, const CChapterInfo &chapter) {
+    for (const CChapterInfo &c : list)
+        if (c.m_Time == chapter.m_Time && PositionOf(c) == PositionOf(chapter)) return true;
+    return false;
+}
 const DWORD kHoldStepDeadlineMs = 3 * 10000 + kStepDeadlineMs;
 
 CSoakWalk::Seek SeekTo(ULONGLONG position) {
@@ -131,6 +137,7 @@ CSoakWalk::CSoakWalk(const WalkOptions &options)
         {"previous chapter", 55, false, &CSoakWalk::StepPrev},
         {"edit chapters", 35, false, &CSoakWalk::StepEditCommand},
         {"select chapter", 25, false, &CSoakWalk::StepSelectCommand},
+        {"add chapter", 25, false, &CSoakWalk::StepAddCommand},
         {"unknown command", 5, false, &CSoakWalk::StepUnknownCommand},
         {"unknown event", 5, false, &CSoakWalk::StepUnknownEvent},
         {"restart", 4, false, &CSoakWalk::StepRestart},
@@ -543,10 +550,18 @@ void CSoakWalk::StepNext() { Command(1); }
 void CSoakWalk::StepPrev() { Command(2); }
 void CSoakWalk::StepEditCommand() { Command(3); }
 void CSoakWalk::StepSelectCommand() { Command(4); }
+// The add command's message box is owned by the host's window. So are the
+// plug-in's dialogs, which the catcher would take for boxes: the host's
+// window counts only while the command runs.
+void CSoakWalk::StepAddCommand() {
+    m_Boxes.SetOwners({m_Host.MainWindow()});
+    Command(5);
+    m_Boxes.SetOwners({m_Plugin.Edit.Window, m_Plugin.Select.Window});
+}
 
 void CSoakWalk::StepUnknownCommand() {
     // 0x10001 has the low word of "next chapter".
-    const LPARAM ids[] = {0, 5, -1, 100, 0x10001, static_cast<LPARAM>(0x80000000u), 0x7FFFFFFF};
+    const LPARAM ids[] = {0, 6, -1, 100, 0x10001, static_cast<LPARAM>(0x80000000u), 0x7FFFFFFF};
     const LPARAM id = ids[m_Random.Below(sizeof(ids) / sizeof(ids[0]))];
     Note("id " + std::to_string(static_cast<long>(id)));
     Command(static_cast<int>(id));
@@ -908,8 +923,12 @@ void CSoakWalk::Command(int id, bool prepared) {
 // tells exactly.
 CSoakWalk::Seek CSoakWalk::ModelCommand(int id, DWORD before, DWORD after,
                                         const Observation &seen) {
-    if (id < 1 || id > 4 || !ModelEnsureLinked()) return kNoSeek;
+    if (id < 1 || id > 5 || !ModelEnsureLinked()) return kNoSeek;
     ModelUpdateCurrentFile();
+    if (id == 5) {
+        ModelAddCommand();
+        return kNoSeek;
+    }
     if (id == 3 || id == 4) {
         ModelToggle(id == 3 ? m_Plugin.Edit : m_Plugin.Select);
         return kNoSeek;
@@ -1016,30 +1035,91 @@ CSoakWalk::Seek CSoakWalk::ModelPrevious(ULONGLONG position, bool posts, DWORD b
 }
 
 void CSoakWalk::Add() {
-    Dialog &edit = m_Plugin.Edit;
     Prepare();
-    dialog_driver::Command(edit.Window, IDC_ADD);
+    dialog_driver::Command(m_Plugin.Edit.Window, IDC_ADD);
     PumpMessages();
     const Observation seen = Observe();
-    // Time first, then the position, each under a hold of its own; a wait
-    // that fails adds nothing, and no second wait follows it.
-    const bool read = m_Plugin.Linked && PluginWait() && PluginWait();
-    if (read) {
-        const DWORD time = DwordInBlock(CFakeDriver::OFFSET_CURTIME);
-        const ULONGLONG driverPos = PositionInBlock();
-        const ULONGLONG position = driverPos >= kAddBackOff ? driverPos - kAddBackOff : 0;
-        CChapterInfo chapter;
-        chapter.m_PosLow = static_cast<DWORD>(position);
-        chapter.m_PosHigh = static_cast<DWORD>(position >> 32);
-        chapter.m_Time = time;
-        size_t index = 0;
-        while (index < edit.Items.size() && PositionOf(edit.Items[index]) <= position) ++index;
-        edit.Items.insert(edit.Items.begin() + index, chapter);
-        edit.Selected = static_cast<int>(index);
-        edit.TitleBox.clear();
-        Note("added at " + std::to_string(index) + " of " + std::to_string(edit.Items.size()));
-    }
+    if (m_Plugin.Linked) ModelDialogAdd(false);
     CheckSeek(seen, kNoSeek);
+}
+
+// Time first, then the position, each under a hold of its own; a wait that
+// fails adds nothing, and no second wait follows it.
+void CSoakWalk::ModelDialogAdd(bool once) {
+    Dialog &edit = m_Plugin.Edit;
+    if (!PluginWait() || !PluginWait()) return;
+    const CChapterInfo chapter = PlayingPointChapter();
+    if (once && Contains(edit.Items, chapter)) {
+        Count("add command: listed already");
+        return;
+    }
+    size_t index = 0;
+    InsertByPosition(edit.Items, chapter, &index);
+    edit.Selected = static_cast<int>(index);
+    edit.TitleBox.clear();
+    Note("added at " + std::to_string(index) + " of " + std::to_string(edit.Items.size()));
+}
+
+CChapterInfo CSoakWalk::PlayingPointChapter() {
+    const ULONGLONG driverPos = PositionInBlock();
+    const ULONGLONG position = driverPos >= kAddBackOff ? driverPos - kAddBackOff : 0;
+    CChapterInfo chapter;
+    chapter.m_PosLow = static_cast<DWORD>(position);
+    chapter.m_PosHigh = static_cast<DWORD>(position >> 32);
+    chapter.m_Time = DwordInBlock(CFakeDriver::OFFSET_CURTIME);
+    return chapter;
+}
+
+void CSoakWalk::InsertByPosition(Chapters &list, const CChapterInfo &chapter, size_t *pIndex) {
+    size_t index = 0;
+    while (index < list.size() && PositionOf(list[index]) <= PositionOf(chapter)) ++index;
+    list.insert(list.begin() + index, chapter);
+    if (pIndex) *pIndex = index;
+}
+
+// Into the edit dialog while it is up; otherwise into the chapter file as
+// it is on disk, saved at once, and a select dialog on that file shows it.
+void CSoakWalk::ModelAddCommand() {
+    if (m_Plugin.CurrentFile.empty()) {
+        Note("add: no recording");
+        return;
+    }
+    if (m_Plugin.Edit.Window && m_Plugin.Edit.Visible) {
+        Note("add: into the edit dialog");
+        ModelDialogAdd(true);
+        return;
+    }
+    if (!PluginWait() || !PluginWait()) {
+        Note("add: driver not read");
+        return;
+    }
+    const CChapterInfo chapter = PlayingPointChapter();
+    const std::wstring path = ChapterPathFor(m_Plugin.CurrentFile);
+    const DiskFile *file = path.empty() ? nullptr : FindFile(path);
+    Chapters list = file ? file->Expected : Chapters();
+    if (!path.empty() && Contains(list, chapter)) {
+        Count("add command: in the file already");
+        Note("add: in the file");
+        return;
+    }
+    if (path.empty() || !m_FolderExists) {
+        Count("add command: cannot save, message box");
+        Note("add: cannot save");
+        ++m_ExpectedBoxes;
+        return;
+    }
+    InsertByPosition(list, chapter, nullptr);
+    DiskFile written;
+    EXPECT_TRUE(testing_support::ReadBytes(path, written.Bytes)) << "the add wrote the file";
+    written.Expected = SavedForm(list);
+    m_Files[Key(path)] = written;
+    m_Plugin.HasChapters = true;
+    m_Plugin.List = written.Expected;
+    m_Plugin.IndexInList = false;
+    Count("add command: saved");
+    Note("add: saved " + std::to_string(list.size()));
+    Dialog &select = m_Plugin.Select;
+    if (select.Window && select.Visible && Key(select.FilePath) == Key(path)) ModelShow(select);
 }
 
 void CSoakWalk::Delete() {

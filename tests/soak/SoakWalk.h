@@ -161,6 +161,7 @@ private:
     void StepPrev();
     void StepEditCommand();
     void StepSelectCommand();
+    void StepAddCommand();
     void StepUnknownCommand();
     void StepUnknownEvent();
     void StepRestart();
@@ -198,6 +199,15 @@ private:
     void Restart(int variant, bool breakDriver);
     void Command(int id, bool prepared = false);
     void Add();
+    // The edit dialog's add as its button (once false) or the host's add
+    // command (once true: not where a chapter at that point is listed) makes
+    // it, after the command's own steps.
+    void ModelDialogAdd(bool once);
+    void ModelAddCommand();
+    // A chapter at the driver's playing point, as the block holds it.
+    CChapterInfo PlayingPointChapter();
+    // Where a chapter goes in a list: after every one at its position.
+    static void InsertByPosition(Chapters &list, const CChapterInfo &chapter, size_t *pIndex);
     void Delete();
     void SetTitle(const std::wstring &title, bool press);
     void Save();
