@@ -178,8 +178,8 @@ def check_image(name, data, built, version, allowed, objdump, folder):
 
 
 def ui_texts(source):
-    """The command names and the dialogs' failure messages that the readme
-    must use as the plug-in shows them."""
+    """The command names and the dialogs' failure messages, which the readme
+    must give as the plug-in shows them."""
     texts = []
     commands = (source / "plugin" / "TavrelChapter.cpp").read_text(encoding="utf-8")
     for english, japanese in re.findall(r'\{\s*COMMAND_\w+\s*,\s*L"(\w+)"\s*,\s*L"([^"]+)"\s*\}', commands):
@@ -192,7 +192,7 @@ def ui_texts(source):
     return texts
 
 
-def check_readme(data, version, source):
+def check_readme(data, version, source, images):
     if not data.startswith(b"\xef\xbb\xbf"):
         fail("the readme does not start with a UTF-8 byte-order mark")
     try:
@@ -209,9 +209,9 @@ def check_readme(data, version, source):
     left = re.findall(r"@\w+@", text)
     if left:
         fail("the readme keeps unconfigured names: %s" % " ".join(left))
-    for needed in ui_texts(source):
+    for needed in ui_texts(source) + images:
         if needed not in text:
-            fail("the readme never says %r, as the plug-in does" % needed)
+            fail("the readme never says %r" % needed)
 
 
 def check_license(data):
@@ -249,7 +249,8 @@ def main():
                 check_image(image.name, (folder / image.name).read_bytes(), image, args.version,
                             allowed, args.objdump, folder)
         if README in names:
-            check_readme((folder / README).read_bytes(), args.version, args.source)
+            check_readme((folder / README).read_bytes(), args.version, args.source,
+                         [image.name for image in args.images])
         if LICENSE in names:
             check_license((folder / LICENSE).read_bytes())
     if failures:
