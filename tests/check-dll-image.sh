@@ -15,7 +15,7 @@ characteristics=$(sed -n 's/^Characteristics 0x\([0-9a-fA-F]*\)$/\1/p' <<<"$head
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | sed -n 's/^\s*\[\s*[0-9]*\] //p' | sort | tr '\n' ' ')
 [ "$exports" = "TVTFinalize TVTGetPluginInfo TVTGetVersion TVTInitialize " ] || fail "exports: $exports"
 
-allowed=" kernel32.dll user32.dll comctl32.dll comdlg32.dll shlwapi.dll msvcrt.dll gdi32.dll advapi32.dll "
+allowed=" $(grep -v '^#' "$(dirname "$0")/system-dlls.txt" | tr '\n' ' ') "
 for name in $(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z'); do
   case "$allowed" in *" $name "*) ;; *) fail "imports $name" ;; esac
 done

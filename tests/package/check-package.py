@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The zip that users install from, unpacked and checked against the build.
+
+check-package.py --zip ZIP --version X.Y.Z --source SOURCE_DIR --objdump OBJDUMP IMAGE...
+
+Every IMAGE (the plug-in and each console program, as built) must be in the
+zip byte for byte, import only Windows system DLLs and carry the version in
+its version block; beside them only the readme and the licence.
+"""
+import argparse
+import pathlib
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+README = "Tavrel_Chapter.txt"
+LICENSE = "LICENSE.txt"
+RT_VERSION = 16
+VFT_APP, VFT_DLL = 1, 2
+FIXED_SIGNATURE = 0xFEEF04BD
+STRING_TABLE = "041104b0"  # Japanese, UTF-16
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL: " + text)
+
+
+# --- the version block, read from the PE resource section --------------------
+
+
+def resource_version_block(image):
+    """The bytes of the RT_VERSION resource with identifier 1, or None."""
+    (pe,) = struct.unpack_from("<I", image, 0x3C)
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise ValueError("no PE signature")
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    if struct.unpack_from("<H", image, optional)[0] != 0x10B:
+        raise ValueError("not a PE32 image")
+    resource_rva, _ = struct.unpack_from("<II", image, optional + 96 + 2 * 8)
+    table = []
+    for i in range(sections):
+        vsize, va, raw_size, raw = struct.unpack_from("<IIII", image, optional + optional_size + 40 * i + 8)
+        table.append((va, max(vsize, raw_size), raw))
+
+    def offset(rva):
+        for va, size, raw in table:
+            if va <= rva < va + size:
+                return raw + rva - va
+        raise ValueError("RVA 0x%x outside every section" % rva)
+
+    base = offset(resource_rva)
+
+    def entries(directory):
+        named, ids = struct.unpack_from("<HH", image, base + directory + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", image, base + directory + 16 + 8 * i)
+            yield name, target
+
+    def child(directory, wanted):
+        for name, target in entries(directory):
+            if wanted is None or name == wanted:
+                return target
+        return None
+
+    level = 0
+    for wanted in (RT_VERSION, 1, None):  # type, name, first language
+        target = child(level, wanted)
+        if target is None:
+            return None
+        level = target & 0x7FFFFFFF
+        if not target & 0x80000000:
+            break
+    data_rva, size = struct.unpack_from("<II", image, base + level)
+    start = offset(data_rva)
+    return image[start:start + size]
+
+
+def align4(n):
+    return (n + 3) & ~3
+
+
+def parse_node(block, start):
+    """One VS_VERSIONINFO node: (key, value bytes, is_text, children, end)."""
+    length, value_length, kind = struct.unpack_from("<HHH", block, start)
+    end = start + length
+    key_end = start + 6
+    while block[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    key = block[start + 6:key_end].decode("utf-16-le")
+    value_start = align4(key_end + 2)
+    value_bytes = value_length * 2 if kind == 1 else value_length
+    value = block[value_start:min(value_start + value_bytes, end)]
+    children = []
+    at = align4(value_start + value_bytes)
+    while at + 6 <= end:
+        node = parse_node(block, at)
+        children.append(node)
+        at = align4(node[4])
+    return key, value, kind == 1, children, end
+
+
+def read_version(image):
+    """(file type, fixed file version, fixed product version, strings)."""
+    block = resource_version_block(image)
+    if block is None:
+        return None
+    key, value, _, children, _ = parse_node(block, 0)
+    if key != "VS_VERSION_INFO" or len(value) < 52:
+        raise ValueError("malformed VS_VERSIONINFO")
+    fields = struct.unpack_from("<13I", value)
+    if fields[0] != FIXED_SIGNATURE:
+        raise ValueError("no VS_FIXEDFILEINFO signature")
+
+    def quad(ms, ls):
+        return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+    strings = {}
+    for name, _, _, tables, _ in children:
+        if name != "StringFileInfo":
+            continue
+        for table_key, _, _, rows, _ in tables:
+            for row_key, row_value, _, _, _ in rows:
+                text = row_value.decode("utf-16-le")
+                strings[(table_key, row_key)] = text.split("\0", 1)[0]
+    return fields[9], quad(fields[2], fields[3]), quad(fields[4], fields[5]), strings
+
+
+# --- the checks ---------------------------------------------------------------
+
+
+def system_dlls(source):
+    lines = (source / "tests" / "system-dlls.txt").read_text().splitlines()
+    return {line.strip().lower() for line in lines if line.strip() and not line.startswith("#")}
+
+
+def check_image(name, data, built, version, allowed, objdump, folder):
+    if data != built.read_bytes():
+        fail("%s in the zip is not the one built (%s); make the package again with "
+             "cmake --build BUILD --target package" % (name, built))
+    path = folder / name
+    headers = subprocess.run([objdump, "-p", str(path)], check=True, capture_output=True, text=True).stdout
+    for dll in re.findall(r"^\s*DLL Name: (\S+)", headers, re.M):
+        if dll.lower() not in allowed:
+            fail("%s imports %s, which is not a Windows system DLL" % (name, dll))
+
+    found = read_version(data)
+    if found is None:
+        fail("%s has no version block" % name)
+        return
+    file_type, file_version, product_version, strings = found
+    numbers = tuple(int(part) for part in version.split(".")) + (0,)
+    expected_type = VFT_DLL if name.endswith(".tvtp") else VFT_APP
+    if file_type != expected_type:
+        fail("%s: file type %d, not %d" % (name, file_type, expected_type))
+    if file_version != numbers or product_version != numbers:
+        fail("%s: fixed versions %s and %s, not %s" % (name, file_version, product_version, numbers))
+    expected = {
+        "FileVersion": version,
+        "ProductVersion": version,
+        "ProductName": "Tavrel_Chapter",
+        "OriginalFilename": name,
+        "InternalName": pathlib.PurePath(name).stem,
+    }
+    for key, value in expected.items():
+        got = strings.get((STRING_TABLE, key))
+        if got != value:
+            fail("%s: %s is %r, not %r" % (name, key, got, value))
+    for key in ("CompanyName", "LegalCopyright", "FileDescription"):
+        if not strings.get((STRING_TABLE, key)):
+            fail("%s: no %s" % (name, key))
+
+
+def ui_texts(source):
+    """The command names and the dialogs' failure messages, which the readme
+    must give as the plug-in shows them."""
+    texts = []
+    commands = (source / "plugin" / "TavrelChapter.cpp").read_text(encoding="utf-8")
+    for english, japanese in re.findall(r'\{\s*COMMAND_\w+\s*,\s*L"(\w+)"\s*,\s*L"([^"]+)"\s*\}', commands):
+        texts += [english, japanese]
+    if not texts:
+        fail("no command table found in plugin/TavrelChapter.cpp")
+    for source_file in sorted((source / "dialogs").glob("*.cpp")):
+        code = source_file.read_text(encoding="utf-8")
+        texts += [m.replace("\\r\\n", "") for m in re.findall(r'L"([^"]*できませんでした。[^"]*)"', code)]
+    return texts
+
+
+def check_readme(data, version, source, images):
+    if not data.startswith(b"\xef\xbb\xbf"):
+        fail("the readme does not start with a UTF-8 byte-order mark")
+    try:
+        text = data[3:].decode("utf-8")
+    except UnicodeDecodeError as error:
+        fail("the readme is not UTF-8: %s" % error)
+        return
+    if re.search(r"\r(?!\n)|(?<!\r)\n", text) or not text.endswith("\r\n"):
+        fail("the readme's lines do not all end in CR LF")
+    if not re.search(r"[\u3040-\u30ff]", text):
+        fail("the readme is not in Japanese")
+    if version not in text.split("\r\n", 1)[0]:
+        fail("the readme's first line does not name version %s" % version)
+    left = re.findall(r"@\w+@", text)
+    if left:
+        fail("the readme keeps unconfigured names: %s" % " ".join(left))
+    for needed in ui_texts(source) + images:
+        if needed not in text:
+            fail("the readme never says %r" % needed)
+
+
+def check_license(data):
+    text = data.decode("utf-8")
+    for needed in ("MIT License", "Copyright (c)", "Tavrel_Chapter project",
+                   "Permission is hereby granted, free of charge"):
+        if needed not in text:
+            fail("the licence lacks %r" % needed)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zip", required=True, type=pathlib.Path)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--source", required=True, type=pathlib.Path)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("images", nargs="+", type=pathlib.Path)
+    args = parser.parse_args()
+
+    if args.zip.name != "Tavrel_Chapter-%s.zip" % args.version:
+        fail("the package is named %s" % args.zip.name)
+    if not args.zip.is_file():
+        fail("no package at %s: make it with cmake --build BUILD --target package" % args.zip)
+        return 1
+    with zipfile.ZipFile(args.zip) as archive, tempfile.TemporaryDirectory() as temp:
+        names = [info.filename for info in archive.infolist() if not info.is_dir()]
+        expected = sorted([image.name for image in args.images] + [README, LICENSE])
+        if sorted(names) != expected:
+            fail("the zip holds %s, not %s" % (sorted(names), expected))
+        archive.extractall(temp)
+        folder = pathlib.Path(temp)
+        allowed = system_dlls(args.source)
+        for image in args.images:
+            if image.name in names:
+                check_image(image.name, (folder / image.name).read_bytes(), image, args.version,
+                            allowed, args.objdump, folder)
+        if README in names:
+            check_readme((folder / README).read_bytes(), args.version, args.source,
+                         [image.name for image in args.images])
+        if LICENSE in names:
+            check_license((folder / LICENSE).read_bytes())
+    if failures:
+        return 1
+    print("PASS: %s holds %s" % (args.zip.name, ", ".join(sorted(names))))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
