@@ -166,7 +166,11 @@ std::wstring DecodeList(const std::string &bytes) {
 class CLines {
 public:
     CLines(const std::wstring &text, bool escapes)
-        : m_Text(text), m_Escapes(escapes), m_Pos(0), m_Next(1), m_Number(0) {}
+        : m_Text(text),
+          m_Escapes(escapes),
+          m_Pos(0),
+          m_Next(1),
+          m_Number(0) {}
 
     bool Next(Text &line) {
         if (m_Pos >= m_Text.size()) return false;
@@ -426,7 +430,8 @@ bool ParseFfMetadata(const std::wstring &text, CListBuilder &list, std::wstring 
     while ((more = lines.Next(line)) && Trimmed(line).empty()) {
     }
     if (!more || !StartsWith(line, L";FFMETADATA")) {
-        reason = AtLine(lines.Number() ? lines.Number() : 1, L"ffmetadata の見出し「;FFMETADATA1」がありません。");
+        reason = AtLine(lines.Number() ? lines.Number() : 1,
+                        L"ffmetadata の見出し「;FFMETADATA1」がありません。");
         return false;
     }
     CFfChapter chapter;
@@ -480,7 +485,8 @@ typedef win::unique_any<IXmlReader *, ReleaseUnknown> unique_xml_reader;
 
 // IID_IXmlReader, which the headers declare but no import library of
 // mingw's defines.
-const IID kIidXmlReader = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
+const IID kIidXmlReader = {
+    0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
 
 typedef HRESULT(WINAPI *CreateXmlReaderFunction)(REFIID, void **, IMalloc *);
 
@@ -557,7 +563,7 @@ struct CXmlDisplay {
 
 class CMatroskaReader {
 public:
-    explicit CMatroskaReader(IXmlReader *reader) : m_Reader(reader) {}
+    CMatroskaReader(IXmlReader *reader, size_t bytes) : m_Reader(reader), m_Budget(bytes + 16) {}
 
     bool Read(CListBuilder &list, std::wstring &reason);
 
@@ -573,7 +579,14 @@ private:
                tag == kTagEnabled || tag == kTagString || tag == kTagLanguage;
     }
 
+    bool IsEmptyValue() const {
+        const WCHAR *value = nullptr;
+        UINT length = 0;
+        return SUCCEEDED(m_Reader->GetValue(&value, &length)) && length == 0;
+    }
+
     IXmlReader *m_Reader;
+    size_t m_Budget;
     std::vector<XmlTag> m_Stack;
     std::vector<size_t> m_OpenAtoms;
     std::vector<CXmlEdition> m_Editions;
@@ -590,13 +603,17 @@ std::wstring CMatroskaReader::Here(const std::wstring &what) const {
 }
 
 bool CMatroskaReader::Read(CListBuilder &list, std::wstring &reason) {
-    for (;;) {
+    const wchar_t kMalformed[] = L"XML が正しくありません。";
+    // Every node takes at least one byte of the input; more nodes than that
+    // mean a reader that no longer moves on.
+    for (size_t nodes = 0;; ++nodes) {
         XmlNodeType type;
         const HRESULT hr = m_Reader->Read(&type);
         if (hr == S_FALSE) break;
-        if (FAILED(hr)) {
-            reason = Here(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED) ? L"DTD (文書型宣言) を含む XML は読みません。"
-                                                   : L"XML が正しくありません。");
+        if (FAILED(hr) || nodes > m_Budget) {
+            reason = Here(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED)
+                              ? L"DTD (文書型宣言) を含む XML は読みません。"
+                              : kMalformed);
             return false;
         }
         bool ok = true;
@@ -609,9 +626,22 @@ bool CMatroskaReader::Read(CListBuilder &list, std::wstring &reason) {
                    !m_Stack.empty() && IsLeaf(m_Stack.back())) {
             const WCHAR *value = nullptr;
             UINT length = 0;
-            if (SUCCEEDED(m_Reader->GetValue(&value, &length)) && value) m_Leaf.append(value, length);
+            if (SUCCEEDED(m_Reader->GetValue(&value, &length)) && value)
+                m_Leaf.append(value, length);
+        }
+        // Wine's reader, at an input that ends inside text, gives an empty
+        // text node again and again; no whole document has one.
+        if (ok && type == XmlNodeType_Text && IsEmptyValue()) {
+            reason = Here(kMalformed);
+            ok = false;
         }
         if (!ok) return false;
+    }
+    // Wine's reader also ends without an error where the input stops inside
+    // an element.
+    if (!m_Stack.empty()) {
+        reason = Here(L"XML が途中で終わっています。");
+        return false;
     }
     if (!m_SeenRoot) {
         reason = kNotAList;
@@ -625,7 +655,8 @@ bool CMatroskaReader::OnStart(std::wstring &reason) {
     UINT length = 0;
     if (FAILED(m_Reader->GetLocalName(&name, &length)) || !name) name = L"";
     const bool root = !m_SeenRoot;
-    const XmlTag tag = TagOf(Text(name, length), m_Stack.empty() ? kTagOther : m_Stack.back(), root);
+    const XmlTag tag =
+        TagOf(Text(name, length), m_Stack.empty() ? kTagOther : m_Stack.back(), root);
     if (root && tag != kTagChapters) {
         reason = kNotAList;
         return false;
@@ -732,6 +763,15 @@ bool CMatroskaReader::Emit(CListBuilder &list, std::wstring &reason) const {
     return true;
 }
 
+// Wine's reader reads no UTF-16 in big-endian order; the same text in
+// little-endian order, with its mark, says the same to any reader.
+std::string LittleEndianXml(const std::string &bytes) {
+    if (bytes.size() < 2 || bytes[0] != '\xFE' || bytes[1] != '\xFF') return bytes;
+    std::string swapped(bytes);
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    return swapped;
+}
+
 bool ParseMatroska(const std::string &bytes, CListBuilder &list, std::wstring &reason) {
     const wchar_t kNoReader[] = L"XML を読む部品 (xmllite.dll) を使えません。";
     win::unique_module module(::LoadLibraryW(L"xmllite.dll"));
@@ -746,17 +786,19 @@ bool ParseMatroska(const std::string &bytes, CListBuilder &list, std::wstring &r
         return false;
     }
     reader.reset(static_cast<IXmlReader *>(created));
-    unique_stream stream(::SHCreateMemStream(reinterpret_cast<const BYTE *>(bytes.data()),
-                                             static_cast<UINT>(bytes.size())));
+    const std::string input = LittleEndianXml(bytes);
+    unique_stream stream(::SHCreateMemStream(reinterpret_cast<const BYTE *>(input.data()),
+                                             static_cast<UINT>(input.size())));
     // No DTD is read, so no entity of one is expanded and no external one
     // fetched.
     if (!stream ||
-        FAILED(reader.get()->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
+        FAILED(
+            reader.get()->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
         FAILED(reader.get()->SetInput(stream.get()))) {
         reason = kNoReader;
         return false;
     }
-    CMatroskaReader matroska(reader.get());
+    CMatroskaReader matroska(reader.get(), input.size());
     return matroska.Read(list, reason);
 }
 
@@ -764,7 +806,8 @@ bool ParseMatroska(const std::string &bytes, CListBuilder &list, std::wstring &r
 
 ChapterListFormat Detect(const std::wstring &text) {
     size_t start = 0;
-    while (start < text.size() && (IsBlank(text[start]) || text[start] == L'\r' || text[start] == L'\n'))
+    while (start < text.size() &&
+           (IsBlank(text[start]) || text[start] == L'\r' || text[start] == L'\n'))
         ++start;
     const Text rest = Text(text).substr(start);
     if (StartsWith(rest, L"<")) return ChapterListFormat::kMatroska;
@@ -839,9 +882,9 @@ bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
 
 bool ReadChapterList(const std::wstring &path, ChapterListFormat format,
                      std::vector<CListedChapter> &chapters, std::wstring &reason) {
-    win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    win::unique_hfile file(::CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
         reason = SystemMessage(L"ファイルを開けません。", ::GetLastError());
         return false;
