@@ -4,11 +4,13 @@
 #include <shlwapi.h>
 #include <xmllite.h>
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "chapter/ChapterData.h"
+#include "chapter/ChapterExport.h"
 #include "chapter/ChapterFile.h"
 #include "win/Resource.h"
 
@@ -852,20 +854,23 @@ std::wstring SystemMessage(const wchar_t *what, DWORD error) {
 }  // namespace
 
 bool ParseChapterListFormat(const std::wstring &name, ChapterListFormat &format) {
-    static const struct {
-        const wchar_t *m_Name;
-        ChapterListFormat m_Format;
-    } kFormats[] = {{L"ogm", ChapterListFormat::kOgm},
-                    {L"ffmetadata", ChapterListFormat::kFfMetadata},
-                    {L"matroska", ChapterListFormat::kMatroska},
-                    {L"text", ChapterListFormat::kText}};
-    for (const auto &entry : kFormats) {
-        if (name == entry.m_Name) {
-            format = entry.m_Format;
-            return true;
-        }
+    ExportFormat exported;
+    if (!ParseExportFormat(name, exported)) return false;
+    switch (exported) {
+    case ExportFormat::kOgm:
+        format = ChapterListFormat::kOgm;
+        break;
+    case ExportFormat::kFfMetadata:
+        format = ChapterListFormat::kFfMetadata;
+        break;
+    case ExportFormat::kMatroska:
+        format = ChapterListFormat::kMatroska;
+        break;
+    case ExportFormat::kText:
+        format = ChapterListFormat::kText;
+        break;
     }
-    return false;
+    return true;
 }
 
 bool ParseChapterList(const std::string &bytes, ChapterListFormat format,

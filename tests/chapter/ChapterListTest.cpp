@@ -36,6 +36,17 @@ const ChapterListFormat kFf = ChapterListFormat::kFfMetadata;
 const ChapterListFormat kMkv = ChapterListFormat::kMatroska;
 const ChapterListFormat kText = ChapterListFormat::kText;
 
+// Each export format beside the reader's name for it.
+struct CFormatPair {
+    ExportFormat exported;
+    ChapterListFormat read;
+    const char *label;
+};
+const CFormatPair kFormats[] = {{ExportFormat::kOgm, kOgm, "ogm"},
+                                {ExportFormat::kFfMetadata, kFf, "ffmetadata"},
+                                {ExportFormat::kMatroska, kMkv, "matroska"},
+                                {ExportFormat::kText, kText, "text"}};
+
 // What is in the caller's list before a parse, to show that a failure
 // leaves it alone.
 const List kBefore = {{7, L"before"}};
@@ -602,15 +613,7 @@ TEST(ChapterListTest, RoundTripThroughTheExporter) {
     data.Add(testing_support::Chapter(0, 0, L"zero"));
     data.Add(testing_support::Chapter(0, 4294967295u, L"last"));
     data.Add(testing_support::Chapter(0, 4294967295u, L"last 2"));
-    const struct {
-        ExportFormat exported;
-        ChapterListFormat read;
-        const char *label;
-    } formats[] = {{ExportFormat::kOgm, kOgm, "ogm"},
-                   {ExportFormat::kFfMetadata, kFf, "ffmetadata"},
-                   {ExportFormat::kMatroska, kMkv, "matroska"},
-                   {ExportFormat::kText, kText, "text"}};
-    for (const auto &format : formats) {
+    for (const CFormatPair &format : kFormats) {
         List want;
         for (const CChapterInfo &chapter : ExportOrder(data))
             want.push_back({chapter.m_Time, Carried(format.exported, chapter.m_Text)});
@@ -628,19 +631,12 @@ std::string ManyChapters(ExportFormat format, DWORD n) {
 }
 
 TEST(ChapterListTest, ChapterCountLimit) {
-    const struct {
-        ExportFormat format;
-        const char *label;
-    } formats[] = {{ExportFormat::kOgm, "ogm"},
-                   {ExportFormat::kFfMetadata, "ffmetadata"},
-                   {ExportFormat::kMatroska, "matroska"},
-                   {ExportFormat::kText, "text"}};
-    for (const auto &format : formats) {
-        const CParsed full = Parse(ManyChapters(format.format, kMaxChapterCount));
+    for (const CFormatPair &format : kFormats) {
+        const CParsed full = Parse(ManyChapters(format.exported, kMaxChapterCount));
         EXPECT_TRUE(full.m_Ok) << format.label << ": " << Utf8(full.m_Reason);
         ASSERT_EQ(kMaxChapterCount, full.m_Chapters.size()) << format.label;
         EXPECT_EQ((kMaxChapterCount - 1) * 10, full.m_Chapters.back().m_Time) << format.label;
-        ExpectRefused(Parse(ManyChapters(format.format, kMaxChapterCount + 1)), {kTooMany},
+        ExpectRefused(Parse(ManyChapters(format.exported, kMaxChapterCount + 1)), {kTooMany},
                       format.label);
     }
 }
@@ -686,15 +682,7 @@ TEST(ChapterListTest, EmptyLists) {
             ExpectRefused(Parse(bytes, format), {kEmpty}, "\"" + bytes + "\"");
     }
     // Each format's export of no chapters, read as that format.
-    const struct {
-        ExportFormat exported;
-        ChapterListFormat read;
-        const char *label;
-    } formats[] = {{ExportFormat::kOgm, kOgm, "ogm"},
-                   {ExportFormat::kFfMetadata, kFf, "ffmetadata"},
-                   {ExportFormat::kMatroska, kMkv, "matroska"},
-                   {ExportFormat::kText, kText, "text"}};
-    for (const auto &format : formats) {
+    for (const CFormatPair &format : kFormats) {
         const std::string bytes = ExportChapters(CChapterData(), format.exported);
         ExpectRefused(Parse(bytes, format.read), {kEmpty}, format.label);
         ExpectRefused(Parse(bytes, kAuto), {kEmpty}, std::string(format.label) + " (auto)");
