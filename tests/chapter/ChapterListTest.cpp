@@ -556,6 +556,47 @@ TEST(ChapterListTest, MatroskaCharacterReferences) {
     }
 }
 
+// Lists as the tools wrote them (mkvtoolnix 74, ffmpeg 5.1): an OGM file
+// with the two chapters below muxed with "mkvmerge -o o.mkv
+// --chapter-language jpn --chapters c.txt a.wav", then read out with
+// "mkvextract o.mkv chapters x.xml", "mkvextract o.mkv chapters --simple
+// s.txt" and "ffmpeg -i o.mkv -f ffmetadata f.txt" (UIDs shortened).
+TEST(ChapterListTest, WhatTheToolsWrite) {
+    const std::string kMkvextractXml =
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n"
+        "<!-- <!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\"> -->\n"
+        "<Chapters>\n  <EditionEntry>\n    <EditionFlagHidden>0</EditionFlagHidden>\n"
+        "    <EditionFlagDefault>0</EditionFlagDefault>\n"
+        "    <EditionFlagOrdered>0</EditionFlagOrdered>\n    <EditionUID>1233</EditionUID>\n"
+        "    <ChapterAtom>\n      <ChapterUID>1733</ChapterUID>\n"
+        "      <ChapterTimeStart>00:00:00.000000000</ChapterTimeStart>\n"
+        "      <ChapterFlagHidden>0</ChapterFlagHidden>\n"
+        "      <ChapterFlagEnabled>1</ChapterFlagEnabled>\n      <ChapterDisplay>\n"
+        "        <ChapterString>\xE3\x82\xAA\xE3\x83\xBC\xE3\x83\x97\xE3\x83\x8B\xE3\x83\xB3"
+        "\xE3\x82\xB0</ChapterString>\n        <ChapterLanguage>jpn</ChapterLanguage>\n"
+        "        <ChapLanguageIETF>ja</ChapLanguageIETF>\n      </ChapterDisplay>\n"
+        "    </ChapterAtom>\n    <ChapterAtom>\n      <ChapterUID>1717</ChapterUID>\n"
+        "      <ChapterTimeStart>00:00:00.500000000</ChapterTimeStart>\n"
+        "      <ChapterFlagHidden>0</ChapterFlagHidden>\n"
+        "      <ChapterFlagEnabled>1</ChapterFlagEnabled>\n      <ChapterDisplay>\n"
+        "        <ChapterString>A &amp; B &lt;C&gt;</ChapterString>\n"
+        "        <ChapterLanguage>jpn</ChapterLanguage>\n"
+        "        <ChapLanguageIETF>ja</ChapLanguageIETF>\n      </ChapterDisplay>\n"
+        "    </ChapterAtom>\n  </EditionEntry>\n</Chapters>\n";
+    const std::string kMkvextractSimple =
+        "CHAPTER01=00:00:00.000\nCHAPTER01NAME=\xE3\x82\xAA\xE3\x83\xBC\xE3\x83\x97\xE3\x83"
+        "\x8B\xE3\x83\xB3\xE3\x82\xB0\nCHAPTER02=00:00:00.500\nCHAPTER02NAME=A & B <C>\n";
+    const std::string kFfmpeg =
+        ";FFMETADATA1\nencoder=Lavf59.27.100\n[CHAPTER]\nTIMEBASE=1/1000000000\nSTART=0\n"
+        "END=500000000\ntitle=\xE3\x82\xAA\xE3\x83\xBC\xE3\x83\x97\xE3\x83\x8B\xE3\x83\xB3"
+        "\xE3\x82\xB0\n[CHAPTER]\nTIMEBASE=1/1000000000\nSTART=500000000\nEND=999992000\n"
+        "title=A & B <C>\n";
+    const List want = {{0, L"オープニング"}, {500, L"A & B <C>"}};
+    ExpectParsed(Parse(kMkvextractXml), want, "mkvextract");
+    ExpectParsed(Parse(kMkvextractSimple), want, "mkvextract --simple");
+    ExpectParsed(Parse(kFfmpeg), want, "ffmpeg");
+}
+
 // What a title becomes in a format that cannot carry its control
 // characters (as the exporter documents it), then as the chapter file
 // keeps it.
