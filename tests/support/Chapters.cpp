@@ -46,6 +46,10 @@ std::string Encode(const std::wstring &text, Encoding encoding) {
         return Utf16Bytes(text, false);
     case ENCODING_UTF16BE_BOM:
         return Utf16Bytes(text, true);
+    case ENCODING_UTF8:
+        return Narrow(CP_UTF8, text);
+    case ENCODING_SHIFT_JIS:
+        return Narrow(932, text);
     }
     return std::string();
 }

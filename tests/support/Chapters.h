@@ -13,7 +13,16 @@ namespace testing_support {
 
 CChapterInfo Chapter(ULONGLONG position, DWORD time, const std::wstring &title);
 
-enum Encoding { ENCODING_ANSI, ENCODING_UTF8_BOM, ENCODING_UTF16LE_BOM, ENCODING_UTF16BE_BOM };
+// UTF-8 without a mark and Shift_JIS (code page 932, whatever the ANSI code
+// page) for the chapter lists that other tools write.
+enum Encoding {
+    ENCODING_ANSI,
+    ENCODING_UTF8_BOM,
+    ENCODING_UTF16LE_BOM,
+    ENCODING_UTF16BE_BOM,
+    ENCODING_UTF8,
+    ENCODING_SHIFT_JIS
+};
 std::string Encode(const std::wstring &text, Encoding encoding);
 
 inline std::string Utf16LeFile(const std::wstring &text) {
