@@ -73,6 +73,18 @@ bool HasSamples(const std::vector<CPacketRun> &runs) {
     return false;
 }
 
+bool HasClock(const std::vector<CPacketRun> &runs) {
+    const CPcrSample *previous = nullptr;
+    for (const CPacketRun &run : runs) {
+        for (const CPcrSample &sample : run.m_Samples) {
+            if (previous != nullptr && ClockAdvance(previous->m_Pcr, sample.m_Pcr) <= kMaxStep)
+                return true;
+            previous = &sample;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool DetectLayout(const BYTE *bytes, DWORD size, CPacketLayout &layout, DWORD &firstPacket) {
@@ -125,10 +137,16 @@ bool CPcrIndex::Build() {
     if (!DetectLayout(m_Buffer.data(), got, m_Layout, first)) return false;
     std::vector<CPacketRun> runs;
     ParsePackets(m_Buffer.data() + first, got - first, first, m_Layout, runs);
-    if (!HasSamples(runs) && !runs.empty() && got == kChunk) {
-        const ULONGLONG limit = std::min<ULONGLONG>(size, kHeadScan);
-        if (!ScanForward(runs.back().m_End, limit, true, runs)) return false;
+    // A clock is a PID whose PCRs come again, in steps.
+    const ULONGLONG limit = std::min<ULONGLONG>(size, kHeadScan);
+    ULONGLONG scanned = runs.empty() ? got : runs.back().m_End;
+    while (!HasClock(runs) && scanned < limit) {
+        const size_t before = runs.size();
+        if (!ScanForward(scanned, limit, true, runs)) return false;
+        if (runs.size() == before) break;
+        scanned = std::max(scanned + m_Layout.m_Size, runs.back().m_End);
     }
+    if (!HasClock(runs)) return false;
     InsertRuns(runs);
     if (m_Anchors.empty()) return false;
     const DWORD probes = static_cast<DWORD>(std::min<ULONGLONG>(kProbes, size / (2 * kChunk)));
@@ -226,7 +244,8 @@ void CPcrIndex::InsertRun(const CPacketRun &run, const std::vector<size_t> &keep
                           0,
                           i == 0 ? run.m_Begin : samples[i - 1].m_Offset + m_Layout.m_Size,
                           i + 1 == n ? run.m_End : samples[i + 1].m_Offset,
-                          false};
+                          false,
+                          i == 0 ? 0 : ClockAdvance(samples[i - 1].m_Pcr, samples[i].m_Pcr)};
         size_t index;
         InsertAnchor(anchor, index);
         // Kept samples with samples between them but no jump: every PCR
@@ -258,6 +277,7 @@ void CPcrIndex::InsertAnchor(const CAnchor &anchor, size_t &index) {
     if (at != m_Anchors.end() && at->m_Offset == anchor.m_Offset) {
         at->m_ScannedBefore = std::min(at->m_ScannedBefore, anchor.m_ScannedBefore);
         at->m_ScannedAfter = std::max(at->m_ScannedAfter, anchor.m_ScannedAfter);
+        if (at->m_StepBefore == 0) at->m_StepBefore = anchor.m_StepBefore;
         return;
     }
     if (m_Anchors.size() >= kMaxAnchors) {
@@ -282,9 +302,26 @@ CPcrIndex::Pair CPcrIndex::Classify(size_t k, double ticksPerByte) const {
     // Back, or so far forward that the bytes between cannot have taken it.
     if (advance > kPcrWrap / 2) return Pair::kUnsettled;
     const double bytes = static_cast<double>(right.m_Offset - left.m_Offset);
-    if (static_cast<double>(advance) > kMaxStep + kRateSlack * bytes * ticksPerByte)
+    const double rate = LocalTicksPerByte(k, ticksPerByte);
+    if (static_cast<double>(advance) > kMaxStep + kRateSlack * bytes * rate)
         return Pair::kUnsettled;
     return Pair::kNormal;
+}
+
+double CPcrIndex::VerifiedRate(size_t k) const {
+    const CAnchor &left = m_Anchors[k], &right = m_Anchors[k + 1];
+    const ULONGLONG bytes = right.m_Offset - left.m_Offset;
+    if (!left.m_Verified || bytes < kRateBytes) return 0;
+    return static_cast<double>(ClockAdvance(left.m_Pcr, right.m_Pcr)) / static_cast<double>(bytes);
+}
+
+// The rate read on either side of the stretch between anchors k and k + 1: a
+// jump forward shows as far more clock between them than those rates allow.
+// With neither side read whole, the slowest rate of the file.
+double CPcrIndex::LocalTicksPerByte(size_t k, double slowest) const {
+    double rate = k > 0 ? VerifiedRate(k - 1) : 0;
+    if (k + 2 < m_Anchors.size()) rate = std::max(rate, VerifiedRate(k + 1));
+    return rate > 0 ? rate : slowest;
 }
 
 // The slowest rate (most clock per byte) of the stretches read whole; with
@@ -297,9 +334,9 @@ double CPcrIndex::MaxTicksPerByte() const {
         const ULONGLONG advance = ClockAdvance(left.m_Pcr, right.m_Pcr);
         const ULONGLONG bytes = right.m_Offset - left.m_Offset;
         if (advance > kPcrWrap / 2) continue;
-        const double rate = static_cast<double>(advance) / static_cast<double>(bytes);
-        if (left.m_Verified && bytes >= kRateBytes) slowest = std::max(slowest, rate);
-        if (!left.m_Verified && !Adjacent(k)) rates.push_back(rate);
+        slowest = std::max(slowest, VerifiedRate(k));
+        if (!left.m_Verified && !Adjacent(k))
+            rates.push_back(static_cast<double>(advance) / static_cast<double>(bytes));
     }
     if (slowest > 0 || rates.empty()) return slowest;
     std::nth_element(rates.begin(), rates.begin() + rates.size() / 2, rates.end());
@@ -366,9 +403,11 @@ void CPcrIndex::ComputeTimes() {
     for (size_t k = 0; k + 1 < m_Anchors.size(); ++k) {
         const CAnchor &left = m_Anchors[k];
         ULONGLONG advance = ClockAdvance(left.m_Pcr, m_Anchors[k + 1].m_Pcr);
-        // Playing time goes on across a jump by one ordinary PCR interval.
+        // Playing time goes on across a jump as if the clock had gone on: by
+        // the interval before it, or an ordinary one.
         if (Classify(k, ticksPerByte) == Pair::kJump) {
-            advance = m_TypicalStep;
+            const ULONGLONG before = left.m_StepBefore;
+            advance = before != 0 && before <= kMaxStep ? before : m_TypicalStep;
             ++jumps;
         }
         m_Anchors[k + 1].m_Time = left.m_Time + advance;

@@ -73,6 +73,8 @@ private:
         ULONGLONG m_ScannedAfter;
         // Every PCR up to the next anchor was read and none jumped.
         bool m_Verified;
+        // The PCR interval that led to this one, 0 when not read.
+        ULONGLONG m_StepBefore;
     };
     enum class Pair { kNormal, kJump, kUnsettled };
 
@@ -89,6 +91,8 @@ private:
     bool Adjacent(size_t k) const;
     Pair Classify(size_t k, double ticksPerByte) const;
     double MaxTicksPerByte() const;
+    double VerifiedRate(size_t k) const;
+    double LocalTicksPerByte(size_t k, double slowest) const;
     bool Settle();
     void Refine(size_t k);
     void MarkScanned(ULONGLONG left, ULONGLONG right, ULONGLONG start, bool whole);
