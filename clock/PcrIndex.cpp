@@ -157,6 +157,7 @@ bool CPcrIndex::Build() {
         if (ReadRuns(at, kChunk, runs)) InsertRuns(runs);
     }
     if (!m_Failed && !ScanBackward(size, m_Anchors.back().m_ScannedAfter)) return false;
+    m_MedianRate = MedianRate();
     return Settle();
 }
 
@@ -233,8 +234,12 @@ void CPcrIndex::InsertRun(const CPacketRun &run, const std::vector<size_t> &keep
         kept[i] = kept[i + 1] = true;
         jumped = true;
     }
-    if (!jumped && n >= 2 && m_Steps.size() < 256)
+    if (!jumped && n >= 2 && m_Steps.size() < 256) {
         m_Steps.push_back(ClockAdvance(samples[0].m_Pcr, samples[n - 1].m_Pcr) / (n - 1));
+        std::vector<ULONGLONG> steps(m_Steps);
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        m_TypicalStep = steps[steps.size() / 2];
+    }
     size_t previous = 0, previousIndex = 0;
     bool any = false;
     for (size_t i = 0; i < n; ++i) {
@@ -245,13 +250,16 @@ void CPcrIndex::InsertRun(const CPacketRun &run, const std::vector<size_t> &keep
                           i == 0 ? run.m_Begin : samples[i - 1].m_Offset + m_Layout.m_Size,
                           i + 1 == n ? run.m_End : samples[i + 1].m_Offset,
                           false,
-                          i == 0 ? 0 : ClockAdvance(samples[i - 1].m_Pcr, samples[i].m_Pcr)};
+                          i == 0 ? 0 : ClockAdvance(samples[i - 1].m_Pcr, samples[i].m_Pcr),
+                          false};
         size_t index;
         InsertAnchor(anchor, index);
         // Kept samples with samples between them but no jump: every PCR
         // between was seen and stepped normally.
-        if (any && i > previous + 1)
+        if (any && i > previous + 1) {
             for (size_t k = previousIndex; k < index; ++k) m_Anchors[k].m_Verified = true;
+            NoteRate(samples[previous], samples[i]);
+        }
         previous = i;
         previousIndex = index;
         any = true;
@@ -261,12 +269,42 @@ void CPcrIndex::InsertRun(const CPacketRun &run, const std::vector<size_t> &keep
 // A run without a PCR of the clock widens what is known around the anchors
 // it touches.
 void CPcrIndex::AttachEmpty(const CPacketRun &run) {
-    for (CAnchor &anchor : m_Anchors) {
-        if (anchor.m_Offset < run.m_Begin && anchor.m_ScannedAfter >= run.m_Begin)
-            anchor.m_ScannedAfter = std::max(anchor.m_ScannedAfter, run.m_End);
-        if (anchor.m_Offset >= run.m_End && anchor.m_ScannedBefore <= run.m_End)
-            anchor.m_ScannedBefore = std::min(anchor.m_ScannedBefore, run.m_Begin);
+    const size_t after = LowerIndex(run.m_End), before = LowerIndex(run.m_Begin);
+    if (before > 0) {
+        CAnchor &left = m_Anchors[before - 1];
+        if (left.m_ScannedAfter >= run.m_Begin && left.m_ScannedAfter < run.m_End) {
+            left.m_ScannedAfter = run.m_End;
+            MarkDirty(left.m_Offset);
+        }
     }
+    if (after < m_Anchors.size()) {
+        CAnchor &right = m_Anchors[after];
+        if (right.m_ScannedBefore <= run.m_End && right.m_ScannedBefore > run.m_Begin) {
+            right.m_ScannedBefore = run.m_Begin;
+            MarkDirty(right.m_Offset);
+        }
+    }
+}
+
+void CPcrIndex::MarkDirty(ULONGLONG offset) {
+    m_DirtyLow = std::min(m_DirtyLow, offset);
+    m_DirtyHigh = std::max(m_DirtyHigh, offset);
+}
+
+// The slowest rate (most clock per byte) of the stretches read whole.
+void CPcrIndex::NoteRate(const CPcrSample &from, const CPcrSample &to) {
+    const ULONGLONG bytes = to.m_Offset - from.m_Offset;
+    if (bytes < kRateBytes) return;
+    const double rate =
+        static_cast<double>(ClockAdvance(from.m_Pcr, to.m_Pcr)) / static_cast<double>(bytes);
+    m_SlowestVerified = std::max(m_SlowestVerified, rate);
+}
+
+size_t CPcrIndex::LowerIndex(ULONGLONG offset) const {
+    return static_cast<size_t>(
+        std::lower_bound(m_Anchors.begin(), m_Anchors.end(), offset,
+                         [](const CAnchor &a, ULONGLONG value) { return a.m_Offset < value; }) -
+        m_Anchors.begin());
 }
 
 void CPcrIndex::InsertAnchor(const CAnchor &anchor, size_t &index) {
@@ -274,6 +312,7 @@ void CPcrIndex::InsertAnchor(const CAnchor &anchor, size_t &index) {
         std::lower_bound(m_Anchors.begin(), m_Anchors.end(), anchor.m_Offset,
                          [](const CAnchor &a, ULONGLONG offset) { return a.m_Offset < offset; });
     index = static_cast<size_t>(at - m_Anchors.begin());
+    MarkDirty(anchor.m_Offset);
     if (at != m_Anchors.end() && at->m_Offset == anchor.m_Offset) {
         at->m_ScannedBefore = std::min(at->m_ScannedBefore, anchor.m_ScannedBefore);
         at->m_ScannedAfter = std::max(at->m_ScannedAfter, anchor.m_ScannedAfter);
@@ -294,7 +333,7 @@ bool CPcrIndex::Adjacent(size_t k) const {
     return m_Anchors[k].m_ScannedAfter >= m_Anchors[k + 1].m_ScannedBefore;
 }
 
-CPcrIndex::Pair CPcrIndex::Classify(size_t k, double ticksPerByte) const {
+CPcrIndex::Pair CPcrIndex::Classify(size_t k) const {
     const CAnchor &left = m_Anchors[k], &right = m_Anchors[k + 1];
     const ULONGLONG advance = ClockAdvance(left.m_Pcr, right.m_Pcr);
     if (left.m_Verified) return Pair::kNormal;
@@ -302,7 +341,7 @@ CPcrIndex::Pair CPcrIndex::Classify(size_t k, double ticksPerByte) const {
     // Back, or so far forward that the bytes between cannot have taken it.
     if (advance > kPcrWrap / 2) return Pair::kUnsettled;
     const double bytes = static_cast<double>(right.m_Offset - left.m_Offset);
-    const double rate = LocalTicksPerByte(k, ticksPerByte);
+    const double rate = LocalTicksPerByte(k);
     if (static_cast<double>(advance) > kMaxStep + kRateSlack * bytes * rate)
         return Pair::kUnsettled;
     return Pair::kNormal;
@@ -317,43 +356,42 @@ double CPcrIndex::VerifiedRate(size_t k) const {
 
 // The rate read on either side of the stretch between anchors k and k + 1: a
 // jump forward shows as far more clock between them than those rates allow.
-// With neither side read whole, the slowest rate of the file.
-double CPcrIndex::LocalTicksPerByte(size_t k, double slowest) const {
+// With neither side read whole, the slowest rate read whole anywhere; with
+// none, the median rate between the probes.
+double CPcrIndex::LocalTicksPerByte(size_t k) const {
     double rate = k > 0 ? VerifiedRate(k - 1) : 0;
     if (k + 2 < m_Anchors.size()) rate = std::max(rate, VerifiedRate(k + 1));
-    return rate > 0 ? rate : slowest;
+    if (rate > 0) return rate;
+    return m_SlowestVerified > 0 ? m_SlowestVerified : m_MedianRate;
 }
 
-// The slowest rate (most clock per byte) of the stretches read whole; with
-// none, the median of the stretches between the points known.
-double CPcrIndex::MaxTicksPerByte() const {
-    double slowest = 0;
+double CPcrIndex::MedianRate() const {
     std::vector<double> rates;
     for (size_t k = 0; k + 1 < m_Anchors.size(); ++k) {
         const CAnchor &left = m_Anchors[k], &right = m_Anchors[k + 1];
         const ULONGLONG advance = ClockAdvance(left.m_Pcr, right.m_Pcr);
-        const ULONGLONG bytes = right.m_Offset - left.m_Offset;
-        if (advance > kPcrWrap / 2) continue;
-        slowest = std::max(slowest, VerifiedRate(k));
-        if (!left.m_Verified && !Adjacent(k))
-            rates.push_back(static_cast<double>(advance) / static_cast<double>(bytes));
+        if (advance > kPcrWrap / 2 || left.m_Verified || Adjacent(k)) continue;
+        rates.push_back(static_cast<double>(advance) /
+                        static_cast<double>(right.m_Offset - left.m_Offset));
     }
-    if (slowest > 0 || rates.empty()) return slowest;
+    if (rates.empty()) return 0;
     std::nth_element(rates.begin(), rates.begin() + rates.size() / 2, rates.end());
     return rates[rates.size() / 2];
 }
 
 // Looks inside every stretch whose ends do not fit one clock, until each is
 // either one clock or a jump between two PCRs in a row.
+// Only the stretches around what changed since the last time are looked at.
 bool CPcrIndex::Settle() {
-    while (!m_Failed) {
-        const double ticksPerByte = MaxTicksPerByte();
-        size_t k = 0;
-        while (k + 1 < m_Anchors.size() && Classify(k, ticksPerByte) != Pair::kUnsettled) ++k;
-        if (k + 1 >= m_Anchors.size()) break;
+    while (!m_Failed && m_DirtyLow <= m_DirtyHigh) {
+        const size_t low = LowerIndex(m_DirtyLow);
+        const size_t high = std::min(LowerIndex(m_DirtyHigh) + 2, m_Anchors.size() - 1);
+        size_t k = low >= 2 ? low - 2 : 0;
+        while (k < high && Classify(k) != Pair::kUnsettled) ++k;
+        if (k >= high) break;
         Refine(k);
     }
-    ComputeTimes();
+    UpdateTimes();
     return !m_Failed;
 }
 
@@ -373,6 +411,8 @@ void CPcrIndex::Refine(size_t k) {
 void CPcrIndex::MarkScanned(ULONGLONG left, ULONGLONG right, ULONGLONG start, bool whole) {
     const size_t first = IndexOf(left), last = IndexOf(right);
     if (first >= m_Anchors.size() || last >= m_Anchors.size()) return;
+    MarkDirty(left);
+    MarkDirty(right);
     if (whole) {
         for (size_t k = first; k < last; ++k)
             if (!m_Anchors[k].m_Verified)
@@ -391,29 +431,39 @@ size_t CPcrIndex::IndexOf(ULONGLONG offset) const {
     return static_cast<size_t>(at - m_Anchors.begin());
 }
 
-void CPcrIndex::ComputeTimes() {
-    if (!m_Steps.empty()) {
-        std::vector<ULONGLONG> steps(m_Steps);
-        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-        m_TypicalStep = steps[steps.size() / 2];
-    }
-    const double ticksPerByte = MaxTicksPerByte();
-    DWORD jumps = 0;
-    m_Anchors[0].m_Time = 0;
-    for (size_t k = 0; k + 1 < m_Anchors.size(); ++k) {
-        const CAnchor &left = m_Anchors[k];
+// Playing times from the anchor before the first that changed, on until
+// they stop moving: past what changed they move only where a jump was found
+// or lost.
+void CPcrIndex::UpdateTimes() {
+    if (m_DirtyLow > m_DirtyHigh) return;
+    const size_t n = m_Anchors.size();
+    size_t k = LowerIndex(m_DirtyLow);
+    k = k > 0 ? k - 1 : 0;
+    const size_t high = LowerIndex(m_DirtyHigh) + 1;
+    m_DirtyLow = ~0ULL;
+    m_DirtyHigh = 0;
+    if (k == 0) m_Anchors[0].m_Time = 0;
+    bool changed = false;
+    for (; k + 1 < n; ++k) {
+        CAnchor &left = m_Anchors[k];
         ULONGLONG advance = ClockAdvance(left.m_Pcr, m_Anchors[k + 1].m_Pcr);
+        const bool jump = Classify(k) == Pair::kJump;
+        if (jump != left.m_JumpToNext) {
+            m_Jumps = jump ? m_Jumps + 1 : m_Jumps - 1;
+            left.m_JumpToNext = jump;
+            changed = true;
+        }
         // Playing time goes on across a jump as if the clock had gone on: by
         // the interval before it, or an ordinary one.
-        if (Classify(k, ticksPerByte) == Pair::kJump) {
+        if (jump) {
             const ULONGLONG before = left.m_StepBefore;
             advance = before != 0 && before <= kMaxStep ? before : m_TypicalStep;
-            ++jumps;
         }
-        m_Anchors[k + 1].m_Time = left.m_Time + advance;
+        const ULONGLONG time = left.m_Time + advance;
+        if (k + 1 > high && time == m_Anchors[k + 1].m_Time) break;
+        m_Anchors[k + 1].m_Time = time;
     }
-    if (jumps != m_Jumps) ++m_Version;
-    m_Jumps = jumps;
+    if (changed) ++m_Version;
     if (m_Jumps > kMaxJumps) m_Failed = true;
 }
 

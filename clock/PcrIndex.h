@@ -75,6 +75,8 @@ private:
         bool m_Verified;
         // The PCR interval that led to this one, 0 when not read.
         ULONGLONG m_StepBefore;
+        // The pair of this anchor and the next is a jump, as last classified.
+        bool m_JumpToNext;
     };
     enum class Pair { kNormal, kJump, kUnsettled };
 
@@ -89,14 +91,17 @@ private:
     void InsertAnchor(const CAnchor &anchor, size_t &index);
     size_t IndexOf(ULONGLONG offset) const;
     bool Adjacent(size_t k) const;
-    Pair Classify(size_t k, double ticksPerByte) const;
-    double MaxTicksPerByte() const;
+    Pair Classify(size_t k) const;
+    double MedianRate() const;
     double VerifiedRate(size_t k) const;
-    double LocalTicksPerByte(size_t k, double slowest) const;
+    double LocalTicksPerByte(size_t k) const;
+    void NoteRate(const CPcrSample &from, const CPcrSample &to);
+    void MarkDirty(ULONGLONG offset);
+    size_t LowerIndex(ULONGLONG offset) const;
     bool Settle();
     void Refine(size_t k);
     void MarkScanned(ULONGLONG left, ULONGLONG right, ULONGLONG start, bool whole);
-    void ComputeTimes();
+    void UpdateTimes();
     size_t AnchorAtOrBefore(ULONGLONG time) const;
     bool Answer(const std::vector<CPacketRun> &runs, size_t k, ULONGLONG time, size_t &run,
                 size_t &sample) const;
@@ -108,6 +113,11 @@ private:
     std::vector<ULONGLONG> m_Steps;  // average PCR intervals of runs read
     ULONGLONG m_TypicalStep = 0;
     DWORD m_Jumps = 0;
+    double m_SlowestVerified = 0;
+    double m_MedianRate = 0;
+    // The offsets of the anchors changed since the index was last settled.
+    ULONGLONG m_DirtyLow = ~0ULL;
+    ULONGLONG m_DirtyHigh = 0;
     DWORD m_Version = 0;
     bool m_Failed = false;
     std::vector<BYTE> m_Buffer;
