@@ -354,14 +354,28 @@ double CPcrIndex::VerifiedRate(size_t k) const {
     return static_cast<double>(ClockAdvance(left.m_Pcr, right.m_Pcr)) / static_cast<double>(bytes);
 }
 
-// The rate read on either side of the stretch between anchors k and k + 1: a
-// jump forward shows as far more clock between them than those rates allow.
-// With neither side read whole, the slowest rate read whole anywhere; with
-// none, the median rate between the probes.
+// The rate of a neighbouring stretch: read whole, or else between its ends.
+double CPcrIndex::SideRate(size_t k) const {
+    const double verified = VerifiedRate(k);
+    if (verified > 0 || Adjacent(k)) return verified;
+    const CAnchor &left = m_Anchors[k], &right = m_Anchors[k + 1];
+    const ULONGLONG advance = ClockAdvance(left.m_Pcr, right.m_Pcr);
+    const ULONGLONG bytes = right.m_Offset - left.m_Offset;
+    if (advance > kPcrWrap / 2 || bytes < kRateBytes) return 0;
+    return static_cast<double>(advance) / static_cast<double>(bytes);
+}
+
+// The rate on either side of the stretch between anchors k and k + 1 (the
+// faster, where both are known): a jump forward shows as far more clock
+// between them than that rate allows. Where the rate changes between them,
+// the look inside finds the change as well.
+// With neither side known, the slowest rate read whole anywhere; with none,
+// the median rate between the probes.
 double CPcrIndex::LocalTicksPerByte(size_t k) const {
-    double rate = k > 0 ? VerifiedRate(k - 1) : 0;
-    if (k + 2 < m_Anchors.size()) rate = std::max(rate, VerifiedRate(k + 1));
-    if (rate > 0) return rate;
+    const double before = k > 0 ? SideRate(k - 1) : 0;
+    const double after = k + 2 < m_Anchors.size() ? SideRate(k + 1) : 0;
+    if (before > 0 && after > 0) return std::min(before, after);
+    if (before > 0 || after > 0) return std::max(before, after);
     return m_SlowestVerified > 0 ? m_SlowestVerified : m_MedianRate;
 }
 

@@ -94,6 +94,7 @@ private:
     Pair Classify(size_t k) const;
     double MedianRate() const;
     double VerifiedRate(size_t k) const;
+    double SideRate(size_t k) const;
     double LocalTicksPerByte(size_t k) const;
     void NoteRate(const CPcrSample &from, const CPcrSample &to);
     void MarkDirty(ULONGLONG offset);

@@ -88,8 +88,33 @@ TEST(ClockMadeUp, LargeStreamsMapExactlyInAFewReadsEach) {
         }
         // Read whole, 2 GB take over 30,000 reads of 64 KiB; halving alone
         // takes about 15 for each time.
-        EXPECT_LE(stream.ReadCount(), 200u + 8 * times.size());
+        EXPECT_LE(stream.ReadCount(), 100u + 4 * times.size());
         EXPECT_LE(stream.BytesRead(), 200ULL * 1024 * stream.ReadCount());
+    }
+}
+
+// The end is the playing time of the last PCR, jumps and all: a time past it
+// is refused, also one that a clock counted across its jumps would reach.
+TEST(ClockMadeUp, EndIsThePlayingTimeOfTheLastPcr) {
+    const DWORD pastEnd[] = {1000, 3600 * 1000, 16200 * 1000, 21600 * 1000};
+    for (const MadeUpCase &test : MadeUpCases()) {
+        SCOPED_TRACE(test.m_Name);
+        const DWORD end = static_cast<DWORD>(CMadeUpStream(test.m_Stretches, 188).EndTime() / kMs);
+        for (DWORD past : pastEnd) {
+            CMadeUpStream stream(test.m_Stretches, test.m_Packet);
+            std::vector<ULONGLONG> positions;
+            std::wstring reason;
+            EXPECT_EQ(ClockResult::kBeyondEnd,
+                      MapTimesByClock(stream, {0, end + past}, positions, reason))
+                << past;
+            EXPECT_NE(std::wstring::npos, reason.find(FormatClockTime(end + past)));
+        }
+        CMadeUpStream stream(test.m_Stretches, test.m_Packet);
+        std::vector<ULONGLONG> positions;
+        std::wstring reason;
+        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, {end}, positions, reason));
+        const ULONGLONG lastInterval = test.m_Stretches.back().m_Packets * test.m_Packet;
+        EXPECT_EQ(stream.Size() - lastInterval, positions[0]);
     }
 }
 
