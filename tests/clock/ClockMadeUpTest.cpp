@@ -197,6 +197,11 @@ TEST(ClockMadeUp, HostileBytesEndQuicklyWithoutAClock) {
                      }()});
     cases.push_back({"sync, no PCR", std::make_unique<CMemoryRecording>(SyncWithoutPcr(40000))});
     cases.push_back({"one packet", std::make_unique<CMemoryRecording>(SyncWithoutPcr(1))});
+    cases.push_back({"a lone PCR", [] {
+                         std::vector<BYTE> bytes = SyncWithoutPcr(10000);
+                         testing_support::WritePcrPacket(&bytes[188 * 3], 188, 0x100, 12345678);
+                         return std::make_unique<CMemoryRecording>(bytes);
+                     }()});
     cases.push_back({"empty", std::make_unique<CMemoryRecording>(std::vector<BYTE>())});
     cases.push_back(
         {"PCR backwards everywhere", std::make_unique<CMadeUpStream>(BackwardsEverywhere(), 188)});
