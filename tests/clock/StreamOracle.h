@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/TransportStreams.h"
+
 namespace clock_test {
 
-const ULONGLONG kTicksPerMs = 27000;
+using testing_support::kTicksPerMs;
 
 struct CPcrRow {
     ULONGLONG m_Offset;
