@@ -2,6 +2,8 @@
 // set-up read from them: each time maps to the packet of its last PCR.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
