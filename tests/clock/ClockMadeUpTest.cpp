@@ -1,0 +1,225 @@
+// Streams made up on the fly, gigabytes long, whose playing times the stream
+// itself knows; and hostile bytes that must end quickly with a reason or a
+// fallback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "clock/RecordingClock.h"
+#include "support/TransportStreams.h"
+
+using testing_support::CMadeUpStream;
+using testing_support::CMemoryRecording;
+using testing_support::CStretch;
+using testing_support::kPcrWrap;
+using testing_support::kTicksPerMs;
+
+namespace {
+
+const ULONGLONG kMs = kTicksPerMs;
+const ULONGLONG kSecond = 1000 * kMs;
+const LONGLONG kAim = 100 * kMs;
+
+// Quiet and busy stretches: from 2 to 400 packets per 40 ms (15 Mbit/s).
+std::vector<CStretch> VariableRate(ULONGLONG start) {
+    std::vector<CStretch> stretches;
+    const DWORD rates[] = {400, 200, 6, 300, 2, 400, 60, 100};
+    for (DWORD rate : rates) stretches.push_back(CStretch{15000, rate, 40 * kMs, false, 0});
+    stretches[0].m_Jump = true;
+    stretches[0].m_Start = start;
+    return stretches;
+}
+
+struct MadeUpCase {
+    const char *m_Name;
+    std::vector<CStretch> m_Stretches;
+    DWORD m_Packet;
+};
+
+std::vector<MadeUpCase> MadeUpCases() {
+    std::vector<MadeUpCase> cases;
+    cases.push_back({"variable rate", VariableRate(5 * kSecond), 188});
+    cases.push_back({"variable rate, 192-byte packets", VariableRate(5 * kSecond), 192});
+    // 26.5 hours of clock at the start: the base wraps in the second stretch.
+    cases.push_back({"wrap", VariableRate(kPcrWrap - 700 * kSecond), 188});
+    std::vector<CStretch> joined = VariableRate(5 * kSecond);
+    joined[2].m_Jump = true;  // back to the start of the clock
+    joined[2].m_Start = 1 * kSecond;
+    joined[4].m_Jump = true;  // hours forward
+    joined[4].m_Start = 5 * 3600 * kSecond;
+    joined[6].m_Jump = true;  // two hours forward, in a busy stretch
+    joined[6].m_Start = 5 * 3600 * kSecond + 30000 * 40 * kMs + 7200 * kSecond;
+    joined[7].m_Jump = true;  // an hour back
+    joined[7].m_Start = joined[6].m_Start + 15000 * 40 * kMs - 3600 * kSecond;
+    cases.push_back({"joined recordings", joined, 188});
+    return cases;
+}
+
+std::vector<DWORD> SpreadTimes(ULONGLONG endTicks, size_t count) {
+    std::vector<DWORD> times;
+    std::mt19937 random(42);
+    const DWORD end = static_cast<DWORD>(endTicks / kMs);
+    for (size_t i = 0; i < count; ++i) times.push_back(random() % (end + 1));
+    times.push_back(0);
+    times.push_back(end);
+    return times;
+}
+
+TEST(ClockMadeUp, LargeStreamsMapExactlyInAFewReadsEach) {
+    for (const MadeUpCase &test : MadeUpCases()) {
+        SCOPED_TRACE(test.m_Name);
+        CMadeUpStream stream(test.m_Stretches, test.m_Packet);
+        ASSERT_GT(stream.Size(), 2000000000ULL);
+        const std::vector<DWORD> times = SpreadTimes(stream.EndTime(), 300);
+        std::vector<ULONGLONG> positions;
+        std::wstring reason;
+        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, times, positions, reason));
+        for (size_t i = 0; i < times.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "time " << times[i]);
+            ASSERT_TRUE(stream.IsPcrPacket(positions[i])) << positions[i];
+            const LONGLONG t = static_cast<LONGLONG>(times[i] * kMs);
+            const LONGLONG at = static_cast<LONGLONG>(stream.TimeAt(positions[i]));
+            // Across a jump playing time goes on by about one PCR interval.
+            EXPECT_LE(at, t + kAim);
+            EXPECT_GT(static_cast<LONGLONG>(stream.NextTime(positions[i])), t - kAim);
+            EXPECT_LE(std::llabs(at - t), kAim);
+        }
+        // Read whole, 2 GB take over 30,000 reads of 64 KiB; halving alone
+        // takes about 15 for each time.
+        EXPECT_LE(stream.ReadCount(), 100u + 4 * times.size());
+        EXPECT_LE(stream.BytesRead(), 200ULL * 1024 * stream.ReadCount());
+    }
+}
+
+// The end is the playing time of the last PCR, jumps and all: a time past it
+// is refused, also one that a clock counted across its jumps would reach.
+TEST(ClockMadeUp, EndIsThePlayingTimeOfTheLastPcr) {
+    const DWORD pastEnd[] = {1000, 3600 * 1000, 16200 * 1000, 21600 * 1000};
+    for (const MadeUpCase &test : MadeUpCases()) {
+        SCOPED_TRACE(test.m_Name);
+        const DWORD end = static_cast<DWORD>(CMadeUpStream(test.m_Stretches, 188).EndTime() / kMs);
+        for (DWORD past : pastEnd) {
+            CMadeUpStream stream(test.m_Stretches, test.m_Packet);
+            std::vector<ULONGLONG> positions;
+            std::wstring reason;
+            EXPECT_EQ(ClockResult::kBeyondEnd,
+                      MapTimesByClock(stream, {0, end + past}, positions, reason))
+                << past;
+            EXPECT_NE(std::wstring::npos, reason.find(FormatClockTime(end + past)));
+        }
+        CMadeUpStream stream(test.m_Stretches, test.m_Packet);
+        std::vector<ULONGLONG> positions;
+        std::wstring reason;
+        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, {end}, positions, reason));
+        const ULONGLONG lastInterval = test.m_Stretches.back().m_Packets * test.m_Packet;
+        EXPECT_EQ(stream.Size() - lastInterval, positions[0]);
+    }
+}
+
+// Times are mapped in one pass over a shared index: the same time twice
+// costs no read the second time, and a list's order does not change a result.
+TEST(ClockMadeUp, OneIndexServesTheWholeList) {
+    CMadeUpStream stream(VariableRate(0), 188);
+    std::vector<ULONGLONG> once, twice;
+    std::wstring reason;
+    std::vector<DWORD> times = SpreadTimes(stream.EndTime(), 50);
+    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, times, once, reason));
+    const DWORD reads = stream.ReadCount();
+    CMadeUpStream again(VariableRate(0), 188);
+    std::vector<DWORD> doubled(times.rbegin(), times.rend());
+    doubled.insert(doubled.end(), times.begin(), times.end());
+    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(again, doubled, twice, reason));
+    EXPECT_LE(again.ReadCount(), reads + 2);
+    for (size_t i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(once[i], twice[times.size() + i]);
+        EXPECT_EQ(once[i], twice[times.size() - 1 - i]);
+    }
+}
+
+// The end of a recording being written: a packet cut short after the last
+// whole one.
+TEST(ClockMadeUp, CutLastPacketIsLeftOut) {
+    const DWORD tails[] = {1, 4, 100, 187};
+    for (DWORD tail : tails) {
+        CMadeUpStream stream(VariableRate(0), 188);
+        stream.SetTail(tail);
+        std::vector<ULONGLONG> positions;
+        std::wstring reason;
+        const DWORD end = static_cast<DWORD>(stream.EndTime() / kMs);
+        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, {end, 0}, positions, reason));
+        EXPECT_TRUE(stream.IsPcrPacket(positions[0]));
+        EXPECT_EQ(ClockResult::kBeyondEnd,
+                  MapTimesByClock(stream, {end + 1000}, positions, reason));
+    }
+}
+
+std::vector<BYTE> RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<BYTE> bytes(size);
+    for (BYTE &b : bytes) b = static_cast<BYTE>(random());
+    return bytes;
+}
+
+// Packets in sync with no PCR in any: null packets and empty adaptation fields.
+std::vector<BYTE> SyncWithoutPcr(size_t packets) {
+    std::vector<BYTE> bytes(packets * 188, 0xFF);
+    for (size_t i = 0; i < packets; ++i) {
+        BYTE *p = &bytes[i * 188];
+        p[0] = 0x47;
+        p[1] = 0x1F;
+        p[3] = (i % 2) ? 0x10 : 0x30;
+        p[4] = (i % 2) ? 0xFF : 0;
+    }
+    return bytes;
+}
+
+// Every PCR back from the one before.
+std::vector<CStretch> BackwardsEverywhere() {
+    std::vector<CStretch> stretches;
+    for (ULONGLONG i = 0; i < 40000; ++i)
+        stretches.push_back(CStretch{1, 300, 0, true, (40000 - i) * 10 * kSecond});
+    return stretches;
+}
+
+TEST(ClockMadeUp, HostileBytesEndQuicklyWithoutAClock) {
+    struct Case {
+        const char *m_Name;
+        std::unique_ptr<CByteSource> m_Source;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"random bytes", std::make_unique<CMemoryRecording>(RandomBytes(8 << 20, 1))});
+    cases.push_back({"random sync bytes", [] {
+                         std::vector<BYTE> bytes = RandomBytes(4 << 20, 2);
+                         for (size_t i = 0; i < bytes.size(); i += 188) bytes[i] = 0x47;
+                         return std::make_unique<CMemoryRecording>(bytes);
+                     }()});
+    cases.push_back({"sync, no PCR", std::make_unique<CMemoryRecording>(SyncWithoutPcr(40000))});
+    cases.push_back({"one packet", std::make_unique<CMemoryRecording>(SyncWithoutPcr(1))});
+    cases.push_back({"a lone PCR", [] {
+                         std::vector<BYTE> bytes = SyncWithoutPcr(10000);
+                         testing_support::WritePcrPacket(&bytes[188 * 3], 188, 0x100, 12345678);
+                         return std::make_unique<CMemoryRecording>(bytes);
+                     }()});
+    cases.push_back({"empty", std::make_unique<CMemoryRecording>(std::vector<BYTE>())});
+    cases.push_back(
+        {"PCR backwards everywhere", std::make_unique<CMadeUpStream>(BackwardsEverywhere(), 188)});
+    auto cut = std::make_unique<CMadeUpStream>(VariableRate(0), 188);
+    cut->FailFrom(cut->Size() / 3);
+    cases.push_back({"reads fail past a third", std::move(cut)});
+    for (Case &test : cases) {
+        SCOPED_TRACE(test.m_Name);
+        std::vector<ULONGLONG> positions = {5};
+        std::wstring reason;
+        EXPECT_EQ(ClockResult::kNoClock,
+                  MapTimesByClock(*test.m_Source, {0, 1000, 60000}, positions, reason));
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(std::vector<ULONGLONG>{5}, positions);
+        EXPECT_LE(test.m_Source->ReadCount(), 2000u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Transport streams for the clock tests, made with ffmpeg, and their oracles.
+
+Each stream NAME gets NAME.pcr beside it: one line per packet of the clock's
+PID that carries a PCR, "offset ticks", the packet's start (the 192-byte
+unit's with time stamps) and its playing time in 27 MHz ticks from the first
+PCR. This script reads the PCRs itself; where parts are joined, playing time
+goes on from the end of the part before.
+
+Usage: make-streams.py OUTPUT_FOLDER
+"""
+import os
+import random
+import subprocess
+import sys
+
+OUT = sys.argv[1]
+WRAP = (1 << 33) * 300
+SIZE = "160x120"
+
+
+def lavfi(graph):
+    return ["-f", "lavfi", "-i", graph]
+
+
+def still(colour, seconds):
+    return lavfi("color=c=%s:s=%s:r=25:d=%d" % (colour, SIZE, seconds))
+
+
+def busy(seconds):
+    return lavfi("testsrc=s=%s:r=25:d=%d" % (SIZE, seconds))
+
+
+def fractal(seconds):
+    return lavfi("mandelbrot=s=%s:r=25,trim=duration=%d" % (SIZE, seconds))
+
+
+def encode(name, videos, noisy, seconds, extra=()):
+    """Videos joined in turn, the noisy ones with grain that costs bytes, MPEG-2
+    at a fixed quantiser (so quiet stretches are small), and a tone."""
+    inputs, filters, labels = [], [], []
+    for i, video in enumerate(videos):
+        inputs += video
+        if i in noisy:
+            filters.append("[%d]noise=alls=30:allf=t[v%d]" % (i, i))
+        else:
+            filters.append("[%d]null[v%d]" % (i, i))
+        labels.append("[v%d]" % i)
+    inputs += lavfi("sine=f=440:d=%d" % seconds)
+    graph = ";".join(filters) + ";" + "".join(labels) + "concat=n=%d:v=1:a=0[v]" % len(videos)
+    path = os.path.join(OUT, name)
+    subprocess.run(["ffmpeg", "-v", "error", "-y"] + inputs +
+                   ["-filter_complex", graph, "-map", "[v]", "-map", str(len(videos)),
+                    "-c:v", "mpeg2video", "-q:v", "8", "-g", "25", "-c:a", "mp2", "-b:a", "32k"] +
+                   list(extra) + ["-f", "mpegts", path], check=True)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def pcrs(data, packet):
+    """(offset, pcr) of every PCR of the PID that carries the first one."""
+    sync, pid, found = packet - 188, None, []
+    for offset in range(0, len(data) - packet + 1, packet):
+        p = data[offset + sync:offset + packet]
+        assert p[0] == 0x47, "no sync at %d" % offset
+        if not (p[3] & 0x20) or p[4] < 7 or not (p[5] & 0x10):
+            continue
+        this = ((p[1] & 0x1F) << 8) | p[2]
+        pid = this if pid is None else pid
+        if this != pid:
+            continue
+        base = (p[6] << 25) | (p[7] << 17) | (p[8] << 9) | (p[9] << 1) | (p[10] >> 7)
+        found.append((offset, base * 300 + (((p[10] & 1) << 8) | p[11])))
+    return found
+
+
+def playing_times(parts, packet):
+    """Rows for parts joined byte for byte: each part's clock from its own
+    first PCR (across the wrap), starting where the part before would have
+    had its next PCR."""
+    rows, shift, start = [], 0, 0
+    for data in parts:
+        found = pcrs(data, packet)
+        first = found[0][1]
+        for offset, pcr in found:
+            rows.append((shift + offset, start + (pcr - first) % WRAP))
+        start = 2 * rows[-1][1] - rows[-2][1]
+        shift += len(data)
+    return rows
+
+
+def write(name, data, rows):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+    with open(os.path.join(OUT, name + ".pcr"), "w") as f:
+        f.writelines("%d %d\n" % row for row in rows)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    # Quiet, noisy, quiet, busy: a straight line from size and length misses.
+    vbr = [still("0x336699", 15), busy(15), still("gray", 15), fractal(15)]
+    data = encode("vbr.ts", vbr, {1}, 60)
+    write("vbr.ts", data, playing_times([data], 188))
+    data = encode("vbr.m2ts", vbr, {1}, 60, ["-mpegts_m2ts_mode", "1"])
+    write("vbr.m2ts", data, playing_times([data], 192))
+    # The clock's 33-bit base wraps about 12 s in.
+    data = encode("wrap.ts", vbr, {1}, 60, ["-output_ts_offset", "95430"])
+    write("wrap.ts", data, playing_times([data], 188))
+    # Three recordings joined: the clock goes back, then far forward.
+    parts = [encode("a.ts", [busy(10), still("navy", 10)], {0}, 20),
+             encode("b.ts", [still("olive", 10), fractal(10)], set(), 20),
+             encode("c.ts", [busy(20)], {0}, 20, ["-output_ts_offset", "3000"])]
+    write("joined.ts", b"".join(parts), playing_times(parts, 188))
+    for name in ("a.ts", "b.ts", "c.ts"):
+        os.remove(os.path.join(OUT, name))
+    # Bytes of something else, then the stream from inside its first packet.
+    cut, prefix = 100, bytes(random.Random(7).randrange(256) for _ in range(61))
+    data = open(os.path.join(OUT, "vbr.ts"), "rb").read()
+    rows = [(offset - cut + len(prefix), ticks)
+            for offset, ticks in playing_times([data], 188) if offset >= cut]
+    write("garbage.ts", prefix + data[cut:], rows)
+
+
+if __name__ == "__main__":
+    main()

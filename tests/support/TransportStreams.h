@@ -1,0 +1,173 @@
+// Transport streams made up on the fly, as large as asked without disk or
+// memory: stretches of packets in which every interval of packets starts with
+// a PCR of the clock (PID 0x100), each stretch with its own rate and clock
+// step, continuing the clock or jumping to a clock of its own. Each interval
+// also carries a PCR of another program (PID 0x200) that is no clock of ours.
+// The stream knows the playing time of each of its PCRs, independently of the
+// product's reading.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "clock/RecordingClock.h"
+
+namespace testing_support {
+
+const ULONGLONG kTicksPerMs = 27000;
+const ULONGLONG kPcrWrap = (1ULL << 33) * 300;
+
+struct CStretch {
+    ULONGLONG m_Intervals;  // PCRs of the clock in the stretch
+    DWORD m_Packets;        // packets per interval, the first with the PCR
+    ULONGLONG m_Step;       // clock ticks per interval
+    bool m_Jump;            // the clock starts at m_Start instead of going on
+    ULONGLONG m_Start;
+};
+
+// One packet of the clock's PID carrying pcr, written at out (packet bytes).
+inline void WritePcrPacket(BYTE *out, DWORD packet, int pid, ULONGLONG pcr) {
+    std::memset(out, 0xFF, packet);
+    BYTE *p = out + (packet - 188);
+    if (packet == 192) std::memset(out, 0, 4);
+    const ULONGLONG base = (pcr / 300) % (1ULL << 33), extension = pcr % 300;
+    p[0] = 0x47;
+    p[1] = static_cast<BYTE>(0x40 | (pid >> 8));
+    p[2] = static_cast<BYTE>(pid & 0xFF);
+    p[3] = 0x20;  // adaptation field only
+    p[4] = 183;
+    p[5] = 0x10;  // PCR
+    p[6] = static_cast<BYTE>(base >> 25);
+    p[7] = static_cast<BYTE>(base >> 17);
+    p[8] = static_cast<BYTE>(base >> 9);
+    p[9] = static_cast<BYTE>(base >> 1);
+    p[10] = static_cast<BYTE>(((base & 1) << 7) | 0x7E | (extension >> 8));
+    p[11] = static_cast<BYTE>(extension & 0xFF);
+}
+
+inline void WritePayloadPacket(BYTE *out, DWORD packet, ULONGLONG index) {
+    BYTE *p = out + (packet - 188);
+    if (packet == 192) std::memset(out, 0, 4);
+    p[0] = 0x47;
+    p[1] = 0x01;
+    p[2] = 0x01;
+    p[3] = static_cast<BYTE>(0x10 | (index & 0x0F));
+    for (DWORD i = 4; i < 188; ++i) p[i] = static_cast<BYTE>((index * 131 + i * 7) & 0xFF);
+}
+
+class CMadeUpStream : public CByteSource {
+public:
+    CMadeUpStream(const std::vector<CStretch> &stretches, DWORD packet)
+        : m_Stretches(stretches),
+          m_Packet(packet) {
+        ULONGLONG packets = 0, clock = 0, time = 0;
+        for (const CStretch &s : m_Stretches) {
+            if (s.m_Jump || m_FirstPacket.empty()) clock = s.m_Start;
+            m_FirstPacket.push_back(packets);
+            m_FirstClock.push_back(clock);
+            m_FirstTime.push_back(time);
+            packets += s.m_Intervals * s.m_Packets;
+            clock = (clock + s.m_Intervals * s.m_Step) % kPcrWrap;
+            time += s.m_Intervals * s.m_Step;
+        }
+        m_Packets = packets;
+    }
+
+    ULONGLONG Size() const override { return m_Packets * m_Packet + m_Tail; }
+    // Bytes past the last packet: a cut packet, as at the end of a recording
+    // being written.
+    void SetTail(DWORD bytes) { m_Tail = bytes; }
+    // Reads that reach past offset fail, as where a file was cut after its
+    // size was taken.
+    void FailFrom(ULONGLONG offset) { m_FailFrom = offset; }
+
+    // The playing time (ticks) of the last PCR at or before position, or of
+    // the PCR packet at it.
+    ULONGLONG TimeAt(ULONGLONG position) const {
+        const ULONGLONG index = position / m_Packet;
+        const size_t s = StretchOf(index);
+        const ULONGLONG interval = (index - m_FirstPacket[s]) / m_Stretches[s].m_Packets;
+        return m_FirstTime[s] + interval * m_Stretches[s].m_Step;
+    }
+    bool IsPcrPacket(ULONGLONG position) const {
+        if (position % m_Packet != 0 || position / m_Packet >= m_Packets) return false;
+        const ULONGLONG index = position / m_Packet;
+        const size_t s = StretchOf(index);
+        return (index - m_FirstPacket[s]) % m_Stretches[s].m_Packets == 0;
+    }
+    // The playing time of the next PCR after the one at position.
+    ULONGLONG NextTime(ULONGLONG position) const {
+        const size_t s = StretchOf(position / m_Packet);
+        return TimeAt(position) + m_Stretches[s].m_Step;
+    }
+    ULONGLONG EndTime() const { return TimeAt((m_Packets - 1) * m_Packet); }
+
+protected:
+    bool ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &got) override {
+        got = 0;
+        if (offset + size > m_FailFrom) return false;
+        BYTE *out = static_cast<BYTE *>(buffer);
+        std::vector<BYTE> packet(m_Packet);
+        while (got < size) {
+            const ULONGLONG at = offset + got, index = at / m_Packet;
+            const DWORD within = static_cast<DWORD>(at % m_Packet);
+            if (index < m_Packets) {
+                MakePacket(index, packet.data());
+            } else {
+                std::fill(packet.begin(), packet.end(), BYTE(0x47));
+            }
+            const DWORD count = std::min(size - got, m_Packet - within);
+            std::memcpy(out + got, packet.data() + within, count);
+            got += count;
+        }
+        return true;
+    }
+
+private:
+    size_t StretchOf(ULONGLONG index) const {
+        return static_cast<size_t>(
+            std::upper_bound(m_FirstPacket.begin(), m_FirstPacket.end(), index) -
+            m_FirstPacket.begin() - 1);
+    }
+    void MakePacket(ULONGLONG index, BYTE *out) const {
+        const size_t s = StretchOf(index);
+        const CStretch &stretch = m_Stretches[s];
+        const ULONGLONG within = index - m_FirstPacket[s];
+        const ULONGLONG interval = within / stretch.m_Packets;
+        const ULONGLONG clock = (m_FirstClock[s] + interval * stretch.m_Step) % kPcrWrap;
+        const DWORD slot = static_cast<DWORD>(within % stretch.m_Packets);
+        if (slot == 0) return WritePcrPacket(out, m_Packet, 0x100, clock);
+        if (slot == 1 && stretch.m_Packets > 2)
+            return WritePcrPacket(out, m_Packet, 0x200, (kPcrWrap - 1 - clock) % kPcrWrap);
+        WritePayloadPacket(out, m_Packet, index);
+    }
+
+    std::vector<CStretch> m_Stretches;
+    std::vector<ULONGLONG> m_FirstPacket, m_FirstClock, m_FirstTime;
+    DWORD m_Packet;
+    ULONGLONG m_Packets = 0;
+    DWORD m_Tail = 0;
+    ULONGLONG m_FailFrom = ~0ULL;
+};
+
+// Bytes in memory as a recording.
+class CMemoryRecording : public CByteSource {
+public:
+    explicit CMemoryRecording(std::vector<BYTE> bytes) : m_Bytes(std::move(bytes)) {}
+    ULONGLONG Size() const override { return m_Bytes.size(); }
+
+protected:
+    bool ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &got) override {
+        std::memcpy(buffer, m_Bytes.data() + offset, size);
+        got = size;
+        return true;
+    }
+
+private:
+    std::vector<BYTE> m_Bytes;
+};
+
+}  // namespace testing_support
