@@ -160,7 +160,7 @@ TEST_F(SelectDialogTest, ShowReadsTheChapterFileAndHideEmptiesTheList) {
     EXPECT_TRUE(::IsWindowVisible(SelectDlg()));
     const std::vector<Row> rows = Rows(List());
     ASSERT_EQ(2u, rows.size());
-    EXPECT_EQ(L"00:01:00.000\n", rows[0].time);
+    EXPECT_EQ(L"00:01:00.000", rows[0].time);
     EXPECT_EQ(L"b", rows[0].title);
     EXPECT_EQ(L"a", rows[1].title);
     EXPECT_EQ(0, SelectedItem(List()));
