@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "DialogFixture.h"
 #include "HeapWatch.h"
+#include "support/ListColumns.h"
 #include "support/NotifyCatcher.h"
 
 using namespace dialog_driver;
@@ -38,9 +40,12 @@ TEST_P(ListViewTest, HasTimeAndTitleColumnsAndFullRowSelection) {
         ASSERT_TRUE(::SendMessageW(List(), LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&column)));
         EXPECT_STREQ(headers[i], text);
         EXPECT_EQ(LVCFMT_LEFT, column.fmt & LVCFMT_JUSTIFYMASK);
-        EXPECT_EQ(100, column.cx);
         EXPECT_EQ(i, column.iSubItem);
     }
+    // The time column holds the longest time; the title column, once a fixed
+    // 100 pixels, takes the rest (tests/dpi: the widths at other scalings).
+    EXPECT_GE(ColumnWidth(List(), 0), std::max(100, FittingColumnWidth(List(), kLongestTimeText)));
+    EXPECT_EQ(ClientSize(List()).cx, ColumnWidth(List(), 0) + ColumnWidth(List(), 1));
     LVCOLUMNW column = {};
     column.mask = LVCF_WIDTH;
     EXPECT_FALSE(::SendMessageW(List(), LVM_GETCOLUMNW, 2, reinterpret_cast<LPARAM>(&column)));
