@@ -37,6 +37,7 @@ enum Step {
     DELETED_TO_TWO,  // then all but two deleted
     GROWN,           // the select dialog widened and heightened
     SHRUNK,          // the select dialog made smaller
+    DPI_NOTICE,      // the columns set wrong, then the system's WM_DPICHANGED
 };
 
 struct Case {
@@ -74,9 +75,14 @@ const Case kCases[] = {
     {144, SELECT, 3, GROWN, false},
     {144, SELECT, 60, GROWN, true},
     {144, SELECT, 60, SHRUNK, true},
+    {96, EDIT, 60, DPI_NOTICE, true},
+    {96, SELECT, 3, DPI_NOTICE, false},
+    {144, EDIT, 60, DPI_NOTICE, true},
+    {144, SELECT, 3, DPI_NOTICE, false},
 };
 
-const char *const kStepNames[] = {"shown", "inserted many", "deleted to two", "grown", "shrunk"};
+const char *const kStepNames[] = {"shown", "inserted many", "deleted to two",
+                                  "grown", "shrunk",        "DPI notice"};
 
 // The first chapter has the largest time there is; every title is long
 // enough to want more room than the list has.
@@ -122,6 +128,17 @@ protected:
         case SHRUNK:
             SetClientSize(hDlg, client.cx - 100, client.cy - 60);
             break;
+        case DPI_NOTICE: {
+            const HWND hList = List(c.dialog);
+            ::SendMessageW(hList, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(30, 0));
+            ::SendMessageW(hList, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(20, 0));
+            RECT suggested = {};
+            ::GetWindowRect(hDlg, &suggested);
+            const WORD dpi = static_cast<WORD>(WindowDpi(hDlg));
+            ::SendMessageW(hDlg, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                           reinterpret_cast<LPARAM>(&suggested));
+            break;
+        }
         }
         testing_support::PumpMessages();
     }
