@@ -57,11 +57,12 @@ const int kTextMarginsAt96 = 12;
 const UINT kDpiChangedAfterParent = 0x02E3;
 const UINT_PTR kSubclassId = 1;
 
+// With no width: FitColumns gives both columns theirs.
 void InsertColumn(HWND hList, int index, const WCHAR *text) {
     LVCOLUMNW column = {};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
-    column.cx = kTimeColumnWidthAt96;
+    column.cx = 0;
     column.pszText = const_cast<WCHAR *>(text);
     column.iSubItem = index;
     ::SendMessageW(hList, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
