@@ -11,11 +11,10 @@ const wchar_t kReplacement = 0xFFFD;
 
 bool IsControl(wchar_t c) { return c < 0x20 || c == 0x7F; }
 
-// "hh:mm:ss.mmm", the chapter lists' time without its line feed.
+// "hh:mm:ss.mmm", as the chapter lists show it.
 std::wstring ClockTime(DWORD ms) {
     std::wstring text;
     FormatTime(ms, text);
-    if (!text.empty() && text[text.size() - 1] == L'\n') text.resize(text.size() - 1);
     return text;
 }
 

@@ -15,13 +15,12 @@ WCHAR *PutDigits(WCHAR *end, DWORD value, int width) {
 
 }  // namespace
 
-// What wsprintfW gives for "%02lu:%02lu:%02lu.%03lu\n", written by hand: the
+// What wsprintfW gives for "%02lu:%02lu:%02lu.%03lu", written by hand: the
 // lists format one time per item, and the formatter cost more than the rest
 // of an item's own work.
 const WCHAR *FormatTime(DWORD ms, WCHAR (&buffer)[kTimeTextUnits]) {
     WCHAR *p = buffer + kTimeTextUnits;
     *--p = L'\0';
-    *--p = L'\n';
     p = PutDigits(p, ms % 1000UL, 3);
     *--p = L'.';
     p = PutDigits(p, (ms / 1000UL) % 60UL, 2);

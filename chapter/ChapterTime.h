@@ -5,13 +5,14 @@
 
 #include <string>
 
-// "hh:mm:ss.mmm" and a line feed, as the chapter lists show it; the hours
-// neither wrap nor stop at two digits.
+// "hh:mm:ss.mmm", as the chapter lists show it; the hours neither wrap nor
+// stop at two digits.
 void FormatTime(DWORD ms, std::wstring &text);
 
-// Room for the longest time text, "1193:02:47.295" and the line feed, with
-// its terminator.
-const size_t kTimeTextUnits = 16;
+// The longest time text, that of the largest time.
+const WCHAR kLongestTimeText[] = L"1193:02:47.295";
+// Room for the longest time text with its terminator.
+const size_t kTimeTextUnits = sizeof(kLongestTimeText) / sizeof(kLongestTimeText[0]);
 // The same text written into buffer, terminated; returns where it starts
 // inside buffer.
 const WCHAR *FormatTime(DWORD ms, WCHAR (&buffer)[kTimeTextUnits]);

@@ -54,6 +54,9 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
         }
         // The default handling goes on after this (FALSE).
         if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) pThis->RememberFocus();
+        // Where the dialog manager scales the dialog after this, the list
+        // refits again on its own resize.
+        if (msg == WM_DPICHANGED) pThis->m_ListView.FitColumns();
         if (msg == WM_CONTEXTMENU)
             return pThis->OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
         if (msg == WM_NOTIFY && pThis->OnListKey(reinterpret_cast<const NMHDR *>(lParam)))

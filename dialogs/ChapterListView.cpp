@@ -49,14 +49,60 @@ void SetTitleOf(HWND hList, int index, const std::wstring &title) {
     ::SendMessageW(hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+const int kTimeColumnWidthAt96 = 100;
+// LVM_GETSTRINGWIDTH gives the text alone; the list leaves this much room
+// around an item's text (what LVSCW_AUTOSIZE adds), at 96 DPI.
+const int kTextMarginsAt96 = 12;
+// WM_DPICHANGED_AFTERPARENT, which the SDK declares only for Windows 10.
+const UINT kDpiChangedAfterParent = 0x02E3;
+const UINT_PTR kSubclassId = 1;
+
+// With no width: FitColumns gives both columns theirs.
 void InsertColumn(HWND hList, int index, const WCHAR *text) {
     LVCOLUMNW column = {};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
-    column.cx = 100;
+    column.cx = 0;
     column.pszText = const_cast<WCHAR *>(text);
     column.iSubItem = index;
     ::SendMessageW(hList, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+}
+
+int ColumnWidth(HWND hList, int index) {
+    return static_cast<int>(::SendMessageW(hList, LVM_GETCOLUMNWIDTH, index, 0));
+}
+
+void SetColumnWidth(HWND hList, int index, int width) {
+    if (ColumnWidth(hList, index) != width)
+        ::SendMessageW(hList, LVM_SETCOLUMNWIDTH, index, MAKELPARAM(width, 0));
+}
+
+// Windows 10 1607 and later know a DPI per window; Windows 7 has one for the
+// session, which the DC tells.
+typedef UINT(WINAPI *GetDpiForWindowFunc)(HWND);
+
+GetDpiForWindowFunc DpiForWindowFunc() {
+    static const GetDpiForWindowFunc func =
+        reinterpret_cast<GetDpiForWindowFunc>(reinterpret_cast<void *>(
+            ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return func;
+}
+
+int DcDpi(HWND hwnd) {
+    const HDC hdc = ::GetDC(hwnd);
+    if (hdc == nullptr) return 96;
+    const int dpi = ::GetDeviceCaps(hdc, LOGPIXELSX);
+    ::ReleaseDC(hwnd, hdc);
+    return dpi > 0 ? dpi : 96;
+}
+
+// 100 pixels scaled, or the longest time's text with the list's margins
+// around it where that is wider.
+int TimeColumnWidth(HWND hList, int dpi) {
+    const int text = static_cast<int>(
+        ::SendMessageW(hList, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(kLongestTimeText)));
+    const int needed = text + ::MulDiv(kTextMarginsAt96, dpi, 96);
+    return std::max(::MulDiv(kTimeColumnWidthAt96, dpi, 96), needed);
 }
 
 }  // namespace
@@ -64,11 +110,33 @@ void InsertColumn(HWND hList, int index, const WCHAR *text) {
 void CChapterListView::Attach(HWND hDlg) {
     m_hList = ::GetDlgItem(hDlg, m_ListId);
     m_hSetButton = m_SetButtonId != 0 ? ::GetDlgItem(hDlg, m_SetButtonId) : nullptr;
+    if (m_hList == nullptr) return;
+    if (DpiForWindowFunc() == nullptr) m_SystemDpi = DcDpi(m_hList);
+    ::SetWindowSubclass(m_hList, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void CChapterListView::Detach() {
+    if (m_hList != nullptr) ::RemoveWindowSubclass(m_hList, ListProc, kSubclassId);
     m_hList = nullptr;
     m_hSetButton = nullptr;
+}
+
+// The list's own handling first: after it the list has its new size and
+// scroll bars.
+LRESULT CALLBACK CChapterListView::ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR /*id*/, DWORD_PTR refData) {
+    const LRESULT result = ::DefSubclassProc(hList, msg, wParam, lParam);
+    if (msg == WM_SIZE || msg == kDpiChangedAfterParent)
+        reinterpret_cast<CChapterListView *>(refData)->FitColumns();
+    else if (msg == WM_NCDESTROY)
+        ::RemoveWindowSubclass(hList, ListProc, kSubclassId);
+    return result;
+}
+
+int CChapterListView::Dpi() const {
+    const GetDpiForWindowFunc func = DpiForWindowFunc();
+    const int dpi = func != nullptr ? static_cast<int>(func(m_hList)) : m_SystemDpi;
+    return dpi > 0 ? dpi : 96;
 }
 
 void CChapterListView::InitListColumns() {
@@ -77,9 +145,34 @@ void CChapterListView::InitListColumns() {
     InsertColumn(m_hList, 1, L"Title");
     const LRESULT exStyle = ::SendMessageW(m_hList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
     ::SendMessageW(m_hList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, exStyle | LVS_EX_FULLROWSELECT);
+    FitColumns();
+}
+
+// A new width of the title column can take the horizontal scroll bar away,
+// which can take the vertical one away and widen the client area: the fit
+// repeats until the client width stays. A fit that the list's own resizes
+// start inside this one is left to this one.
+void CChapterListView::FitColumns() {
+    if (m_hList == nullptr || m_fFitting) return;
+    m_fFitting = true;
+    const int timeWidth = TimeColumnWidth(m_hList, Dpi());
+    for (int round = 0; round < 4; ++round) {
+        RECT client = {};
+        ::GetClientRect(m_hList, &client);
+        const int titleWidth = std::max(0, static_cast<int>(client.right) - timeWidth);
+        if (ColumnWidth(m_hList, 0) == timeWidth && ColumnWidth(m_hList, 1) == titleWidth) break;
+        SetColumnWidth(m_hList, 0, timeWidth);
+        SetColumnWidth(m_hList, 1, titleWidth);
+    }
+    m_fFitting = false;
 }
 
 void CChapterListView::InsertItem(std::unique_ptr<CChapterInfo> chapter, int index) {
+    InsertChapter(std::move(chapter), index);
+    FitColumns();
+}
+
+void CChapterListView::InsertChapter(std::unique_ptr<CChapterInfo> chapter, int index) {
     if (m_hList == nullptr || !chapter) return;
     MakeRoomForOne();
     WCHAR time[kTimeTextUnits];
@@ -136,6 +229,7 @@ void CChapterListView::ClearList() {
         CRedrawOff redrawOff(m_hList);
         DeleteAllItems();
     }
+    FitColumns();
     UpdateSetButton();
 }
 
@@ -150,11 +244,12 @@ void CChapterListView::FillList(const CChapterData *pData) {
             for (int i = 0; i < count; ++i) {
                 std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
                 pData->GetAt(i, *chapter);
-                InsertItem(std::move(chapter), i);
+                InsertChapter(std::move(chapter), i);
             }
             if (CountOf(m_hList) > 0) SelectItem(0);
         }
     }
+    FitColumns();
     UpdateSetButton();
 }
 
@@ -190,6 +285,7 @@ void CChapterListView::DeleteItem(int index) {
     if (!::SendMessageW(m_hList, LVM_DELETEITEM, index, 0)) return;
     // The item is gone; its chapter goes with it.
     FreeChapter(pInfo);
+    FitColumns();
 }
 
 void CChapterListView::CopyChapters(CChapterData &data) const {

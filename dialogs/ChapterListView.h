@@ -6,6 +6,12 @@
 // once, when the dialog binds the view to its window: under Wine each
 // GetDlgItem is a round trip to the server, which per item would cost more
 // than the list view itself.
+//
+// The time column is 100 pixels at 96 DPI, scaled with the DPI of the list's
+// window and widened where the longest time would not fit; the title column
+// takes the rest of the list's client width. The columns are fitted again
+// whenever the list's size changes (a resize of its dialog, a scroll bar that
+// comes or goes, a change of DPI) and after fills, inserts and deletes.
 #pragma once
 
 #include <windows.h>
@@ -26,7 +32,9 @@ public:
         : m_ListId(listId),
           m_SetButtonId(setButtonId),
           m_hList(nullptr),
-          m_hSetButton(nullptr) {}
+          m_hSetButton(nullptr),
+          m_SystemDpi(96),
+          m_fFitting(false) {}
     virtual ~CChapterListView() {}
     CChapterListView(const CChapterListView &) = delete;
     CChapterListView &operator=(const CChapterListView &) = delete;
@@ -37,6 +45,8 @@ public:
     void Detach();
 
     void InitListColumns();
+    // Sets the widths of both columns for the list's DPI and client width.
+    void FitColumns();
     // The item takes the chapter over, also when it cannot be inserted.
     void InsertItem(std::unique_ptr<CChapterInfo> chapter, int index);
     bool GetItemChapter(int index, CChapterInfo *&pInfo) const;
@@ -67,6 +77,11 @@ public:
     bool IsDeleteAllNotice(const NMHDR *pHeader) const;
 
 private:
+    static LRESULT CALLBACK ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR refData);
+    // Inserts without fitting the columns: for a fill, which fits once.
+    void InsertChapter(std::unique_ptr<CChapterInfo> chapter, int index);
+    int Dpi() const;
     void DeleteAllItems();
     // Room for one more chapter, taken before its item exists.
     void MakeRoomForOne();
@@ -76,6 +91,12 @@ private:
     int m_SetButtonId;
     HWND m_hList;
     HWND m_hSetButton;
+    // The DPI of the list's display where the system knows no DPI per
+    // window: one for the whole session.
+    int m_SystemDpi;
+    // A fit changes the columns, which can bring or take away the
+    // horizontal scroll bar and so resize the list's client area again.
+    bool m_fFitting;
     // The chapters of the items, in no particular order; each item's data
     // points at one of them. Kept here, so that a clear need not ask the
     // list for every item's data.

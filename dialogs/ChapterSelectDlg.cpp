@@ -13,7 +13,8 @@ CChapterSelectDlg::CChapterSelectDlg()
 
 BOOL CChapterSelectDlg::OnInitDialog() {
     ::GetClientRect(m_hDlg.get(), &m_rcDialog);
-    ::GetClientRect(m_ListView.GetList(), &m_rcList);
+    ::GetWindowRect(m_ListView.GetList(), &m_rcList);
+    ::MapWindowPoints(nullptr, m_hDlg.get(), reinterpret_cast<POINT *>(&m_rcList), 2);
     return FALSE;  // no focus for a hidden window
 }
 
@@ -42,8 +43,8 @@ INT_PTR CChapterSelectDlg::OnNotify(const NMHDR *pHeader) {
 }
 
 // Each resize starts again from the rectangles recorded at initialisation:
-// the list's size follows the change of the client size since then. The
-// recorded list size is its client size, the one set is its window size.
+// the list's window size follows the change of the client size since then,
+// so the list keeps its border. The list fits its columns to its new size.
 void CChapterSelectDlg::OnSize(int clientWidth, int clientHeight) {
     const HWND hList = m_ListView.GetList();
     if (hList == nullptr) return;

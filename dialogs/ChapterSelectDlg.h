@@ -10,7 +10,8 @@ class CChapterSelectDlg : public CChapterDialog {
 public:
     CChapterSelectDlg();
 
-    // The client rectangles of the dialog and of the list at initialisation.
+    // At initialisation: the dialog's client rectangle, and the list's window
+    // rectangle in the dialog's client coordinates.
     RECT m_rcDialog;
     RECT m_rcList;
 

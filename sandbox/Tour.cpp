@@ -82,20 +82,24 @@ std::string Utf8(const std::wstring &text) {
     return result;
 }
 
-// As the mouse would: the cursor at the item and both button messages
-// queued, for the list to take the button-up in the loop it watches for a
-// drag with, and then to ask its dialog for the context menu.
-bool RightClickItem(HWND list, int item) {
+// The middle of the item's label, in the list's client coordinates.
+bool ItemPoint(HWND list, int item, POINT &pt) {
     RECT rc = {};
     rc.left = LVIR_LABEL;
     if (!::SendMessageW(list, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&rc))) return false;
-    POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-    const LPARAM point = MAKELPARAM(pt.x, pt.y);
-    ::ClientToScreen(list, &pt);
-    ::SetCursorPos(pt.x, pt.y);
+    pt.x = (rc.left + rc.right) / 2;
+    pt.y = (rc.top + rc.bottom) / 2;
+    return true;
+}
+
+// As the mouse would: both button messages queued at the point, for the list
+// to take the button-up in the loop it watches for a drag with, and then to
+// ask its dialog for the context menu. The list opens it where the cursor
+// was when the messages were posted (GetMessagePos), not at their point.
+void RightClickAt(HWND list, POINT client) {
+    const LPARAM point = MAKELPARAM(client.x, client.y);
     ::PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, point);
     ::PostMessageW(list, WM_RBUTTONUP, 0, point);
-    return true;
 }
 
 // The recording's file name without its extension.
@@ -128,6 +132,7 @@ CTour::CTour(CSandboxWindow &window, const std::wstring &reportPath, const std::
       m_Waits(0),
       m_StartTick(0),
       m_SeeksBefore(0),
+      m_ClickPoint(),
       m_fFinished(false) {
     AddSteps();
 }
@@ -301,22 +306,48 @@ void CTour::AddChapterSteps(size_t index) {
 // tour's ticks go on: each step only starts what the next one waits for.
 void CTour::AddExportSteps() {
     CSandboxWindow &w = m_Window;
-    m_Steps.push_back({L"right-click a chapter", [&w, this]() {
+    // Under Wine's X11 desktop the pointer reaches the point of SetCursorPos
+    // some time after the call: a click posted at once takes the cursor from
+    // before, and the menu opens there, away from the item.
+    m_Steps.push_back({L"point at a chapter", [&w, this]() {
                            const HWND list = ::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST);
-                           return RightClickItem(list, 1) ? Result::Done
-                                                          : Fail(L"the item has no place");
-                       }});
-    m_Steps.push_back({L"the context menu opens", [this]() {
-                           const HWND menu = system_windows::FindPopupMenu();
-                           if (menu == nullptr) return Result::Wait;
-                           const std::vector<system_windows::MenuItem> items =
-                               system_windows::PopupMenuItems(menu);
-                           if (items.size() != 2 || items[0].text != L"チャプターをコピー" ||
-                               items[1].text != L"エクスポート..." || !items[0].enabled ||
-                               !items[1].enabled)
-                               return Fail(L"the menu holds other items");
+                           if (!ItemPoint(list, 1, m_ClickPoint))
+                               return Fail(L"the item has no place");
+                           POINT screen = m_ClickPoint;
+                           ::ClientToScreen(list, &screen);
+                           ::SetCursorPos(screen.x, screen.y);
                            return Result::Done;
                        }});
+    m_Steps.push_back({L"right-click the chapter", [&w, this]() {
+                           const HWND list = ::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST);
+                           POINT screen = m_ClickPoint, cursor = {};
+                           ::ClientToScreen(list, &screen);
+                           ::GetCursorPos(&cursor);
+                           if (cursor.x != screen.x || cursor.y != screen.y) {
+                               ::SetCursorPos(screen.x, screen.y);
+                               return Result::Wait;
+                           }
+                           RightClickAt(list, m_ClickPoint);
+                           return Result::Done;
+                       }});
+    m_Steps.push_back(
+        {L"the context menu opens", [&w, this]() {
+             const HWND menu = system_windows::FindPopupMenu();
+             if (menu == nullptr) return Result::Wait;
+             const std::vector<system_windows::MenuItem> items =
+                 system_windows::PopupMenuItems(menu);
+             if (items.size() != 2 || items[0].text != L"チャプターをコピー" ||
+                 items[1].text != L"エクスポート..." || !items[0].enabled || !items[1].enabled)
+                 return Fail(L"the menu holds other items");
+             // Its corner at the click, over the item.
+             POINT click = m_ClickPoint;
+             ::ClientToScreen(::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST), &click);
+             RECT rc = {};
+             ::GetWindowRect(menu, &rc);
+             if (rc.left != click.x || rc.top != click.y)
+                 return Fail(L"the menu is not at the click");
+             return Result::Done;
+         }});
     m_Steps.push_back({L"take " + std::wstring(tour::kMenuShot), [&w, this]() {
                            if (m_Waits < 2) return Result::Wait;  // let the menu paint
                            const HWND menu = system_windows::FindPopupMenu();

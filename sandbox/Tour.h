@@ -56,6 +56,8 @@ private:
     DWORD m_StartTick;
     size_t m_SeeksBefore;
     std::vector<Added> m_Added;
+    // Where the tour right-clicks, in the select list's client coordinates.
+    POINT m_ClickPoint;
     std::wstring m_ExportPath;
     std::wstring m_Failure;
     bool m_fFinished;

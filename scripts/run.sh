@@ -3,17 +3,26 @@
 # (the plug-in between a stand-in host and a stand-in playback driver) under
 # Wine on the display. With no display, or with --tour, runs the scripted
 # tour on a virtual X server instead, writes screenshots into
-# build/screenshots/ and prints their paths.
+# build/screenshots/ and prints their paths. --dpi N shows everything at N
+# DPI (144 is 150 %), in a Wine prefix of its own for that DPI, with the
+# tour's screenshots in build/screenshots-Ndpi/.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD="${TAVREL_BUILD_DIR:-$ROOT/build}"
 
+usage() { echo "usage: $0 [--tour] [--dpi N]" >&2; exit 2; }
 tour=0
-case "${1:-}" in
-  --tour) tour=1 ;;
-  "") ;;
-  *) echo "usage: $0 [--tour]" >&2; exit 2 ;;
-esac
+export TAVREL_DPI=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tour) tour=1 ;;
+    --dpi)
+      [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || usage
+      TAVREL_DPI="$2"; shift ;;
+    *) usage ;;
+  esac
+  shift
+done
 if [ -z "${DISPLAY:-}" ]; then tour=1; fi
 
 "$ROOT/scripts/install-deps.sh"
@@ -24,6 +33,7 @@ if [ "$tour" = 1 ]; then exec "$ROOT/scripts/sandbox-tour.sh"; fi
 
 . "$ROOT/scripts/wine-env.sh"
 . "$ROOT/scripts/sandbox-env.sh"
+sandbox_dpi
 wine_up
 trap wine_down EXIT
 sandbox_prefix

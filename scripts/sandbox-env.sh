@@ -1,6 +1,14 @@
 # Sourced after wine-env.sh: the sandbox's own Wine prefix, apart from the
-# tests' one, set up so that Japanese text shows.
-export WINEPREFIX="$BUILD/wineprefix-sandbox"
+# tests' one, set up so that Japanese text shows. With TAVREL_DPI set, one
+# prefix per DPI, shown at that DPI.
+export WINEPREFIX="$BUILD/wineprefix-sandbox${TAVREL_DPI:+-${TAVREL_DPI}dpi}"
+# The screenshots of the tour, one folder per DPI.
+SANDBOX_SHOTS="$BUILD/screenshots${TAVREL_DPI:+-${TAVREL_DPI}dpi}"
+
+# Run before wine_up (see wine_dpi).
+sandbox_dpi() {
+  if [ -n "${TAVREL_DPI:-}" ]; then wine_dpi "$TAVREL_DPI"; fi
+}
 
 # Wine ships no font with Japanese glyphs, and the names that the dialogs and
 # the window frames ask for ("MS Shell Dlg", Tahoma for the captions) fall

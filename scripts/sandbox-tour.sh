@@ -3,25 +3,31 @@
 # a recording playing, chapters added, titled in Japanese and saved, both
 # dialogs opened, chapters jumped to, the chapters exported from the select
 # dialog's context menu. Writes PNG screenshots of the main window, both
-# dialogs and the context menu into build/screenshots/ and prints their paths.
-# Expects a build.
+# dialogs and the context menu into build/screenshots/ (with TAVREL_DPI set,
+# build/screenshots-<DPI>dpi/, at that DPI) and prints their paths. Expects a
+# build.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD="${TAVREL_BUILD_DIR:-$ROOT/build}"
 TOUR="$BUILD/sandbox-tour"
-SHOTS="$BUILD/screenshots"
+. "$ROOT/scripts/wine-env.sh"
+. "$ROOT/scripts/sandbox-env.sh"
+SHOTS="$SANDBOX_SHOTS"
 rm -rf "$TOUR"
 mkdir -p "$TOUR" "$SHOTS"
 rm -f "$SHOTS"/main-window.* "$SHOTS"/edit-dialog.* "$SHOTS"/select-dialog.* "$SHOTS"/context-menu.*
 
 # A desktop of Wine's own: it draws the window frames and captions, which
-# with no window manager would not be drawn at all.
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+# with no window manager would not be drawn at all. At another DPI the
+# screen grows with it, as a display set to that scaling has the pixels for
+# it: the windows, grown with their fonts, still fit.
+DESKTOP="$((1280 * ${TAVREL_DPI:-96} / 96))x$((1024 * ${TAVREL_DPI:-96} / 96))"
+xvfb-run -a -s "-screen 0 ${DESKTOP}x24" bash -c '
   . "$0/scripts/wine-env.sh"; . "$0/scripts/sandbox-env.sh"
-  wine_up; trap wine_down EXIT; sandbox_prefix
-  wine explorer /desktop=TavrelSandbox,1280x1024 "$BUILD/Tavrel_Sandbox.exe" --tour \
+  sandbox_dpi; wine_up; trap wine_down EXIT; sandbox_prefix
+  wine explorer /desktop=TavrelSandbox,"$3" "$BUILD/Tavrel_Sandbox.exe" --tour \
     --plugins "$(winepath -w "$1")" --screenshots "$(winepath -w "$2")" </dev/null
-' "$ROOT" "$TOUR" "$SHOTS"
+' "$ROOT" "$TOUR" "$SHOTS" "$DESKTOP"
 
 REPORT="$TOUR/tour-report.txt"
 if ! [ -f "$REPORT" ] || [ "$(tail -n 1 "$REPORT")" != completed ]; then

@@ -24,4 +24,18 @@ wine_test_settings() {
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
   touch "$marker"
 }
+# The prefix's display scaling: LogPixels in HKCU\Control Panel\Desktop,
+# which Wine 8 reads when a process starts. Run before wine_up, with no
+# server of the prefix running, so that no process started at the old value
+# stays up; does its work once per prefix and value.
+wine_dpi() {
+  local marker="$WINEPREFIX/.tavrel-dpi-$1"
+  [ -f "$marker" ] && return 0
+  mkdir -p "$WINEPREFIX"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 || true; fi
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 </dev/null
+  wineserver -w
+  rm -f "$WINEPREFIX"/.tavrel-dpi-*
+  touch "$marker"
+}
 wine_down() { wineserver -k 2>/dev/null || true; }

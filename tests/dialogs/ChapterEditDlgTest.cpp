@@ -127,7 +127,7 @@ TEST_F(EditDialogTest, AddPlacesTheChapterAFixedDistanceBeforeTheDriver) {
         EXPECT_EQ(c.chapter, PositionOf(*pInfo));
         EXPECT_EQ(3723456u, pInfo->m_Time);
         EXPECT_EQ(L"", pInfo->m_Text);
-        EXPECT_EQ(L"01:02:03.456\n", Rows(List())[0].time);
+        EXPECT_EQ(L"01:02:03.456", Rows(List())[0].time);
         EXPECT_EQ(0, SelectedItem(List()));
         EXPECT_EQ(0, FocusedItem(List()));
         EXPECT_EQ(L"", Text(EditDlg(), IDC_TITLE));

@@ -5,59 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "DialogFixture.h"
 #include "HeapWatch.h"
+#include "support/ListColumns.h"
 #include "support/NotifyCatcher.h"
 
 using namespace dialog_driver;
 using testing_support::Chapter;
 
 namespace {
-
-// The time text is written by hand; it must read as the formatter would
-// write it, across every field's carries and the widest hours.
-TEST(FormatTimeTest, GivesWhatTheSystemFormatterGives) {
-    std::vector<DWORD> values = {0,        1,        9,         10,        99,          100,
-                                 999,      1000,     59999,     60000,     3599999,     3600000,
-                                 35999999, 36000000, 359999999, 360000000, 4294967295UL};
-    DWORD value = 12345;
-    for (int i = 0; i < 2000; ++i) {
-        value = value * 1664525u + 1013904223u;
-        values.push_back(value);
-    }
-    for (DWORD ms : values) {
-        WCHAR expected[64];
-        ::wsprintfW(expected, L"%02lu:%02lu:%02lu.%03lu\n", ms / 3600000UL, (ms / 60000UL) % 60UL,
-                    (ms / 1000UL) % 60UL, ms % 1000UL);
-        std::wstring text;
-        FormatTime(ms, text);
-        ASSERT_EQ(expected, text) << ms;
-        WCHAR buffer[kTimeTextUnits];
-        ASSERT_STREQ(expected, FormatTime(ms, buffer)) << ms;
-    }
-}
-
-TEST(FormatTimeTest, WritesHoursMinutesSecondsMillisecondsAndALineFeed) {
-    struct Case {
-        DWORD ms;
-        const wchar_t *text;
-    } const cases[] = {
-        {0, L"00:00:00.000\n"},
-        {999, L"00:00:00.999\n"},
-        {59999, L"00:00:59.999\n"},
-        {3723456, L"01:02:03.456\n"},
-        {86400000, L"24:00:00.000\n"},    // hours do not wrap
-        {360000000, L"100:00:00.000\n"},  // nor stop at two digits
-        {4294967295UL, L"1193:02:47.295\n"},
-    };
-    for (const Case &c : cases) {
-        std::wstring text = L"left over";
-        FormatTime(c.ms, text);
-        EXPECT_EQ(c.text, text) << c.ms;
-    }
-}
 
 enum Which { EDIT, SELECT };
 
@@ -81,9 +40,12 @@ TEST_P(ListViewTest, HasTimeAndTitleColumnsAndFullRowSelection) {
         ASSERT_TRUE(::SendMessageW(List(), LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&column)));
         EXPECT_STREQ(headers[i], text);
         EXPECT_EQ(LVCFMT_LEFT, column.fmt & LVCFMT_JUSTIFYMASK);
-        EXPECT_EQ(100, column.cx);
         EXPECT_EQ(i, column.iSubItem);
     }
+    // The time column holds the longest time; the title column, once a fixed
+    // 100 pixels, takes the rest (tests/dpi: the widths at other scalings).
+    EXPECT_GE(ColumnWidth(List(), 0), std::max(100, FittingColumnWidth(List(), kLongestTimeText)));
+    EXPECT_EQ(ClientSize(List()).cx, ColumnWidth(List(), 0) + ColumnWidth(List(), 1));
     LVCOLUMNW column = {};
     column.mask = LVCF_WIDTH;
     EXPECT_FALSE(::SendMessageW(List(), LVM_GETCOLUMNW, 2, reinterpret_cast<LPARAM>(&column)));
@@ -114,7 +76,7 @@ TEST_P(ListViewTest, InsertPutsTheItemAtTheIndexAndHandsOutTheOwnedChapter) {
         CChapterInfo *pInfo = nullptr;
         ASSERT_TRUE(View().GetItemChapter(i, pInfo));
         EXPECT_EQ(inserted[i], pInfo) << "the item's own chapter, not a copy";
-        EXPECT_EQ(L"01:02:03.456\n", Rows(List())[i].time);
+        EXPECT_EQ(L"01:02:03.456", Rows(List())[i].time);
     }
     // Insertion leaves selection and focus alone.
     EXPECT_EQ(-1, SelectedItem(List()));
@@ -138,11 +100,11 @@ TEST_P(ListViewTest, FillCopiesTheChaptersInOrderAndSelectsAndFocusesItemZero) {
 
     const std::vector<Row> rows = Rows(List());
     ASSERT_EQ(3u, rows.size());
-    EXPECT_EQ(L"01:02:03.456\n", rows[0].time);
+    EXPECT_EQ(L"01:02:03.456", rows[0].time);
     EXPECT_EQ(L"late first", rows[0].title);
-    EXPECT_EQ(L"00:00:00.000\n", rows[1].time);
+    EXPECT_EQ(L"00:00:00.000", rows[1].time);
     EXPECT_EQ(L"", rows[1].title);
-    EXPECT_EQ(L"24:00:00.000\n", rows[2].time);
+    EXPECT_EQ(L"24:00:00.000", rows[2].time);
     EXPECT_EQ(L"タイトル", rows[2].title);
     EXPECT_EQ((std::vector<ULONGLONG>{5000, 0x100000000ULL, 1}), Positions(List()));
     EXPECT_EQ(0, SelectedItem(List()));

@@ -19,18 +19,23 @@ protected:
     HWND List() { return SelectList(); }
 };
 
-TEST_F(SelectDialogTest, RecordsTheClientRectanglesOfDialogAndListAtInitialisation) {
+TEST_F(SelectDialogTest, RecordsTheDialogsClientAndTheListsWindowRectangleAtInitialisation) {
     RECT rc;
     ::GetClientRect(SelectDlg(), &rc);
     EXPECT_TRUE(::EqualRect(&rc, &Dlg().m_rcDialog));
-    ::GetClientRect(List(), &rc);
+    ::GetWindowRect(List(), &rc);
+    ::MapWindowPoints(nullptr, SelectDlg(), reinterpret_cast<POINT *>(&rc), 2);
     EXPECT_TRUE(::EqualRect(&rc, &Dlg().m_rcList));
-    EXPECT_GT(Dlg().m_rcList.right, 0);
+    EXPECT_GT(Dlg().m_rcList.left, 0);
+    EXPECT_GT(Dlg().m_rcList.right, Dlg().m_rcList.left);
 }
 
+// The list's window size, border and all, changes by exactly as much as the
+// dialog's client size: back at the start it is as it was, border included.
 TEST_F(SelectDialogTest, TheListFollowsTheChangeOfTheClientSizeSinceInitialisation) {
     const LONG dialogW = Dlg().m_rcDialog.right, dialogH = Dlg().m_rcDialog.bottom;
-    const LONG listW = Dlg().m_rcList.right, listH = Dlg().m_rcList.bottom;
+    const SIZE initial = WindowSize(List()), initialClient = ClientSize(List());
+    const LONG listW = initial.cx, listH = initial.cy;
     RECT before;
     ::GetWindowRect(List(), &before);
     struct Case {
@@ -50,6 +55,8 @@ TEST_F(SelectDialogTest, TheListFollowsTheChangeOfTheClientSizeSinceInitialisati
         ASSERT_EQ(dialogH + c.dh, ClientSize(SelectDlg()).cy);
         EXPECT_EQ(c.w, WindowSize(List()).cx);
         EXPECT_EQ(c.h, WindowSize(List()).cy);
+        EXPECT_EQ(initial.cx - initialClient.cx, WindowSize(List()).cx - ClientSize(List()).cx)
+            << "the border stays";
         RECT now;
         ::GetWindowRect(List(), &now);
         EXPECT_EQ(before.left, now.left) << "its corner stays";
@@ -59,7 +66,7 @@ TEST_F(SelectDialogTest, TheListFollowsTheChangeOfTheClientSizeSinceInitialisati
 
 TEST_F(SelectDialogTest, SizeMessagesByTypeAndDimensionsBelowZero) {
     const LONG dialogW = Dlg().m_rcDialog.right, dialogH = Dlg().m_rcDialog.bottom;
-    const LONG listW = Dlg().m_rcList.right, listH = Dlg().m_rcList.bottom;
+    const LONG listW = WindowSize(List()).cx, listH = WindowSize(List()).cy;
     const LONG marginW = dialogW - listW;
     struct Case {
         const char *what;
@@ -88,6 +95,7 @@ TEST_F(SelectDialogTest, SizeMessagesByTypeAndDimensionsBelowZero) {
 }
 
 TEST_F(SelectDialogTest, MinimizingLeavesTheListAndRestoringAppliesTheRule) {
+    const SIZE initial = WindowSize(List());
     Dlg().Show();
     SetClientSize(SelectDlg(), Dlg().m_rcDialog.right + 40, Dlg().m_rcDialog.bottom + 30);
     const SIZE grown = WindowSize(List());
@@ -99,8 +107,8 @@ TEST_F(SelectDialogTest, MinimizingLeavesTheListAndRestoringAppliesTheRule) {
     ::ShowWindow(SelectDlg(), SW_RESTORE);
     testing_support::PumpMessages();
     EXPECT_FALSE(::IsIconic(SelectDlg()));
-    EXPECT_EQ(Dlg().m_rcList.right + 40, WindowSize(List()).cx);
-    EXPECT_EQ(Dlg().m_rcList.bottom + 30, WindowSize(List()).cy);
+    EXPECT_EQ(initial.cx + 40, WindowSize(List()).cx);
+    EXPECT_EQ(initial.cy + 30, WindowSize(List()).cy);
 }
 
 TEST_F(SelectDialogTest, AnUnboundWindowLeavesItsListAloneOnSizeMessages) {
@@ -160,7 +168,7 @@ TEST_F(SelectDialogTest, ShowReadsTheChapterFileAndHideEmptiesTheList) {
     EXPECT_TRUE(::IsWindowVisible(SelectDlg()));
     const std::vector<Row> rows = Rows(List());
     ASSERT_EQ(2u, rows.size());
-    EXPECT_EQ(L"00:01:00.000\n", rows[0].time);
+    EXPECT_EQ(L"00:01:00.000", rows[0].time);
     EXPECT_EQ(L"b", rows[0].title);
     EXPECT_EQ(L"a", rows[1].title);
     EXPECT_EQ(0, SelectedItem(List()));

@@ -869,7 +869,7 @@ void CSoakWalk::FindDialogs() {
     edit.List = ::GetDlgItem(edit.Window, IDC_CHAPTER_LIST);
     select.List = ::GetDlgItem(select.Window, IDC_SELECT_LIST);
     select.DialogClient0 = ClientSize(select.Window);
-    select.ListClient0 = ClientSize(select.List);
+    select.ListWindow0 = WindowSize(select.List);
     select.ListWindow = WindowSize(select.List);
     m_Boxes.SetOwners({edit.Window, select.Window});
 }
@@ -1275,8 +1275,8 @@ void CSoakWalk::Select(Dialog &dialog, int index) {
 void CSoakWalk::Resize(int mode, int width, int height) {
     Dialog &select = m_Plugin.Select;
     const auto formula = [&](int w, int h) {
-        SIZE size = {select.ListClient0.cx + w - select.DialogClient0.cx,
-                     select.ListClient0.cy + h - select.DialogClient0.cy};
+        SIZE size = {select.ListWindow0.cx + w - select.DialogClient0.cx,
+                     select.ListWindow0.cy + h - select.DialogClient0.cy};
         if (size.cx < 0) size.cx = 0;
         if (size.cy < 0) size.cy = 0;
         return size;

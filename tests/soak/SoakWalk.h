@@ -67,14 +67,14 @@ private:
         Chapters Items;
         int Selected;
         std::wstring TitleBox;
-        SIZE DialogClient0, ListClient0, ListWindow;
+        SIZE DialogClient0, ListWindow0, ListWindow;
         Dialog()
             : Window(nullptr),
               List(nullptr),
               Visible(false),
               Selected(-1),
               DialogClient0(),
-              ListClient0(),
+              ListWindow0(),
               ListWindow() {}
     };
     struct Plugin {

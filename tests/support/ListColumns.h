@@ -1,0 +1,22 @@
+// What a report list's columns look like to the user: how wide the list
+// itself would make a column for a text, and whether the columns fill it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace dialog_driver {
+
+// The DPI the window is shown at, as the system tells it: GetDpiForWindow
+// where user32 has it, else the screen's LOGPIXELSX.
+int WindowDpi(HWND hwnd);
+// The width the list view gives a column to hold text whole (LVSCW_AUTOSIZE),
+// measured on a scratch list beside hList with hList's font: the text's
+// LVM_GETSTRINGWIDTH and the list's own margins.
+int FittingColumnWidth(HWND hList, const std::wstring &text);
+int ColumnWidth(HWND hList, int column);
+bool HasHorizontalScrollBar(HWND hList);
+bool HasVerticalScrollBar(HWND hList);
+
+}  // namespace dialog_driver
