@@ -181,11 +181,11 @@ def ui_texts(source):
     """The command names and the dialogs' failure messages, which the readme
     must give as the plug-in shows them."""
     texts = []
-    commands = (source / "plugin" / "TavrelChapter.cpp").read_text(encoding="utf-8")
-    for english, japanese in re.findall(r'\{\s*COMMAND_\w+\s*,\s*L"(\w+)"\s*,\s*L"([^"]+)"\s*\}', commands):
+    commands = (source / "commands" / "ChapterCommands.cpp").read_text(encoding="utf-8")
+    for english, japanese in re.findall(r'\{\s*COMMAND_\w+\s*,\s*L"(\w+)"\s*,\s*L"([^"]+)"\s*,', commands):
         texts += [english, japanese]
     if not texts:
-        fail("no command table found in plugin/TavrelChapter.cpp")
+        fail("no command table found in commands/ChapterCommands.cpp")
     for source_file in sorted((source / "dialogs").glob("*.cpp")):
         code = source_file.read_text(encoding="utf-8")
         texts += [m.replace("\\r\\n", "") for m in re.findall(r'L"([^"]*できませんでした。[^"]*)"', code)]
