@@ -1,0 +1,48 @@
+#include "import/ChapterImport.h"
+
+#include <utility>
+
+std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters) {
+    std::vector<CTimedPoint> points;
+    CChapterInfo chapter;
+    for (int i = 0; chapters.GetAt(i, chapter); ++i)
+        points.push_back(CTimedPoint{chapter.m_Time, PositionOf(chapter)});
+    return points;
+}
+
+bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
+                       const std::wstring &recordingPath,
+                       const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
+                       std::wstring &reason) {
+    std::vector<CListedChapter> listed;
+    if (!ReadChapterList(listPath, format, listed, reason)) return false;
+    std::vector<DWORD> times;
+    times.reserve(listed.size());
+    for (const CListedChapter &c : listed) times.push_back(c.m_Time);
+    std::vector<ULONGLONG> positions;
+    MappingMethod method = MappingMethod::kClock;
+    if (!MapTimesToPositions(recordingPath, times, knownPoints, positions, method, reason))
+        return false;
+
+    CImportedChapters result;
+    result.m_Method = method;
+    result.m_Chapters.resize(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        CChapterInfo &chapter = result.m_Chapters[i];
+        SetPosition(chapter, positions[i]);
+        chapter.m_Time = listed[i].m_Time;
+        chapter.m_Text = std::move(listed[i].m_Title);
+    }
+    imported = std::move(result);
+    return true;
+}
+
+size_t AddImported(CChapterData &data, const std::vector<CChapterInfo> &imported) {
+    size_t added = 0;
+    for (const CChapterInfo &chapter : imported) {
+        if (data.Contains(chapter.m_Time, PositionOf(chapter))) continue;
+        data.AddByPosition(chapter);
+        ++added;
+    }
+    return added;
+}
