@@ -182,3 +182,18 @@ bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat
     CChapterFileWriter writer;
     return ExportChapterFile(chapters, format, path, writer);
 }
+
+// The driver's time is taken to count from the start of the recording, so
+// the playing point is a point of the recording's own.
+bool CChapterCommands::ImportChapters(const std::wstring &listPath, const std::wstring &recording,
+                                      const CChapterData &shown, CImportedChapters &imported,
+                                      std::wstring &reason) {
+    std::vector<CTimedPoint> points = KnownPointsOf(shown);
+    DWORD time = 0;
+    ULONGLONG position = 0;
+    if (!recording.empty() && recording == m_Session.Recording() &&
+        ReadPlayingPoint(time, position))
+        points.push_back(CTimedPoint{time, position});
+    return ImportChapterList(listPath, ChapterListFormat::kAuto, recording, points, imported,
+                             reason);
+}

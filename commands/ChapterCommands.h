@@ -76,6 +76,9 @@ public:
     bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
     bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                         const std::wstring &path) override;
+    bool ImportChapters(const std::wstring &listPath, const std::wstring &recording,
+                        const CChapterData &shown, CImportedChapters &imported,
+                        std::wstring &reason) override;
 
 private:
     // Tests reach the state below through it.

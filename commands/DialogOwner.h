@@ -10,6 +10,7 @@
 
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterExport.h"
+#include "import/ChapterImport.h"
 
 // A chapter added at the playing point lies this far before the driver's
 // position (11,154 transport packets of 188 bytes), at 0 at the least.
@@ -38,4 +39,11 @@ public:
     // Writes the chapters to path in a format that video tools read.
     virtual bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                                 const std::wstring &path) = 0;
+    // Reads the chapter list at listPath and maps its times in recording;
+    // shown are the chapters the dialog lists, whose times and positions,
+    // with the playing point when recording is the one played, serve where
+    // the recording has no clock. False with a reason for the user.
+    virtual bool ImportChapters(const std::wstring &listPath, const std::wstring &recording,
+                                const CChapterData &shown, CImportedChapters &imported,
+                                std::wstring &reason) = 0;
 };

@@ -133,7 +133,20 @@ bool CChapterDialog::OnListKey(const NMHDR *pHeader) {
 }
 
 void CChapterDialog::OpenMenu(LPARAM point) {
-    CChapterMenu::Open(m_hDlg.get(), m_ListView, m_FilePath, m_rOwner, point);
+    const HWND hDlg = m_hDlg.get();
+    std::wstring listPath;
+    if (!CChapterMenu::Open(hDlg, m_ListView, m_FilePath, m_rOwner, point,
+                            TakesImports() ? &listPath : nullptr))
+        return;
+    // The menu and the open dialog ran message loops of their own, in which
+    // the host may have switched the plug-in off.
+    CChapterDialog *pLive = FromWindow(hDlg);
+    if (pLive != nullptr) pLive->ImportFile(listPath);
+}
+
+CChapterDialog *CChapterDialog::FromWindow(HWND hDlg) {
+    if (!::IsWindow(hDlg)) return nullptr;
+    return reinterpret_cast<CChapterDialog *>(::GetWindowLongPtrW(hDlg, GWLP_USERDATA));
 }
 
 void CChapterDialog::Show() {

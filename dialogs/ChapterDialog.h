@@ -74,6 +74,11 @@ protected:
     virtual INT_PTR HandleMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
         return FALSE;
     }
+    // Whether the list's menu offers 「インポート...」, and what it does.
+    virtual bool TakesImports() const { return false; }
+    virtual void ImportFile(const std::wstring & /*listPath*/) {}
+    // The object bound to a dialog window; null once the window is gone.
+    static CChapterDialog *FromWindow(HWND hDlg);
 
     win::unique_window m_hDlg;
 
@@ -82,7 +87,7 @@ private:
     BOOL OnContextMenu(HWND hWindow, LPARAM point);
     bool OnListKey(const NMHDR *pHeader);
     // Opens the list's context menu; nothing of this object is touched
-    // after it.
+    // after it but through the window, while that is still bound.
     void OpenMenu(LPARAM point);
     void Unbind();
     void RememberFocus();

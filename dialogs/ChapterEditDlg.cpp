@@ -1,6 +1,7 @@
 #include "dialogs/ChapterEditDlg.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <memory>
 
@@ -10,6 +11,19 @@ namespace {
 
 const WCHAR kCaption[] = L"チャプターの編集";
 const WCHAR kSaveFailed[] = L"チャプターを保存できませんでした。\r\n";
+const WCHAR kImportFailed[] = L"チャプターをインポートできませんでした。\r\n";
+
+// The wait cursor while a recording is read, put back on every way out.
+class CWaitCursor {
+public:
+    CWaitCursor() : m_hOld(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~CWaitCursor() { ::SetCursor(m_hOld); }
+    CWaitCursor(const CWaitCursor &) = delete;
+    CWaitCursor &operator=(const CWaitCursor &) = delete;
+
+private:
+    HCURSOR m_hOld;
+};
 
 }  // namespace
 
@@ -18,8 +32,17 @@ CDialogOwner *CChapterEditDlg::s_pOwner = nullptr;
 CChapterEditDlg::CChapterEditDlg()
     : CChapterDialog(IDD_CHAPTER_EDIT, s_pOwner, IDC_CHAPTER_LIST, IDC_SET) {}
 
+// Chapter lists dropped from Explorer are imported.
+BOOL CChapterEditDlg::OnInitDialog() {
+    ::DragAcceptFiles(m_hDlg.get(), TRUE);
+    return FALSE;
+}
+
 INT_PTR CChapterEditDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<const NMHDR *>(lParam));
     case WM_COMMAND:
@@ -99,6 +122,36 @@ void CChapterEditDlg::OnSave() {
         return;
     }
     Hide();
+}
+
+// The first file dropped; the others are left alone.
+void CChapterEditDlg::OnDropFiles(HDROP hDrop) {
+    std::wstring path(::DragQueryFileW(hDrop, 0, nullptr, 0) + 1, L'\0');
+    const UINT length = ::DragQueryFileW(hDrop, 0, &path[0], static_cast<UINT>(path.size()));
+    ::DragFinish(hDrop);
+    path.resize(length);
+    if (!path.empty()) ImportFile(path);
+}
+
+// A failed import leaves the list, the selection and the chapter file as
+// they were. Nothing of this object is touched once the box has returned.
+void CChapterEditDlg::ImportFile(const std::wstring &listPath) {
+    if (Owner() == nullptr) return;
+    CChapterData shown;
+    m_ListView.CopyChapters(shown);
+    CImportedChapters imported;
+    std::wstring reason;
+    bool read = false;
+    {
+        CWaitCursor wait;
+        read = Owner()->ImportChapters(listPath, m_Recording, shown, imported, reason);
+    }
+    if (!read) {
+        const std::wstring text = kImportFailed + listPath + L"\r\n" + reason;
+        ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    m_ListView.AddChapters(imported.m_Chapters);
 }
 
 void CChapterEditDlg::OnAdd() { AddAtPlayingPoint(false); }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "dialogs/ChapterDialog.h"
 
 class CChapterEditDlg : public CChapterDialog {
@@ -15,6 +17,7 @@ public:
     static CDialogOwner *s_pOwner;
 
 private:
+    BOOL OnInitDialog() override;
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool OnEnterKey(HWND focus) override;
     void PressButton(HWND button);
@@ -22,6 +25,11 @@ private:
     INT_PTR OnCommand(int id);
 
     void OnSave();
+    bool TakesImports() const override { return true; }
+    // Maps the list's times in the recording shown and puts its chapters in
+    // the list, unsaved; says why when it cannot.
+    void ImportFile(const std::wstring &listPath) override;
+    void OnDropFiles(HDROP hDrop);
     void OnAdd();
     // once: not when a chapter at the same time and position is listed.
     void AddAtPlayingPoint(bool once);

@@ -313,3 +313,27 @@ bool CChapterListView::Contains(DWORD time, ULONGLONG position) const {
                            return c->m_Time == time && PositionOf(*c) == position;
                        });
 }
+
+size_t CChapterListView::AddChapters(const std::vector<CChapterInfo> &chapters) {
+    if (m_hList == nullptr) return 0;
+    CChapterData merged;
+    CopyChapters(merged);
+    size_t added = 0;
+    int first = -1;
+    for (const CChapterInfo &chapter : chapters) {
+        if (merged.Contains(chapter.m_Time, PositionOf(chapter))) continue;
+        const int index = merged.AddByPosition(chapter);
+        if (first < 0)
+            first = index;
+        else if (index <= first)
+            ++first;
+        ++added;
+    }
+    if (added == 0) return 0;
+    // One fill: thousands of single inserts cost seconds under Wine.
+    FillList(&merged);
+    SelectItem(first);
+    ::SendMessageW(m_hList, LVM_ENSUREVISIBLE, first, FALSE);
+    UpdateSetButton();
+    return added;
+}

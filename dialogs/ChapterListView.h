@@ -70,6 +70,10 @@ public:
     int FindFirstBeyond(ULONGLONG position) const;
     // An item's chapter lies at this time and position.
     bool Contains(DWORD time, ULONGLONG position) const;
+    // Puts the chapters among the items where 追加 puts one, leaving out
+    // those whose time and position are listed already, and selects and
+    // shows the first of them that went in. Returns how many went in.
+    size_t AddChapters(const std::vector<CChapterInfo> &chapters);
 
     // True for the notification that this list is about to delete all its
     // items: the dialog answers it with TRUE, so that the list sends no

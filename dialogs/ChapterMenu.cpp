@@ -13,6 +13,7 @@ namespace {
 
 const WCHAR kCopyText[] = L"チャプターをコピー";
 const WCHAR kExportText[] = L"エクスポート...";
+const WCHAR kImportText[] = L"インポート...";
 const WCHAR kCopyFailed[] = L"チャプターをクリップボードにコピーできませんでした。";
 const WCHAR kExportFailed[] = L"チャプターをエクスポートできませんでした。\r\n";
 
@@ -23,6 +24,13 @@ const WCHAR kFilter[] =
     L"Matroska チャプター XML (*.xml)\0*.xml\0";
 const ExportFormat kFilterFormats[] = {ExportFormat::kOgm, ExportFormat::kFfMetadata,
                                        ExportFormat::kMatroska};
+// The open dialog's: the reader finds the format from the content.
+const WCHAR kListFilter[] =
+    L"チャプターリスト (*.txt;*.xml;*.ffmeta)\0*.txt;*.xml;*.ffmeta\0"
+    L"OGM チャプター (*.txt)\0*.txt\0"
+    L"FFmpeg メタデータ (*.txt)\0*.txt\0"
+    L"Matroska チャプター XML (*.xml)\0*.xml\0"
+    L"すべてのファイル (*.*)\0*.*\0";
 const DWORD kPathUnits = 32768;
 
 class CSaveDialogChooser : public CExportFileChooser {
@@ -47,6 +55,22 @@ public:
         if (!::GetSaveFileNameW(&ofn)) return false;
         const DWORD index = ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= 3 ? ofn.nFilterIndex : 1;
         format = kFilterFormats[index - 1];
+        path = file.data();
+        return true;
+    }
+    bool ChooseList(HWND hOwner, const std::wstring &folder, std::wstring &path) override {
+        std::vector<WCHAR> file(kPathUnits, L'\0');
+        OPENFILENAMEW ofn = {};
+        ofn.lStructSize = sizeof(ofn);
+        ofn.hwndOwner = hOwner;
+        ofn.lpstrFilter = kListFilter;
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = file.data();
+        ofn.nMaxFile = kPathUnits;
+        ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+        ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                    OFN_NOCHANGEDIR;
+        if (!::GetOpenFileNameW(&ofn)) return false;
         path = file.data();
         return true;
     }
@@ -110,13 +134,16 @@ void SplitChapterFile(const std::wstring &chapterFile, std::wstring &folder, std
     if (::PathRemoveFileSpecW(path)) folder = path;
 }
 
+CExportFileChooser &Chooser(CSaveDialogChooser &system) {
+    return CChapterMenu::s_pFileChooser != nullptr ? *CChapterMenu::s_pFileChooser : system;
+}
+
 void Export(HWND hDlg, const CChapterData &chapters, const std::wstring &chapterFile,
             CDialogOwner *const &owner, const std::wstring &caption) {
     std::wstring folder, name;
     SplitChapterFile(chapterFile, folder, name);
     CSaveDialogChooser system;
-    CExportFileChooser &chooser =
-        CChapterMenu::s_pFileChooser != nullptr ? *CChapterMenu::s_pFileChooser : system;
+    CExportFileChooser &chooser = Chooser(system);
     std::wstring path;
     ExportFormat format = ExportFormat::kOgm;
     if (!chooser.Choose(LiveWindow(hDlg), folder, name, path, format)) return;
@@ -150,10 +177,10 @@ POINT MenuPoint(HWND hList, int selected, LPARAM point) {
 
 CExportFileChooser *CChapterMenu::s_pFileChooser = nullptr;
 
-void CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
-                        CDialogOwner *const &owner, LPARAM point) {
+bool CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
+                        CDialogOwner *const &owner, LPARAM point, std::wstring *pListPath) {
     const HWND hList = list.GetList();
-    if (hList == nullptr) return;
+    if (hList == nullptr) return false;
     // Everything the items need is taken now.
     CChapterData chapters;
     list.CopyChapters(chapters);
@@ -162,10 +189,11 @@ void CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstr
     const POINT pt = MenuPoint(hList, list.GetSelectedItem(), point);
 
     win::unique_menu menu(::CreatePopupMenu());
-    if (!menu) return;
+    if (!menu) return false;
     const UINT state = chapters.GetCount() > 0 ? MF_ENABLED : MF_GRAYED;
     ::AppendMenuW(menu.get(), MF_STRING | state, kCopy, kCopyText);
     ::AppendMenuW(menu.get(), MF_STRING | state, kExport, kExportText);
+    if (pListPath != nullptr) ::AppendMenuW(menu.get(), MF_STRING, kImport, kImportText);
     const int chosen = static_cast<int>(
         ::TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
                          pt.x, pt.y, 0, hDlg, nullptr));
@@ -175,4 +203,9 @@ void CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstr
         SayFailed(hDlg, caption, kCopyFailed);
     else if (chosen == kExport)
         Export(hDlg, chapters, file, owner, caption);
+    if (chosen != kImport || pListPath == nullptr) return false;
+    std::wstring folder, name;
+    SplitChapterFile(file, folder, name);
+    CSaveDialogChooser system;
+    return Chooser(system).ChooseList(LiveWindow(hDlg), folder, *pListPath);
 }

@@ -1,6 +1,7 @@
 // The context menu of both dialogs' chapter lists: 「チャプターをコピー」 puts the
 // list's text form on the clipboard, 「エクスポート...」 writes the list to a file
-// in a chapter format that video tools read. It opens on a right click, on
+// in a chapter format that video tools read, and in the edit dialog
+// 「インポート...」 reads a chapter list that another tool wrote. It opens on a right click, on
 // Shift+F10 and on the menu key, and works on the list as the dialog shows
 // it, unsaved changes included.
 #pragma once
@@ -13,7 +14,8 @@
 #include "commands/DialogOwner.h"
 #include "dialogs/ChapterListView.h"
 
-// Where an export goes: the system's save dialog, or, in tests, a stand-in.
+// Where an export goes and an import comes from: the system's save and open
+// dialogs, or, in tests, a stand-in.
 class CExportFileChooser {
 public:
     virtual ~CExportFileChooser() {}
@@ -21,12 +23,18 @@ public:
     // False when the user cancels.
     virtual bool Choose(HWND hOwner, const std::wstring &folder, const std::wstring &name,
                         std::wstring &path, ExportFormat &format) = 0;
+    // Asks for a chapter list to read, starting in folder. False when the
+    // user cancels.
+    virtual bool ChooseList(HWND /*hOwner*/, const std::wstring & /*folder*/,
+                            std::wstring & /*path*/) {
+        return false;
+    }
 };
 
 class CChapterMenu {
 public:
     // The menu's items, as TrackPopupMenu returns them.
-    enum { kCopy = 1, kExport = 2 };
+    enum { kCopy = 1, kExport = 2, kImport = 3 };
 
     // Opens the menu for the dialog's list and carries out the item chosen.
     // point is WM_CONTEXTMENU's: screen coordinates, or -1, -1 from the
@@ -36,9 +44,11 @@ public:
     // once the menu is up: while it and the save dialog run their own message
     // loops, the host may switch the plug-in off. owner is the dialog class's
     // owner pointer, read again when the export is written: the plug-in
-    // empties it when it goes.
-    static void Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
-                     CDialogOwner *const &owner, LPARAM point);
+    // empties it when it goes. With pListPath, the menu has 「インポート...」;
+    // true when the user chose a chapter list for it, whose path is then in
+    // *pListPath: the dialog, if its window is still there, takes it in.
+    static bool Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
+                     CDialogOwner *const &owner, LPARAM point, std::wstring *pListPath);
 
     // The file choice; null means the system's save dialog.
     static CExportFileChooser *s_pFileChooser;

@@ -33,6 +33,7 @@ namespace {
 
 const WCHAR kCopyText[] = L"チャプターをコピー";
 const WCHAR kExportText[] = L"エクスポート...";
+const WCHAR kImportText[] = L"インポート...";
 const WCHAR kExportFailed[] = L"チャプターをエクスポートできませんでした。\r\n";
 
 // Answers the file choice as the test says and records what it was asked.
@@ -49,6 +50,14 @@ public:
         format = m_Format;
         return true;
     }
+    bool ChooseList(HWND hOwner, const std::wstring &folder, std::wstring &path) override {
+        ++m_ListCalls;
+        m_Owner = hOwner;
+        m_Folder = folder;
+        if (m_ListPath.empty()) return false;
+        path = m_ListPath;
+        return true;
+    }
 
     int m_Calls = 0;
     HWND m_Owner = nullptr;
@@ -56,6 +65,9 @@ public:
     // Empty: the user cancels.
     std::wstring m_Path;
     ExportFormat m_Format = ExportFormat::kOgm;
+    int m_ListCalls = 0;
+    // Empty: the user cancels the open dialog.
+    std::wstring m_ListPath;
 };
 
 // Out of time order in list (position) order.
@@ -85,10 +97,11 @@ protected:
         const char *name;
         CChapterDialog &dlg;
         HWND list;
+        bool imports;  // the menu has 「インポート...」
     };
     std::vector<Dialog> Dialogs() {
-        return {{"edit", m_Probe.EditDlg(), EditList()},
-                {"select", m_Probe.SelectDlg(), SelectList()}};
+        return {{"edit", m_Probe.EditDlg(), EditList(), true},
+                {"select", m_Probe.SelectDlg(), SelectList(), false}};
     }
 
     // Shows the dialog on a chapter file with these chapters.
@@ -142,11 +155,12 @@ TEST_F(ChapterMenuTest, OpensFromTheMouseAndTheKeyboardInBothDialogs) {
             CMenuCatcher menu(-1);
             opening.open(d.list);
             ASSERT_EQ(1, menu.Count());
-            ASSERT_EQ(2u, menu.Items().size());
+            ASSERT_EQ(d.imports ? 3u : 2u, menu.Items().size());
             EXPECT_EQ(kCopyText, menu.Items()[0].text);
             EXPECT_TRUE(menu.Items()[0].enabled);
             EXPECT_EQ(kExportText, menu.Items()[1].text);
             EXPECT_TRUE(menu.Items()[1].enabled);
+            if (d.imports) EXPECT_EQ(kImportText, menu.Items()[2].text);
             EXPECT_EQ(0, m_Chooser.m_Calls);
             EXPECT_TRUE(::IsWindowVisible(::GetParent(d.list)));
         }
@@ -179,7 +193,8 @@ TEST_F(ChapterMenuTest, OpensWhereTheClickWasOrBelowTheSelectedItem) {
     EXPECT_EQ(below.y, menu.Corner().y);
 }
 
-TEST_F(ChapterMenuTest, AnEmptyListDisablesBothItems) {
+// An empty list has nothing to copy or export, but may take an import.
+TEST_F(ChapterMenuTest, AnEmptyListDisablesCopyAndExport) {
     SetClipboardText(L"before");
     for (const Dialog &d : Dialogs()) {
         ShowWith(d.dlg, {});
@@ -188,9 +203,10 @@ TEST_F(ChapterMenuTest, AnEmptyListDisablesBothItems) {
             CMenuCatcher menu(pick);
             RightClick(d.list, -1);
             ASSERT_EQ(1, menu.Count());
-            ASSERT_EQ(2u, menu.Items().size());
+            ASSERT_EQ(d.imports ? 3u : 2u, menu.Items().size());
             EXPECT_FALSE(menu.Items()[0].enabled);
             EXPECT_FALSE(menu.Items()[1].enabled);
+            if (d.imports) EXPECT_TRUE(menu.Items()[2].enabled);
         }
         d.dlg.Hide();
     }
@@ -389,6 +405,34 @@ TEST_F(ChapterMenuTest, ACancelledChoiceWritesNothing) {
         }
         return names;
     }());
+}
+
+// 「インポート...」 asks for a list in the chapter file's folder and puts its
+// chapters in the edit dialog's list, unsaved; a cancelled choice changes
+// nothing.
+TEST_F(ChapterMenuTest, ImportReadsTheChosenListIntoTheEditDialog) {
+    ShowWith(m_Probe.EditDlg(), {Chapter(1000000, 10000, L"c")});
+    // Not on disk: positions come from the chapters listed, through (0, 0).
+    m_Probe.EditDlg().m_Recording = L"C:\\rec\\rec.ts";
+    const std::wstring list = m_Folder / L"list.txt";
+    ASSERT_TRUE(WriteBytes(list, u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
+                                 u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n"));
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "chosen");
+        m_Chooser.m_ListPath = cancel ? std::wstring() : list;
+        CMenuCatcher menu(2);
+        RightClick(EditList(), 0);
+        PumpMessages();
+        ASSERT_EQ(1, menu.Count());
+        EXPECT_EQ(m_Folder.Path(), m_Chooser.m_Folder);
+        EXPECT_EQ(EditDlg(), m_Chooser.m_Owner);
+        if (cancel) EXPECT_EQ(std::vector<ULONGLONG>({1000000}), Positions(EditList()));
+    }
+    EXPECT_EQ(2, m_Chooser.m_ListCalls);
+    EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000, 2000000}), Positions(EditList()));
+    EXPECT_EQ(L"前半", ItemChapter(EditList(), 0)->m_Text);
+    EXPECT_EQ(0, SelectedItem(EditList())) << "the first chapter of the list";
+    EXPECT_EQ(1u, CChapterData::Load(ChapterFile())->GetCount()) << "unsaved";
 }
 
 TEST_F(ChapterMenuTest, AFailedExportSaysSoAndChangesNothingElse) {

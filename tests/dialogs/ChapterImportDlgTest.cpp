@@ -1,0 +1,141 @@
+// Chapter lists of other tools imported into the edit dialog: dropped on it
+// from Explorer, with positions from the recording's clock or, without one,
+// from the points whose time and position are known.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DialogFixture.h"
+#include "fakedriver/FakeDriver.h"
+#include "support/TransportStreams.h"
+
+using namespace dialog_driver;
+using testing_support::Chapter;
+using testing_support::WriteBytes;
+
+namespace {
+
+const char kTwoChapters[] =
+    u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
+    u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n";
+
+class ImportDialogTest : public DialogTest {
+protected:
+    HWND List() { return EditList(); }
+    // The edit dialog up on recording, its chapters these.
+    void ShowOn(const std::wstring &recording, const std::vector<CChapterInfo> &chapters) {
+        CChapterData data;
+        for (const CChapterInfo &c : chapters) data.Add(c);
+        ::DeleteFileW(ChapterFile().c_str());
+        if (!chapters.empty()) ASSERT_TRUE(data.Save(ChapterFile()));
+        m_Probe.EditDlg().ShowRecording(recording, ChapterFile());
+    }
+    std::wstring List(const std::string &bytes) {
+        const std::wstring path = m_Folder / (L"list" + std::to_wstring(++m_Lists) + L".txt");
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+
+    int m_Lists = 0;
+};
+
+// Not on disk: the recording has no clock to read, and the chapters listed
+// give the rate, through (0, 0) and on past the last of them.
+TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterSelected) {
+    ShowOn(L"C:\\rec\\rec.ts", {Chapter(1000000, 10000, L"c")});
+    Select(List(), 0);
+    DropFiles(EditDlg(), {List(kTwoChapters)});
+    EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000, 2000000}), Positions(List()));
+    EXPECT_EQ(L"前半|c|後半|", [this] {
+        std::wstring titles;
+        for (const Row &row : Rows(List())) titles += row.title + L"|";
+        return titles;
+    }());
+    EXPECT_EQ(0, SelectedItem(List()));
+    EXPECT_EQ(L"前半", Text(EditDlg(), IDC_TITLE));
+    EXPECT_EQ(1u, CChapterData::Load(ChapterFile())->GetCount()) << "unsaved until 保存";
+
+    // The same list again: every chapter is there already.
+    DropFiles(EditDlg(), {List(kTwoChapters)});
+    EXPECT_EQ(3, ItemCount(List()));
+}
+
+// A transport stream of its own: a PCR every ten packets, ten milliseconds
+// apart, the clock starting at an hour. Time t is at the packet of PCR
+// floor(t / 10).
+TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
+    const DWORD kPackets = 3000;
+    std::string stream(kPackets * 188, '\0');
+    BYTE *bytes = reinterpret_cast<BYTE *>(&stream[0]);
+    for (DWORD i = 0; i < kPackets; ++i) {
+        if (i % 10 == 0)
+            testing_support::WritePcrPacket(bytes + i * 188, 188, 0x100,
+                                            (3600000ULL + i) * testing_support::kTicksPerMs);
+        else
+            testing_support::WritePayloadPacket(bytes + i * 188, 188, i);
+    }
+    const std::wstring recording = m_Folder / L"rec.ts";
+    ASSERT_TRUE(WriteBytes(recording, stream));
+    ShowOn(recording, {});
+    DropFiles(EditDlg(), {List("CHAPTER01=00:00:00.105\r\nCHAPTER02=00:00:02.000\r\n")});
+    EXPECT_EQ(std::vector<ULONGLONG>({100 * 188, 2000 * 188}), Positions(List()));
+    EXPECT_EQ(105u, ItemChapter(List(), 0)->m_Time);
+
+    // Made for a longer recording: refused whole.
+    testing_support::CMessageBoxCatcher box({EditDlg()});
+    DropFiles(EditDlg(), {List("CHAPTER01=00:00:01.000\r\nCHAPTER02=00:10:00.000\r\n")});
+    EXPECT_EQ(1, box.Count());
+    EXPECT_EQ(2, ItemCount(List()));
+}
+
+// While the recording shown is the one played, the playing point is a point
+// whose time and position are both known.
+TEST_F(ImportDialogTest, ThePlayingPointServesARecordingWithoutAClock) {
+    CFakeDriver driver;
+    ASSERT_TRUE(driver.Create());
+    ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\rec.ts"));
+    ASSERT_TRUE(driver.SetTime(100000));
+    ASSERT_TRUE(driver.SetPosition(10000000, 0));
+    m_Probe.Commands().ToggleEditDialog();
+    ASSERT_TRUE(::IsWindowVisible(EditDlg()));
+    DropFiles(EditDlg(), {List(kTwoChapters)});
+    EXPECT_EQ(std::vector<ULONGLONG>({500000, 2000000}), Positions(List()));
+}
+
+// The reason is shown, and the list, its selection and the chapter file
+// stay as they were.
+TEST_F(ImportDialogTest, AListThatCannotBeImportedSaysWhyAndChangesNothing) {
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::wstring recording;
+    } cases[] = {
+        {"not a chapter list", "\x01\x02garbage\xFF", L"C:\\rec\\rec.ts"},
+        {"nothing to interpolate from", kTwoChapters, L"C:\\rec\\other.ts"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool withChapters = c.recording == L"C:\\rec\\rec.ts";
+        ShowOn(c.recording, withChapters ? std::vector<CChapterInfo>{Chapter(100, 1, L"a"),
+                                                                     Chapter(200, 2, L"b")}
+                                         : std::vector<CChapterInfo>{});
+        if (withChapters) Select(List(), 1);
+        const std::wstring list = List(c.bytes);
+        testing_support::CMessageBoxCatcher box({EditDlg()});
+        DropFiles(EditDlg(), {list});
+        ASSERT_EQ(1, box.Count());
+        EXPECT_EQ(L"チャプターの編集", box.Caption());
+        const std::wstring head = L"チャプターをインポートできませんでした。\r\n" + list + L"\r\n";
+        EXPECT_EQ(head, box.Text().substr(0, head.size()));
+        EXPECT_GT(box.Text().size(), head.size()) << "with the reason";
+        EXPECT_EQ(withChapters ? 2 : 0, ItemCount(List()));
+        EXPECT_EQ(withChapters ? 1 : -1, SelectedItem(List()));
+        EXPECT_EQ(withChapters, testing_support::FileExists(ChapterFile()));
+    }
+}
+
+}  // namespace
