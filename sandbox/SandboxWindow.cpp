@@ -45,8 +45,8 @@ enum {
 
 // The commands as registered; used until the plug-in has registered its own.
 const WCHAR *const kCommandNames[CSandboxWindow::COMMAND_COUNT] = {
-    L"NextChapter", L"PrevChapter", L"EditChapter", L"SelectChapter"};
-const WCHAR kCommandKeys[CSandboxWindow::COMMAND_COUNT] = {L'N', L'P', L'E', L'S'};
+    L"NextChapter", L"PrevChapter", L"EditChapter", L"SelectChapter", L"AddChapter"};
+const WCHAR kCommandKeys[CSandboxWindow::COMMAND_COUNT] = {L'N', L'P', L'E', L'S', L'A'};
 
 std::wstring FormatTimeMs(DWORD ms) {
     WCHAR text[32];
@@ -217,6 +217,7 @@ void CSandboxWindow::BuildAccelerators() {
         {FVIRTKEY, 'C', ID_DRIVER_CLOSE},    {FVIRTKEY, 'O', ID_DRIVER_OPEN},
         {FVIRTKEY, 'N', ID_COMMAND + 1},     {FVIRTKEY, 'P', ID_COMMAND + 2},
         {FVIRTKEY, 'E', ID_COMMAND + 3},     {FVIRTKEY, 'S', ID_COMMAND + 4},
+        {FVIRTKEY, 'A', ID_COMMAND + 5},
     };
     m_Accelerators.reset(::CreateAcceleratorTableW(keys, sizeof(keys) / sizeof(keys[0])));
 }
@@ -288,7 +289,7 @@ void CSandboxWindow::Layout(int width, int height) {
     place(IDC_POSITION, margin, 80, inner, 20);
     place(IDC_PLUGIN_GROUP, margin, 106, inner, 88);
     place(IDC_ENABLED, margin + 10, 126, 200, 22);
-    const int buttonWidth = (inner - 20 - 3 * 6) / COMMAND_COUNT;
+    const int buttonWidth = (inner - 20 - (COMMAND_COUNT - 1) * 6) / COMMAND_COUNT;
     for (int id = 1; id <= COMMAND_COUNT; ++id)
         place(IDC_COMMAND_BUTTON + id, margin + 10 + (id - 1) * (buttonWidth + 6), 154, buttonWidth,
               30);

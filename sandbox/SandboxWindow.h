@@ -20,7 +20,7 @@
 
 class CSandboxWindow {
 public:
-    enum { COMMAND_COUNT = 4 };
+    enum { COMMAND_COUNT = 5 };
 
     CSandboxWindow();
     virtual ~CSandboxWindow();

@@ -19,6 +19,8 @@ const DWORD kMaxWaits = 60;
 const DWORD kTourLimitMs = 120 * 1000;
 
 const int kMargin = 16;
+// How often the right click is made again when the menu opens away from it.
+const int kMenuRetries = 3;
 
 int ListCount(HWND list) { return static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
@@ -122,6 +124,22 @@ std::string ReadUtf8(const std::wstring &path) {
     return text;
 }
 
+// The chapter file of the recording being played.
+std::wstring ChapterFileOf(CSandboxWindow &w) {
+    WCHAR path[MAX_PATH] = {};
+    ::lstrcpynW(path, w.ChapterFolder().c_str(), MAX_PATH);
+    ::PathAppendW(path, ::PathFindFileNameW(w.Playback().FileName().c_str()));
+    ::PathRenameExtensionW(path, L".ini");
+    return path;
+}
+
+bool WriteAll(const std::wstring &path, const char *bytes, DWORD size) {
+    win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && ::WriteFile(file.get(), bytes, size, &written, nullptr) && written == size;
+}
+
 }  // namespace
 
 CTour::CTour(CSandboxWindow &window, const std::wstring &reportPath, const std::wstring &shotFolder)
@@ -196,14 +214,10 @@ void CTour::AddSteps() {
                                return Fail(L"the save button cannot be clicked");
                            if (IsShown(w.EditDialog()))
                                return Fail(L"the edit dialog stayed open after saving");
-                           WCHAR path[MAX_PATH] = {};
-                           ::lstrcpynW(path, w.ChapterFolder().c_str(), MAX_PATH);
-                           ::PathAppendW(path,
-                                         ::PathFindFileNameW(w.Playback().FileName().c_str()));
-                           ::PathRenameExtensionW(path, L".ini");
-                           if (!::PathFileExistsW(path))
+                           const std::wstring path = ChapterFileOf(w);
+                           if (!::PathFileExistsW(path.c_str()))
                                return Fail(L"no chapter file was written");
-                           w.Log(std::wstring(L"Chapter file saved: ") + path);
+                           w.Log(L"Chapter file saved: " + path);
                            return Result::Done;
                        }});
     m_Steps.push_back({L"open the select dialog", [&w, this]() {
@@ -253,11 +267,69 @@ void CTour::AddSteps() {
     m_Steps.push_back({L"open the driver again", [&w, this]() {
                            return w.OpenDriver() ? Result::Done : Fail(L"the driver did not open");
                        }});
+    AddCommandAndImportSteps();
     m_Steps.push_back({L"disable the plug-in", [&w, this]() {
                            w.SetPluginEnabled(false);
                            return w.EditDialog() == nullptr && w.SelectDialog() == nullptr
                                       ? Result::Done
                                       : Fail(L"disabling left a dialog behind");
+                       }});
+}
+
+void CTour::AddCommandAndImportSteps() {
+    CSandboxWindow &w = m_Window;
+    m_Steps.push_back({L"play another recording", [&w, this]() {
+                           w.ChooseRecording(tour::kSecondRecording);
+                           w.MoveTo(tour::kCommandChapterMs);
+                           w.Play();
+                           return w.Playback().IsPlaying() ? Result::Done
+                                                           : Fail(L"playback did not start");
+                       }});
+    m_Steps.push_back(
+        {L"let it play", [this]() { return m_Waits < 3 ? Result::Wait : Result::Done; }});
+    m_Steps.push_back({L"add a chapter with the host's command", [&w, this]() {
+                           Added added = {};
+                           if (!w.Driver().GetPosition(added.PosLow, added.PosHigh) ||
+                               !w.Driver().GetTime(added.Time))
+                               return Fail(L"the driver's block cannot be read");
+                           w.RunCommand(5);
+                           m_CommandAdded.push_back(added);
+                           return ::PathFileExistsW(ChapterFileOf(w).c_str())
+                                      ? Result::Done
+                                      : Fail(L"the add command saved no chapter file");
+                       }});
+    m_Steps.push_back({L"open the edit dialog", [&w, this]() {
+                           w.RunCommand(3);
+                           const HWND list = ::GetDlgItem(w.EditDialog(), IDC_CHAPTER_LIST);
+                           if (!IsShown(w.EditDialog()) || ListCount(list) != 1)
+                               return Fail(L"the edit dialog does not show the command's chapter");
+                           return Result::Done;
+                       }});
+    // Well past the chapter added: the playing point and that chapter are
+    // the points the list's times are placed by.
+    m_Steps.push_back({L"move playback", [&w]() {
+                           w.MoveTo(tour::kImportPlayingMs);
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"drop a chapter list on the edit dialog", [&w, this]() {
+                           const std::wstring path =
+                               w.ChapterFolder() + L"\\" + tour::kImportListName;
+                           if (!WriteAll(path, tour::kImportList, sizeof(tour::kImportList) - 1))
+                               return Fail(L"the chapter list cannot be written");
+                           system_windows::DropFiles(w.EditDialog(), {path});
+                           const HWND list = ::GetDlgItem(w.EditDialog(), IDC_CHAPTER_LIST);
+                           if (ListCount(list) != static_cast<int>(1 + tour::kImportCount))
+                               return Fail(L"the list's chapters did not arrive");
+                           w.Log(L"Chapter list imported: " + path);
+                           return Result::Done;
+                       }});
+    AddShotSteps(tour::kImportShot, [&w]() { return w.EditDialog(); });
+    m_Steps.push_back({L"save the imported chapters", [&w, this]() {
+                           if (!ClickButton(w.EditDialog(), IDOK))
+                               return Fail(L"the save button cannot be clicked");
+                           return IsShown(w.EditDialog())
+                                      ? Fail(L"the edit dialog stayed open after saving")
+                                      : Result::Done;
                        }});
 }
 
@@ -344,9 +416,15 @@ void CTour::AddExportSteps() {
              ::ClientToScreen(::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST), &click);
              RECT rc = {};
              ::GetWindowRect(menu, &rc);
-             if (rc.left != click.x || rc.top != click.y)
-                 return Fail(L"the menu is not at the click");
-             return Result::Done;
+             if (rc.left == click.x && rc.top == click.y) return Result::Done;
+             // The pointer can still lag behind under Wine's desktop, and
+             // the list opened the menu where the pointer was: closed, and
+             // the click made again.
+             if (++m_MenuRetries > kMenuRetries) return Fail(L"the menu is not at the click");
+             w.Log(L"The menu opened away from the click; clicking again");
+             system_windows::ChooseMenuItem(menu, -1);
+             --m_Next;  // back to the right click
+             return Result::Wait;
          }});
     m_Steps.push_back({L"take " + std::wstring(tour::kMenuShot), [&w, this]() {
                            if (m_Waits < 2) return Result::Wait;  // let the menu paint
@@ -458,6 +536,10 @@ void CTour::Tick() {
 void CTour::Finish(bool completed) {
     if (m_fFinished) return;
     m_fFinished = true;
+    // A menu of the plug-in's still up runs its loop inside the plug-in's
+    // code: closed first, so that the plug-in is not unloaded under it.
+    const HWND menu = system_windows::FindPopupMenu();
+    if (menu != nullptr) system_windows::ChooseMenuItem(menu, -1);
     m_Window.SetTicker(0, nullptr);
     m_Window.Log(completed ? std::wstring(L"The tour completed")
                            : L"The tour failed: " + m_Failure);
@@ -471,6 +553,10 @@ void CTour::WriteReport(bool completed) const {
     for (const Added &added : m_Added) {
         text += "chapter " + std::to_string(added.PosLow) + " " + std::to_string(added.PosHigh) +
                 " " + std::to_string(added.Time) + "\n";
+    }
+    for (const Added &added : m_CommandAdded) {
+        text += "command-chapter " + std::to_string(added.PosLow) + " " +
+                std::to_string(added.PosHigh) + " " + std::to_string(added.Time) + "\n";
     }
     text += completed ? std::string("completed\n") : "failed " + Utf8(m_Failure) + "\n";
     win::unique_hfile file(::CreateFileW(m_ReportPath.c_str(), GENERIC_WRITE, 0, nullptr,

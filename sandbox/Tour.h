@@ -39,6 +39,7 @@ private:
     void AddSteps();
     void AddChapterSteps(size_t index);
     void AddExportSteps();
+    void AddCommandAndImportSteps();
     void AddShotSteps(const std::wstring &name, const std::function<HWND()> &window);
     void AddSeekWait(const std::wstring &name, size_t chapter);
     void Tick();
@@ -56,6 +57,9 @@ private:
     DWORD m_StartTick;
     size_t m_SeeksBefore;
     std::vector<Added> m_Added;
+    // What the driver reported when the host's add command ran.
+    std::vector<Added> m_CommandAdded;
+    int m_MenuRetries = 0;
     // Where the tour right-clicks, in the select list's client coordinates.
     POINT m_ClickPoint;
     std::wstring m_ExportPath;

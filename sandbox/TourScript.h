@@ -53,4 +53,25 @@ const WCHAR kMenuShot[] = L"context-menu.bmp";
 const int kExportType = 2;
 const WCHAR kExportExtension[] = L".xml";
 
+// Last, on a second recording: a chapter added by the host's add command
+// (saved at once), then a chapter list as a commercial-detection tool writes
+// one (OGM, UTF-8 with a byte-order mark) dropped on the edit dialog, and
+// the list saved with both. The sandbox's recordings are not on disk, so the
+// list's times become positions through the chapter already there and the
+// playing point.
+const size_t kSecondRecording = 1;
+const DWORD kCommandChapterMs = 5 * 60 * 1000;
+const DWORD kImportPlayingMs = 20 * 60 * 1000;
+const WCHAR kImportListName[] = L"news-chapters.txt";
+const char kImportList[] =
+    "\xEF\xBB\xBF"
+    "CHAPTER01=00:00:00.000\r\nCHAPTER01NAME=\xE3\x82\xA2\xE3\x83\x90\xE3\x83\xB3\r\n"  // アバン
+    "CHAPTER02=00:09:30.500\r\nCHAPTER02NAME=\xE6\x9C\xAC\xE7\xB7\xA8\r\n"  // 本編
+    "CHAPTER03=00:24:10.250\r\nCHAPTER03NAME=\xE5\xA4\xA9\xE6\xB0\x97\xE4\xBA\x88\xE5\xA0\xB1"
+    "\r\n";  // 天気予報
+const DWORD kImportTimes[] = {0, 9 * 60 * 1000 + 30500, 24 * 60 * 1000 + 10250};
+const size_t kImportCount = sizeof(kImportTimes) / sizeof(kImportTimes[0]);
+// The edit dialog with the imported chapters in its list.
+const WCHAR kImportShot[] = L"import.bmp";
+
 }  // namespace tour

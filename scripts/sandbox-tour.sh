@@ -15,7 +15,8 @@ TOUR="$BUILD/sandbox-tour"
 SHOTS="$SANDBOX_SHOTS"
 rm -rf "$TOUR"
 mkdir -p "$TOUR" "$SHOTS"
-rm -f "$SHOTS"/main-window.* "$SHOTS"/edit-dialog.* "$SHOTS"/select-dialog.* "$SHOTS"/context-menu.*
+rm -f "$SHOTS"/main-window.* "$SHOTS"/edit-dialog.* "$SHOTS"/select-dialog.* "$SHOTS"/context-menu.* \
+  "$SHOTS"/import.*
 
 # A desktop of Wine's own: it draws the window frames and captions, which
 # with no window manager would not be drawn at all. At another DPI the
@@ -36,7 +37,7 @@ if ! [ -f "$REPORT" ] || [ "$(tail -n 1 "$REPORT")" != completed ]; then
   exit 1
 fi
 python3 "$ROOT/sandbox/bmp2png.py" "$SHOTS"/main-window.bmp "$SHOTS"/edit-dialog.bmp "$SHOTS"/select-dialog.bmp \
-  "$SHOTS"/context-menu.bmp
+  "$SHOTS"/context-menu.bmp "$SHOTS"/import.bmp
 echo "The tour completed. Chapter files: $TOUR/Chapter/"
 echo "Screenshots:"
-for shot in main-window edit-dialog select-dialog context-menu; do echo "  $SHOTS/$shot.png"; done
+for shot in main-window edit-dialog select-dialog context-menu import; do echo "  $SHOTS/$shot.png"; done

@@ -1,5 +1,7 @@
 #include "testhost/SystemWindows.h"
 
+#include <shlobj.h>
+
 namespace system_windows {
 
 namespace {
@@ -106,6 +108,21 @@ void AnswerSaveDialog(HWND save, int type, const std::wstring &name) {
     ::SetDlgItemTextW(save, NameBox(save), name.c_str());
     ::PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));
+}
+
+void DropFiles(HWND hwnd, const std::vector<std::wstring> &paths) {
+    std::wstring names;
+    for (const std::wstring &path : paths) names += path + L'\0';
+    names += L'\0';
+    const SIZE_T bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    if (memory == nullptr) return;
+    DROPFILES *pDrop = static_cast<DROPFILES *>(::GlobalLock(memory));
+    pDrop->pFiles = sizeof(DROPFILES);
+    pDrop->fWide = TRUE;
+    ::CopyMemory(pDrop + 1, names.data(), names.size() * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    ::SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
 }  // namespace system_windows

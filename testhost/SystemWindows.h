@@ -30,4 +30,8 @@ std::vector<std::wstring> SaveDialogTypes(HWND save);
 // the file name box and presses the save button.
 void AnswerSaveDialog(HWND save, int type, const std::wstring &name);
 
+// Files dropped on the window from Explorer: WM_DROPFILES with a drop
+// handle as the shell makes it, which the window's handler frees.
+void DropFiles(HWND hwnd, const std::vector<std::wstring> &paths);
+
 }  // namespace system_windows

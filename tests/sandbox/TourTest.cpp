@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -35,6 +36,7 @@ struct ReportedChapter {
 
 struct Report {
     std::vector<ReportedChapter> Chapters;
+    std::vector<ReportedChapter> CommandChapters;
     std::string LastLine;
     std::string Text;
 };
@@ -45,11 +47,12 @@ Report ParseReport(const std::string &text) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.compare(0, 8, "chapter ") == 0) {
-            std::istringstream fields(line.substr(8));
+        const bool byCommand = line.compare(0, 16, "command-chapter ") == 0;
+        if (byCommand || line.compare(0, 8, "chapter ") == 0) {
+            std::istringstream fields(line.substr(byCommand ? 16 : 8));
             ReportedChapter chapter = {};
             fields >> chapter.PosLow >> chapter.PosHigh >> chapter.Time;
-            report.Chapters.push_back(chapter);
+            (byCommand ? report.CommandChapters : report.Chapters).push_back(chapter);
         }
         report.LastLine = line;
     }
@@ -149,6 +152,27 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     const std::unique_ptr<CChapterData> saved = CChapterData::Load(path);
     ASSERT_NE(nullptr, saved.get());
     EXPECT_EQ(ExportChapters(*saved, ExportFormat::kMatroska), bytes);
+
+    // The second recording: the add command's chapter, saved at once, and
+    // the chapter list dropped on the edit dialog, saved with it, in time
+    // order (the positions follow the times there).
+    ASSERT_EQ(1u, report.CommandChapters.size()) << report.Text;
+    ::lstrcpynW(path, (plugins + L"\\Chapter").c_str(), MAX_PATH);
+    ::PathAppendW(path, ::PathFindFileNameW(recordings[tour::kSecondRecording].Path));
+    ::PathRenameExtensionW(path, L".ini");
+    const std::unique_ptr<CChapterData> second = CChapterData::Load(path);
+    ASSERT_EQ(1 + tour::kImportCount, second->GetCount());
+    std::vector<DWORD> times;
+    CChapterInfo chapter;
+    for (int i = 0; second->GetAt(i, chapter); ++i) times.push_back(chapter.m_Time);
+    const ReportedChapter &byCommand = report.CommandChapters[0];
+    std::vector<DWORD> expectedTimes(tour::kImportTimes, tour::kImportTimes + tour::kImportCount);
+    expectedTimes.insert(std::upper_bound(expectedTimes.begin(), expectedTimes.end(), byCommand.Time),
+                         byCommand.Time);
+    EXPECT_EQ(expectedTimes, times);
+    EXPECT_TRUE(second->Contains(byCommand.Time,
+                                 MakePosition(byCommand.PosLow, byCommand.PosHigh) -
+                                     tour::kAddBackBytes));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "support/DialogDriver.h"
 
-#include <shlobj.h>
-
 #include <cstring>
 
 #include "support/KeyInput.h"
@@ -236,21 +234,3 @@ void ClearClipboard() {
 
 }  // namespace dialog_driver
 
-namespace dialog_driver {
-
-void DropFiles(HWND hwnd, const std::vector<std::wstring> &paths) {
-    std::wstring names;
-    for (const std::wstring &path : paths) names += path + L'\0';
-    names += L'\0';
-    const SIZE_T bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (memory == nullptr) return;
-    DROPFILES *pDrop = static_cast<DROPFILES *>(::GlobalLock(memory));
-    pDrop->pFiles = sizeof(DROPFILES);
-    pDrop->fWide = TRUE;
-    memcpy(pDrop + 1, names.data(), names.size() * sizeof(wchar_t));
-    ::GlobalUnlock(memory);
-    ::SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-}
-
-}  // namespace dialog_driver

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chapter/ChapterData.h"
+#include "testhost/SystemWindows.h"
 
 namespace dialog_driver {
 
@@ -56,9 +57,8 @@ LRESULT Command(HWND hDlg, int id);
 void PressKey(HWND hDlg, WPARAM key, HWND target = nullptr);
 // The caption's close box.
 void CloseBox(HWND hDlg);
-// Files dropped on the window from Explorer: WM_DROPFILES with the drop
-// handle the shell makes, which the window's handler frees.
-void DropFiles(HWND hwnd, const std::vector<std::wstring> &paths);
+// Files dropped on the window from Explorer.
+using system_windows::DropFiles;
 
 SIZE WindowSize(HWND hwnd);
 SIZE ClientSize(HWND hwnd);
