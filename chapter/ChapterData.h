@@ -90,3 +90,6 @@ std::wstring ChapterFolderOf(HMODULE module);
 // formed whole.
 void GetChapterFilePath(const std::wstring &chapterFolder, const std::wstring &recordedPath,
                         std::wstring &chapterPath);
+// Two chapter paths name one file: file names compare without letter case,
+// so two recordings whose names differ only in it share a chapter file.
+bool IsSameChapterFile(const std::wstring &a, const std::wstring &b);

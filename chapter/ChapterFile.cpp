@@ -331,3 +331,8 @@ void GetChapterFilePath(const std::wstring &chapterFolder, const std::wstring &r
     if (!::PathAppendW(path, name)) return;
     chapterPath = path;
 }
+
+bool IsSameChapterFile(const std::wstring &a, const std::wstring &b) {
+    return !a.empty() && ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}

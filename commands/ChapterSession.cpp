@@ -72,13 +72,8 @@ bool CChapterSession::AddChapter(const CChapterInfo &chapter, bool &added) {
     return true;
 }
 
-// Two recordings of one file name share a chapter file, and file names
-// compare without letter case.
 bool CChapterSession::IsOwnChapterFile(const std::wstring &chapterFile) const {
-    return !m_ChapterFile.empty() &&
-           ::CompareStringOrdinal(chapterFile.c_str(), static_cast<int>(chapterFile.size()),
-                                  m_ChapterFile.c_str(), static_cast<int>(m_ChapterFile.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return IsSameChapterFile(m_ChapterFile, chapterFile);
 }
 
 void CChapterSession::ReplaceChapters(std::unique_ptr<CChapterData> chapters) {

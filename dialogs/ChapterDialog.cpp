@@ -168,7 +168,7 @@ void CChapterDialog::ShowRecording(const std::wstring &recording,
 }
 
 void CChapterDialog::ChaptersChanged(const std::wstring &chapterFile) {
-    if (IsVisible() && chapterFile == m_FilePath) Show();
+    if (IsVisible() && IsSameChapterFile(chapterFile, m_FilePath)) Show();
 }
 
 void CChapterDialog::Hide() {

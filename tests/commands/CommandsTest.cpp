@@ -13,6 +13,7 @@
 #include "commands/TickCount.h"
 #include "fakedriver/FakeDriver.h"
 #include "plugin/TavrelChapter.h"
+#include "support/Chapters.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PluginProbe.h"
 #include "support/TestFiles.h"
@@ -41,16 +42,14 @@ std::ostream &operator<<(std::ostream &os, const Seek &s) {
     return os << "seek to " << s.high << ":" << s.low;
 }
 
-// Chapter file text as the profile functions would read it.
+// A chapter file with chapters at these positions, at ten times their
+// position in ms, titled "c0", "c1", ...
 std::string ChapterFile(std::initializer_list<DWORD> positions) {
-    std::string text = "[Settings]\r\nCount=" + std::to_string(positions.size()) + "\r\n";
-    int i = 0;
-    for (DWORD pos : positions) {
-        const std::string n = std::to_string(i++);
-        text += "Time_" + n + "=" + std::to_string(pos * 10) + "\r\nPosLow_" + n + "=" +
-                std::to_string(pos) + "\r\nPosHigh_" + n + "=0\r\nText_" + n + "=c" + n + "\r\n";
-    }
-    return text;
+    std::vector<CChapterInfo> chapters;
+    for (DWORD pos : positions)
+        chapters.push_back(testing_support::Chapter(pos, pos * 10,
+                                                    L"c" + std::to_wstring(chapters.size())));
+    return testing_support::AnsiFile(testing_support::ChapterFileText(chapters));
 }
 
 class CommandsTest : public ::testing::Test {

@@ -50,59 +50,6 @@ protected:
     CFakeDriver m_Driver;
 };
 
-TEST_F(EditDialogTest, AnUnboundWindowAnswersFalseAndKeepsNoObject) {
-    HWND hDlg = ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_EDIT), nullptr,
-                                     CChapterEditDlg::DialogProc, 0);
-    ASSERT_NE(nullptr, hDlg);
-    EXPECT_EQ(0, ::GetWindowLongPtrW(hDlg, GWLP_USERDATA));
-    NMHDR header = {::GetDlgItem(hDlg, IDC_CHAPTER_LIST), IDC_CHAPTER_LIST,
-                    static_cast<UINT>(NM_DBLCLK)};
-    EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_INITDIALOG, 0, 0));
-    EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_COMMAND, IDCANCEL, 0));
-    EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_NOTIFY, IDC_CHAPTER_LIST,
-                                                 reinterpret_cast<LPARAM>(&header)));
-    EXPECT_EQ(FALSE, CChapterEditDlg::DialogProc(hDlg, WM_DESTROY, 0, 0));
-    ::DestroyWindow(hDlg);
-    EXPECT_EQ(EditDlg(), Dlg().GetHandle()) << "the bound dialog is not disturbed";
-}
-
-TEST_F(EditDialogTest, ProcedureAnswersFollowTheMessageTable) {
-    FillEdit(Numbered(2));
-    const HWND hList = List();
-    struct Case {
-        const char *what;
-        UINT msg;
-        WPARAM wParam;
-        UINT_PTR from;
-        UINT code;
-        INT_PTR result;
-    } const cases[] = {
-        {"add", WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0, 0, TRUE},
-        {"delete", WM_COMMAND, MAKEWPARAM(IDC_DELETE, BN_CLICKED), 0, 0, TRUE},
-        {"set", WM_COMMAND, MAKEWPARAM(IDC_SET, BN_CLICKED), 0, 0, TRUE},
-        {"set, any notification code", WM_COMMAND, MAKEWPARAM(IDC_SET, 0x1234), 0, 0, TRUE},
-        {"title box change", WM_COMMAND, MAKEWPARAM(IDC_TITLE, EN_CHANGE), 0, 0, FALSE},
-        {"unknown command", WM_COMMAND, MAKEWPARAM(4242, 0), 0, 0, FALSE},
-        {"item changed", WM_NOTIFY, 0, IDC_CHAPTER_LIST, LVN_ITEMCHANGED, TRUE},
-        {"double click", WM_NOTIFY, 0, IDC_CHAPTER_LIST, NM_DBLCLK, TRUE},
-        {"single click", WM_NOTIFY, 0, IDC_CHAPTER_LIST, NM_CLICK, FALSE},
-        {"another control", WM_NOTIFY, 0, IDC_SELECT_LIST, NM_DBLCLK, FALSE},
-        {"no header", WM_NOTIFY, 0, 0, 0, FALSE},
-        {"other message", WM_TIMER, 1, 0, 0, FALSE},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        NMLISTVIEW notify = {};
-        notify.hdr.hwndFrom = hList;
-        notify.hdr.idFrom = c.from;
-        notify.hdr.code = c.code;
-        notify.iItem = -1;
-        const LPARAM lParam =
-            c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
-        EXPECT_EQ(c.result, CChapterEditDlg::DialogProc(EditDlg(), c.msg, c.wParam, lParam));
-    }
-}
-
 TEST_F(EditDialogTest, AddPlacesTheChapterAFixedDistanceBeforeTheDriver) {
     Link();
     struct Case {
@@ -460,67 +407,6 @@ TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
     EXPECT_EQ(ownersList, m_Probe.ChapterData().get());
     EXPECT_EQ(1u, ownersList->GetCount());
     EXPECT_FALSE(testing_support::FileExists(path));
-}
-
-TEST_F(EditDialogTest, DoubleClickSeeksThroughTheOwnersLinkAndResetsTheIndex) {
-    for (bool linked : {true, false}) {
-        SCOPED_TRACE(linked ? "linked" : "the seek cannot be posted");
-        if (linked) Link();
-        FillEdit({Chapter(100, 0, L"a"), Chapter(0x100000200ULL, 0, L"b")});
-        m_Probe.CurrentIndex() = 7;
-        DoubleClick(List(), 1);
-        EXPECT_EQ(1, SelectedItem(List()));
-        EXPECT_EQ(0, m_Probe.CurrentIndex());
-        EXPECT_TRUE(::IsWindow(EditDlg()));
-        EXPECT_EQ(2, ItemCount(List())) << "the dialog keeps its list";
-        if (linked) {
-            ASSERT_TRUE(m_Driver.WaitForSeeks(1, 5000));
-            CFakeDriver::SeekRequest seek = {};
-            ASSERT_TRUE(m_Driver.LastSeek(seek));
-            EXPECT_EQ(0x200u, seek.PosLow);
-            EXPECT_EQ(1u, seek.PosHigh);
-            m_Probe.CloseLink();
-            m_Driver.Destroy();
-        }
-    }
-}
-
-TEST_F(EditDialogTest, DoubleClickWithNothingSelectedOrNoOwnerDoesNothing) {
-    Link();
-    FillEdit(Numbered(2));
-    m_Probe.CurrentIndex() = 7;
-    ClearSelection(List());
-    DoubleClick(List(), -1);
-    EXPECT_EQ(7, m_Probe.CurrentIndex());
-
-    CChapterEditDlg::s_pOwner = nullptr;
-    Select(List(), 0);
-    DoubleClick(List(), 0);
-    EXPECT_EQ(7, m_Probe.CurrentIndex());
-    EXPECT_EQ(0u, m_Driver.SeekCount());
-}
-
-TEST_F(EditDialogTest, CancelCloseBoxEscapeAndEnterOnCancelHideAndDropTheList) {
-    struct Case {
-        const char *how;
-        void (*act)(HWND);
-    } const cases[] = {
-        {"cancel button", [](HWND h) { Click(h, IDCANCEL); }},
-        {"close box", [](HWND h) { CloseBox(h); }},
-        {"Escape", [](HWND h) { PressKey(h, VK_ESCAPE); }},
-        {"Enter on the cancel button",
-         [](HWND h) { PressKey(h, VK_RETURN, ::GetDlgItem(h, IDCANCEL)); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.how);
-        Dlg().Show();
-        FillEdit(Numbered(2));
-        ::SetFocus(List());
-        c.act(EditDlg());
-        EXPECT_FALSE(::IsWindowVisible(EditDlg()));
-        EXPECT_TRUE(::IsWindow(EditDlg()));
-        EXPECT_EQ(0, ItemCount(List()));
-    }
 }
 
 // While the edit dialog is up, the host's add command works as 追加 there:

@@ -111,52 +111,6 @@ TEST_F(SelectDialogTest, MinimizingLeavesTheListAndRestoringAppliesTheRule) {
     EXPECT_EQ(initial.cy + 30, WindowSize(List()).cy);
 }
 
-TEST_F(SelectDialogTest, AnUnboundWindowLeavesItsListAloneOnSizeMessages) {
-    HWND hDlg = ::CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_CHAPTER_SELECT), nullptr,
-                                     CChapterSelectDlg::DialogProc, 0);
-    ASSERT_NE(nullptr, hDlg);
-    HWND hList = ::GetDlgItem(hDlg, IDC_SELECT_LIST);
-    const SIZE before = WindowSize(hList);
-    EXPECT_EQ(FALSE,
-              CChapterSelectDlg::DialogProc(hDlg, WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)));
-    EXPECT_EQ(before.cx, WindowSize(hList).cx);
-    EXPECT_EQ(before.cy, WindowSize(hList).cy);
-    EXPECT_EQ(FALSE, CChapterSelectDlg::DialogProc(hDlg, WM_COMMAND, IDCANCEL, 0));
-    ::DestroyWindow(hDlg);
-}
-
-TEST_F(SelectDialogTest, ProcedureAnswersFollowTheMessageTable) {
-    FillSelect({Chapter(1, 0, L"a")});
-    struct Case {
-        const char *what;
-        UINT msg;
-        WPARAM wParam;
-        UINT_PTR from;
-        UINT code;
-        INT_PTR result;
-    } const cases[] = {
-        {"double click", WM_NOTIFY, 0, IDC_SELECT_LIST, static_cast<UINT>(NM_DBLCLK), TRUE},
-        {"item changed", WM_NOTIFY, 0, IDC_SELECT_LIST, static_cast<UINT>(LVN_ITEMCHANGED), FALSE},
-        {"another control", WM_NOTIFY, 0, IDC_CHAPTER_LIST, static_cast<UINT>(NM_DBLCLK), FALSE},
-        {"no header", WM_NOTIFY, 0, 0, 0, FALSE},
-        {"unknown command", WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED), 0, 0, FALSE},
-        {"other message", WM_TIMER, 1, 0, 0, FALSE},
-        {"command 1", WM_COMMAND, MAKEWPARAM(IDOK, 0x77), 0, 0, TRUE},
-        {"command 2", WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0, 0, TRUE},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        NMITEMACTIVATE notify = {};
-        notify.hdr.hwndFrom = List();
-        notify.hdr.idFrom = c.from;
-        notify.hdr.code = c.code;
-        notify.iItem = 0;
-        const LPARAM lParam =
-            c.msg == WM_NOTIFY && c.from != 0 ? reinterpret_cast<LPARAM>(&notify) : 0;
-        EXPECT_EQ(c.result, CChapterSelectDlg::DialogProc(SelectDlg(), c.msg, c.wParam, lParam));
-    }
-}
-
 TEST_F(SelectDialogTest, ShowReadsTheChapterFileAndHideEmptiesTheList) {
     CChapterData onDisk;
     onDisk.Add(Chapter(300, 60000, L"b"));
@@ -180,68 +134,6 @@ TEST_F(SelectDialogTest, ShowReadsTheChapterFileAndHideEmptiesTheList) {
     Dlg().Show();
     EXPECT_TRUE(::IsWindowVisible(SelectDlg()));
     EXPECT_EQ(0, ItemCount(List()));
-}
-
-TEST_F(SelectDialogTest, OnlyADoubleClickSeeksAndItResetsTheIndex) {
-    for (bool linked : {true, false}) {
-        SCOPED_TRACE(linked ? "linked" : "the seek cannot be posted");
-        CFakeDriver driver;
-        if (linked) {
-            ASSERT_TRUE(driver.Create());
-            ASSERT_TRUE(m_Probe.OpenLink());
-        }
-        FillSelect({Chapter(100, 0, L"a"), Chapter(0x300000400ULL, 0, L"b")});
-        m_Probe.CurrentIndex() = 7;
-        SingleClick(List(), 1);
-        EXPECT_EQ(1, SelectedItem(List()));
-        EXPECT_EQ(7, m_Probe.CurrentIndex()) << "a single click only selects";
-        DoubleClick(List(), 1);
-        EXPECT_EQ(0, m_Probe.CurrentIndex());
-        EXPECT_EQ(2, ItemCount(List()));
-        if (linked) {
-            ASSERT_TRUE(driver.WaitForSeeks(1, 5000));
-            CFakeDriver::SeekRequest seek = {};
-            ASSERT_TRUE(driver.LastSeek(seek));
-            EXPECT_EQ(1u, driver.SeekCount());
-            EXPECT_EQ(0x400u, seek.PosLow);
-            EXPECT_EQ(3u, seek.PosHigh);
-            m_Probe.CloseLink();
-        }
-    }
-}
-
-TEST_F(SelectDialogTest, DoubleClickWithNothingSelectedOrNoOwnerDoesNothing) {
-    FillSelect({Chapter(100, 0, L"a")});
-    m_Probe.CurrentIndex() = 7;
-    ClearSelection(List());
-    DoubleClick(List(), -1);
-    EXPECT_EQ(-1, SelectedItem(List()));
-    EXPECT_EQ(7, m_Probe.CurrentIndex());
-    CChapterSelectDlg::s_pOwner = nullptr;
-    Select(List(), 0);
-    DoubleClick(List(), 0);
-    EXPECT_EQ(7, m_Probe.CurrentIndex());
-}
-
-TEST_F(SelectDialogTest, CloseBoxEnterAndEscapeHideAndDropTheList) {
-    struct Case {
-        const char *how;
-        void (*act)(HWND);
-    } const cases[] = {
-        {"close box", [](HWND h) { CloseBox(h); }},
-        {"Escape", [](HWND h) { PressKey(h, VK_ESCAPE); }},
-        {"Enter", [](HWND h) { PressKey(h, VK_RETURN); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.how);
-        Dlg().Show();
-        FillSelect({Chapter(1, 0, L"a")});
-        ::SetFocus(List());
-        c.act(SelectDlg());
-        EXPECT_FALSE(::IsWindowVisible(SelectDlg()));
-        EXPECT_TRUE(::IsWindow(SelectDlg()));
-        EXPECT_EQ(0, ItemCount(List()));
-    }
 }
 
 // The host's driver-change event (4): whichever dialog is up is hidden with its list

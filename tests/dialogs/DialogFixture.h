@@ -42,9 +42,7 @@ protected:
 
     // The list as showing a file with these chapters leaves it.
     static void Fill(CChapterListView &list, const std::vector<CChapterInfo> &chapters) {
-        CChapterData data;
-        for (const CChapterInfo &info : chapters) data.Add(info);
-        list.FillList(&data);
+        list.FillList(testing_support::ChapterList(chapters).get());
     }
     void FillEdit(const std::vector<CChapterInfo> &chapters) {
         Fill(m_Probe.EditDlg().m_ListView, chapters);
@@ -52,14 +50,7 @@ protected:
     void FillSelect(const std::vector<CChapterInfo> &chapters) {
         Fill(m_Probe.SelectDlg().m_ListView, chapters);
     }
-    // Chapters 0..n-1 at positions 1000, 2000, ... titled "c0", "c1", ...
-    static std::vector<CChapterInfo> Numbered(int n) {
-        std::vector<CChapterInfo> chapters;
-        for (int i = 0; i < n; ++i)
-            chapters.push_back(
-                testing_support::Chapter(1000ULL * (i + 1), 100 * i, L"c" + std::to_wstring(i)));
-        return chapters;
-    }
+    static std::vector<CChapterInfo> Numbered(int n) { return testing_support::NumberedChapters(n); }
     std::wstring ChapterFile(const std::wstring &name = L"rec.ini") const {
         return m_Folder / name;
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fakedriver/FakeDriver.h"
+#include "support/Chapters.h"
 #include "support/TestFiles.h"
 #include "testhost/TestHost.h"
 
@@ -175,8 +176,8 @@ TEST_F(ShellTest, CommandsReachAPluginThatIsNotEnabled) {
     Start();
     ASSERT_TRUE(testing_support::WriteBytes(
         ChapterFolder() + L"\\show.ini",
-        "[Settings]\r\nCount=2\r\nPosLow_0=1000\r\nPosHigh_0=0\r\nTime_0=1\r\n"
-        "PosLow_1=9000\r\nPosHigh_1=0\r\nTime_1=2\r\n"));
+        testing_support::AnsiFile(testing_support::ChapterFileText(
+            {testing_support::Chapter(1000, 1, L""), testing_support::Chapter(9000, 2, L"")}))));
     ASSERT_FALSE(m_Host.IsEnabled());
     EXPECT_EQ(1, m_Host.Command(1));
     ASSERT_TRUE(driver.WaitForSeeks(1, 5000));

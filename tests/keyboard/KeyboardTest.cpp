@@ -14,6 +14,7 @@
 
 #include "fakedriver/FakeDriver.h"
 #include "res/resource.h"
+#include "support/Chapters.h"
 #include "support/DialogDriver.h"
 #include "support/HookCensus.h"
 #include "support/KeyInput.h"
@@ -58,8 +59,8 @@ protected:
         ASSERT_TRUE(m_Host->Start());
         ASSERT_TRUE(testing_support::WriteBytes(
             m_Folder + L"\\Chapter\\show.ini",
-            "[Settings]\r\nCount=2\r\nPosLow_0=1000\r\nPosHigh_0=0\r\nTime_0=1\r\nText_0=a\r\n"
-            "PosLow_1=9000\r\nPosHigh_1=0\r\nTime_1=2\r\nText_1=b\r\n"));
+            testing_support::AnsiFile(testing_support::ChapterFileText(
+                {testing_support::Chapter(1000, 1, L"a"), testing_support::Chapter(9000, 2, L"b")}))));
         m_Host->SetShortcuts([this](const MSG &msg) {
             if (msg.message != WM_KEYDOWN) return false;
             m_Shortcuts.push_back(msg.wParam);

@@ -54,4 +54,29 @@ std::string Encode(const std::wstring &text, Encoding encoding) {
     return std::string();
 }
 
+std::vector<CChapterInfo> NumberedChapters(int n) {
+    std::vector<CChapterInfo> chapters;
+    for (int i = 0; i < n; ++i)
+        chapters.push_back(Chapter(1000ULL * (i + 1), 100 * i, L"c" + std::to_wstring(i)));
+    return chapters;
+}
+
+std::unique_ptr<CChapterData> ChapterList(const std::vector<CChapterInfo> &chapters) {
+    std::unique_ptr<CChapterData> data(new CChapterData);
+    for (const CChapterInfo &chapter : chapters) data->Add(chapter);
+    return data;
+}
+
+std::wstring ChapterFileText(const std::vector<CChapterInfo> &chapters) {
+    std::wstring text = L"[Settings]\r\nCount=" + std::to_wstring(chapters.size()) + L"\r\n";
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        const std::wstring n = std::to_wstring(i);
+        const CChapterInfo &c = chapters[i];
+        text += L"Time_" + n + L"=" + std::to_wstring(c.m_Time) + L"\r\nPosLow_" + n + L"=" +
+                std::to_wstring(c.m_PosLow) + L"\r\nPosHigh_" + n + L"=" +
+                std::to_wstring(c.m_PosHigh) + L"\r\nText_" + n + L"=" + c.m_Text + L"\r\n";
+    }
+    return text;
+}
+
 }  // namespace testing_support
