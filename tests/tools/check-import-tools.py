@@ -13,6 +13,8 @@ with lists that are not lists and with wrong arguments.
 
 Usage: check-import-tools.py WINE_RUN IMPORTER_EXE EXPORTER_EXE STREAM_FOLDER
 """
+import functools
+import importlib.util
 import os
 import random
 import shutil
@@ -22,9 +24,10 @@ import tempfile
 import unittest
 from fractions import Fraction
 
+from tooltest import chapter_file, checked, start_wine, windows_path
+
 WINE_RUN, IMPORTER, EXPORTER, STREAMS = sys.argv[1:5]
 
-WRAP = (1 << 33) * 300
 TICKS_PER_MS = 27000
 JUMP_TICKS = 3000 * TICKS_PER_MS
 USAGE = "usage: Tavrel_ChapterImport [--format FORMAT] CHAPTER_LIST RECORDING CHAPTER_FILE"
@@ -50,31 +53,22 @@ EXPORT_CHAPTERS = [
 ]
 
 
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
 def run(args):
     env = dict(os.environ, LANG="C.UTF-8")
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                           stdin=subprocess.DEVNULL)
 
 
-def checked(args):
-    result = run(args)
-    if result.returncode != 0:
-        raise AssertionError("%s failed (%d): %s" % (args[0], result.returncode,
-                                                    result.stderr.decode(errors="replace")))
-    return result
+def stream_maker():
+    """The clock tests' stream script, for its reading of a PCR."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "clock", "make-streams.py")
+    spec = importlib.util.spec_from_file_location("make_streams", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
-def chapter_file(chapters):
-    """A chapter file of (time, position, title) as the plug-in writes it."""
-    lines = ["[Settings]", "Count=%d" % len(chapters)]
-    for i, (ms, position, title) in enumerate(chapters):
-        lines += ["Time_%d=%d" % (i, ms), "PosLow_%d=%d" % (i, position & 0xFFFFFFFF),
-                  "PosHigh_%d=%d" % (i, position >> 32), "Text_%d=%s" % (i, title)]
-    return ("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le")
+STREAM_MAKER = stream_maker()
 
 
 def chapters_of(path):
@@ -103,6 +97,7 @@ def first_packet(data):
     raise AssertionError("no transport stream")
 
 
+@functools.lru_cache(maxsize=None)
 def clock_of(path):
     """(packet start, playing time in ticks) of every PCR of the PID that carries
     the first one. Where the clock goes back or leaps more than 3 s, playing
@@ -110,23 +105,14 @@ def clock_of(path):
     with open(path, "rb") as f:
         data = f.read()
     size, start = first_packet(data)
-    rows, pid, last, interval = [], None, None, 0
-    for offset in range(start, len(data) - size + 1, size):
-        p = data[offset + size - 188:offset + size]
-        if p[0] != 0x47 or not (p[3] & 0x20) or p[4] < 7 or not (p[5] & 0x10):
-            continue
-        this = ((p[1] & 0x1F) << 8) | p[2]
-        pid = this if pid is None else pid
-        if this != pid:
-            continue
-        base = (p[6] << 25) | (p[7] << 17) | (p[8] << 9) | (p[9] << 1) | (p[10] >> 7)
-        pcr = base * 300 + (((p[10] & 1) << 8) | p[11])
+    rows, last, interval = [], None, 0
+    for offset, pcr in STREAM_MAKER.pcrs(data[start:], size):
         if last is None:
-            rows.append((offset, 0))
+            rows.append((start + offset, 0))
         else:
-            step = (pcr - last) % WRAP
+            step = (pcr - last) % STREAM_MAKER.WRAP
             interval = interval if step > JUMP_TICKS else step
-            rows.append((offset, rows[-1][1] + interval))
+            rows.append((start + offset, rows[-1][1] + interval))
         last = pcr
     return rows
 
@@ -372,8 +358,5 @@ class RefusedTest(Folder):
 
 
 if __name__ == "__main__":
-    # Wine's own services start with the first program and keep the pipes
-    # they inherit open; started here, they hold none of the pipes read below.
-    subprocess.run([WINE_RUN, "cmd.exe", "/c", "exit"], stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    start_wine(WINE_RUN)
     unittest.main(argv=sys.argv[:1], verbosity=2)
