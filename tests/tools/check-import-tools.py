@@ -297,13 +297,14 @@ class RefusedTest(Folder):
                 '</ChapterDisplay></ChapterAtom></EditionEntry></Chapters>\n')
         cases = [
             ("random bytes", "random.bin", bytes(random.Random(5).randrange(256) for _ in range(4096)), [], None),
-            ("entity bomb", "bomb.xml", bomb, [], None),
-            ("not the format given", "list.txt", "00:00:01.000\tA\n", ["--format", "ogm"], None),
+            ("entity bomb", "bomb.xml", bomb, [], "DTD"),
+            ("not the format given", "list.txt", "00:00:01.000\tA\n", ["--format", "ogm"], "OGM"),
+            # The first time past the end in the list's order is named.
             ("past the end", "late.txt", "00:00:10.000\tA\n00:20:00.000\tB\n00:10:00.000\tC\n", [],
-             "0:20:00.000"),
+             "チャプターの時刻 0:20:00.000 が"),
         ]
         names = []
-        for label, name, data, options, named in cases:
+        for label, name, data, options, said in cases:
             listed = self.write(name, data)
             names.append(name)
             for target in (self.existing, self.path("new.ini")):
@@ -312,9 +313,8 @@ class RefusedTest(Folder):
                     self.assertEqual((1, ""), (status, out), err)
                     self.assertIn('Tavrel_ChapterImport: cannot import chapter list "%s": ' % windows_path(listed),
                                   err)
-                    if named:
-                        self.assertIn("チャプターの時刻 %s が" % named, err)
-                        self.assertNotIn("0:10:00.000", err)
+                    self.assertIn(said or "", err)
+                    self.assertNotIn("0:10:00.000", err)
                     self.assertUntouched(names)
 
     def test_chapter_files_that_cannot_be_read_whole(self):
