@@ -5,9 +5,13 @@
 // reads at the same offsets (ReadFile on a handle of its own), and the reads
 // and bytes the row took.
 //
-// Rows: the index alone (a list of no times), and the index with 1,000
-// chapters. Then reads and bytes per chapter for a made-up stream of 6 GB
-// that is never on disk (no times: making the bytes up is no floor).
+// Rows: the index alone (a list of no times), the index with 1,000
+// chapters, and the import of a list of those 1,000 chapters (an OGM file
+// that the exporter wrote): the list read and parsed, the recording opened
+// and mapped, beside the same floor as the mapping of its times. The import
+// opens the recording itself, so its reads are counted on a mapping of the
+// times the list gives, which asks the same reads. Then reads and bytes per chapter for a made-up
+// stream of 6 GB that is never on disk (no times: making the bytes up is no floor).
 //
 // Goal: each row at most 2 times its floor; a handful of reads per chapter.
 #include <windows.h>
@@ -18,7 +22,10 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "chapter/ChapterExport.h"
+#include "chapter/ChapterList.h"
 #include "clock/RecordingClock.h"
+#include "import/ChapterImport.h"
 #include "tests/support/TransportStreams.h"
 
 using testing_support::CMadeUpStream;
@@ -98,6 +105,35 @@ bool MapOnce(const std::wstring &path, const std::vector<DWORD> &times, Measured
     return mapped;
 }
 
+// The times as a list another tool would give: an OGM file that the
+// exporter writes, with titles.
+bool WriteList(const std::wstring &path, const std::vector<DWORD> &times) {
+    CChapterData data;
+    for (size_t i = 0; i < times.size(); ++i) {
+        CChapterInfo chapter;
+        chapter.m_Time = times[i];
+        chapter.m_Text = L"チャプター " + std::to_wstring(i + 1);
+        data.Add(std::move(chapter));
+    }
+    CChapterFileWriter writer;
+    return ExportChapterFile(data, ExportFormat::kOgm, path, writer);
+}
+
+bool ListedTimes(const std::wstring &listPath, std::vector<DWORD> &times) {
+    std::vector<CListedChapter> listed;
+    std::wstring reason;
+    if (!ReadChapterList(listPath, ChapterListFormat::kAuto, listed, reason)) return false;
+    for (const CListedChapter &chapter : listed) times.push_back(chapter.m_Time);
+    return true;
+}
+
+bool ImportOnce(const std::wstring &listPath, const std::wstring &path) {
+    CImportedChapters imported;
+    std::wstring reason;
+    return ImportChapterList(listPath, ChapterListFormat::kAuto, path, {}, imported, reason) &&
+           imported.m_Method == MappingMethod::kClock;
+}
+
 void ReadAgain(const std::wstring &path, const std::vector<std::pair<ULONGLONG, DWORD>> &reads) {
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -132,11 +168,16 @@ int main() {
         std::printf("cannot write %ls\n", path.c_str());
         return 1;
     }
+    const std::wstring listPath = std::wstring(folder) + L"tavrel-bench-clock-list.txt";
     const std::vector<DWORD> none, times = Spread(made.EndTime(), kChapters);
-    Measured index, chapters;
-    if (!MapOnce(path, none, index) || !MapOnce(path, times, chapters)) {
-        std::printf("the clock did not map the times\n");
+    std::vector<DWORD> listed;
+    Measured index, chapters, imported;
+    if (!MapOnce(path, none, index) || !MapOnce(path, times, chapters) ||
+        !WriteList(listPath, times) || !ListedTimes(listPath, listed) ||
+        !MapOnce(path, listed, imported) || !ImportOnce(listPath, path)) {
+        std::printf("the clock did not map the times, or the list was not imported\n");
         ::DeleteFileW(path.c_str());
+        ::DeleteFileW(listPath.c_str());
         return 1;
     }
     std::vector<bench::Row> rows;
@@ -150,9 +191,16 @@ int main() {
     };
     row("index alone", none, index);
     row("index and chapters", times, chapters);
+    rows.push_back(bench::Row{
+        "import of a list", kChapters,
+        bench::TimeInTurns(kRuns, bench::Work{nullptr, [&] { ImportOnce(listPath, path); }},
+                           bench::Work{nullptr, [&] { ReadAgain(path, imported.m_Log); }}),
+        kGoal, "the same reads, ReadFile alone"});
     const bool met = bench::PrintTable(rows);
     PrintCounts("index alone", index, 0);
     PrintCounts("index and chapters", chapters, kChapters);
+    PrintCounts("import of a list", imported, kChapters);
+    ::DeleteFileW(listPath.c_str());
 
     CMadeUpStream large(Recording(31000), 188);
     std::vector<ULONGLONG> positions;

@@ -219,6 +219,11 @@ bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
     return true;
 }
 
+bool Refused(DWORD *pError, DWORD error) {
+    if (pError != nullptr) *pError = error;
+    return false;
+}
+
 // An empty list is kept as the absence of its file.
 bool RemoveChapterFile(const std::wstring &path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -283,17 +288,19 @@ bool CChapterFile::Read(const std::wstring &path, CChapterData &data, DWORD &err
 }
 
 bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
-                        CChapterFileWriter &writer) {
-    if (path.empty()) return false;
+                        CChapterFileWriter &writer, DWORD *pError) {
+    if (path.empty()) return Refused(pError, ERROR_INVALID_NAME);
     if (data.m_List.empty()) {
         const std::wstring target = ExtendedPath(path);
-        return !target.empty() && RemoveChapterFile(target);
+        return (!target.empty() && RemoveChapterFile(target)) ||
+               Refused(pError, ERROR_ACCESS_DENIED);
     }
-    if (data.GetCount() > kMaxChapterCount) return false;
+    if (data.GetCount() > kMaxChapterCount) return Refused(pError, ERROR_FILE_TOO_LARGE);
     const std::wstring text = Format(data);
-    if (text.size() > kMaxChapterFileBytes / sizeof(wchar_t)) return false;
+    if (text.size() > kMaxChapterFileBytes / sizeof(wchar_t))
+        return Refused(pError, ERROR_FILE_TOO_LARGE);
     return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
-                           writer);
+                           writer, pError);
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {

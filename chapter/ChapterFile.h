@@ -41,6 +41,9 @@ public:
     // error: ERROR_FILE_TOO_LARGE for a file over kMaxChapterFileBytes. Load
     // takes such a file as an empty list.
     static bool Read(const std::wstring &path, CChapterData &data, DWORD &error);
-    static bool Save(const CChapterData &data, const std::wstring &path,
-                     CChapterFileWriter &writer);
+    // False when the file could not be written or replaced, or the list breaks
+    // a limit (error ERROR_FILE_TOO_LARGE), with the file left as it was and
+    // the error in *pError unless pError is null.
+    static bool Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer,
+                     DWORD *pError = nullptr);
 };

@@ -19,6 +19,9 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+import tooltest
+from tooltest import checked, run, windows_path
+
 WINE_RUN, EXPORTER = sys.argv[1], sys.argv[2]
 
 # (time in ms, title) in list order: out of time order, two at one time,
@@ -40,35 +43,15 @@ def export_order():
     return sorted(CHAPTERS, key=lambda c: c[0])
 
 
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
 def chapter_file(chapters):
-    """A chapter file as the plug-in writes it: UTF-16LE, byte-order mark."""
-    lines = ["[Settings]", "Count=%d" % len(chapters)]
-    for i, (ms, title) in enumerate(chapters):
-        lines += ["Time_%d=%d" % (i, ms), "PosLow_%d=%d" % (i, 1000 * i),
-                  "PosHigh_%d=0" % i, "Text_%d=%s" % (i, title)]
-    return ("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le")
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+    """A chapter file of (time, title), positions 1000 bytes apart."""
+    return tooltest.chapter_file([(ms, 1000 * i, title) for i, (ms, title) in enumerate(chapters)])
 
 
 def export(fmt, source, target):
     env = dict(os.environ, LANG="C.UTF-8")
     return run([WINE_RUN, EXPORTER, fmt, windows_path(source), windows_path(target)],
                env=env, stdin=subprocess.DEVNULL)
-
-
-def checked(args):
-    result = run(args)
-    if result.returncode != 0:
-        raise AssertionError("%s failed (%d): %s" % (args[0], result.returncode,
-                                                    result.stderr.decode(errors="replace")))
-    return result
 
 
 def ms_of(clock):
@@ -269,8 +252,5 @@ class ConsoleProgramTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    # Wine's own services start with the first program and keep the pipes
-    # they inherit open; started here, they hold none of the pipes read below.
-    subprocess.run([WINE_RUN, "cmd.exe", "/c", "exit"], stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tooltest.start_wine(WINE_RUN)
     unittest.main(argv=sys.argv[:1], verbosity=2)
