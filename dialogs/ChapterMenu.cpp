@@ -33,25 +33,32 @@ const WCHAR kListFilter[] =
     L"すべてのファイル (*.*)\0*.*\0";
 const DWORD kPathUnits = 32768;
 
+// The classic file dialog's settings that the save and the open dialog
+// share; the file name goes to and comes back in file.
+OPENFILENAMEW FileDialog(HWND hOwner, const WCHAR *filter, std::vector<WCHAR> &file,
+                         const std::wstring &folder, DWORD flags) {
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = hOwner;
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | flags;
+    return ofn;
+}
+
 class CSaveDialogChooser : public CExportFileChooser {
 public:
     bool Choose(HWND hOwner, const std::wstring &folder, const std::wstring &name,
                 std::wstring &path, ExportFormat &format) override {
         std::vector<WCHAR> file(kPathUnits, L'\0');
         ::lstrcpynW(file.data(), name.c_str(), kPathUnits);
-        OPENFILENAMEW ofn = {};
-        ofn.lStructSize = sizeof(ofn);
-        ofn.hwndOwner = hOwner;
-        ofn.lpstrFilter = kFilter;
-        ofn.nFilterIndex = 1;
-        ofn.lpstrFile = file.data();
-        ofn.nMaxFile = kPathUnits;
-        ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+        OPENFILENAMEW ofn = FileDialog(hOwner, kFilter, file, folder, OFN_OVERWRITEPROMPT);
         // With a default extension the dialog adds the chosen type's own to a
         // name typed without one.
         ofn.lpstrDefExt = L"txt";
-        ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-                    OFN_NOCHANGEDIR;
         if (!::GetSaveFileNameW(&ofn)) return false;
         const DWORD index = ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= 3 ? ofn.nFilterIndex : 1;
         format = kFilterFormats[index - 1];
@@ -60,16 +67,7 @@ public:
     }
     bool ChooseList(HWND hOwner, const std::wstring &folder, std::wstring &path) override {
         std::vector<WCHAR> file(kPathUnits, L'\0');
-        OPENFILENAMEW ofn = {};
-        ofn.lStructSize = sizeof(ofn);
-        ofn.hwndOwner = hOwner;
-        ofn.lpstrFilter = kListFilter;
-        ofn.nFilterIndex = 1;
-        ofn.lpstrFile = file.data();
-        ofn.nMaxFile = kPathUnits;
-        ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-        ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-                    OFN_NOCHANGEDIR;
+        OPENFILENAMEW ofn = FileDialog(hOwner, kListFilter, file, folder, OFN_FILEMUSTEXIST);
         if (!::GetOpenFileNameW(&ofn)) return false;
         path = file.data();
         return true;
