@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "import/ChapterImport.h"
+
 namespace {
 
 // Wine's list view re-lays itself out on every insert and delete unless
@@ -318,22 +320,21 @@ size_t CChapterListView::AddChapters(const std::vector<CChapterInfo> &chapters) 
     if (m_hList == nullptr) return 0;
     CChapterData merged;
     CopyChapters(merged);
-    size_t added = 0;
-    int first = -1;
-    for (const CChapterInfo &chapter : chapters) {
-        if (merged.Contains(chapter.m_Time, PositionOf(chapter))) continue;
-        const int index = merged.AddByPosition(chapter);
-        if (first < 0)
-            first = index;
-        else if (index <= first)
-            ++first;
-        ++added;
-    }
-    if (added == 0) return 0;
+    const std::vector<CChapterInfo> fresh = NotIn(merged, chapters);
+    if (fresh.empty()) return 0;
+    AddImported(merged, fresh);
+    // The first of them goes after every chapter at its position that was
+    // there before, and before those of the list after it.
+    int first = 0;
+    CChapterInfo listed;
+    while (merged.GetAt(first, listed) &&
+           !(listed.m_Time == fresh[0].m_Time && PositionOf(listed) == PositionOf(fresh[0]) &&
+             listed.m_Text == fresh[0].m_Text))
+        ++first;
     // One fill: thousands of single inserts cost seconds under Wine.
     FillList(&merged);
     SelectItem(first);
     ::SendMessageW(m_hList, LVM_ENSUREVISIBLE, first, FALSE);
     UpdateSetButton();
-    return added;
+    return fresh.size();
 }

@@ -37,12 +37,18 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
     return true;
 }
 
+// Checked against the chapters there were before: two chapters of the list
+// at one time, with their own titles, both go in.
+std::vector<CChapterInfo> NotIn(const CChapterData &data,
+                                const std::vector<CChapterInfo> &imported) {
+    std::vector<CChapterInfo> fresh;
+    for (const CChapterInfo &chapter : imported)
+        if (!data.Contains(chapter.m_Time, PositionOf(chapter))) fresh.push_back(chapter);
+    return fresh;
+}
+
 size_t AddImported(CChapterData &data, const std::vector<CChapterInfo> &imported) {
-    size_t added = 0;
-    for (const CChapterInfo &chapter : imported) {
-        if (data.Contains(chapter.m_Time, PositionOf(chapter))) continue;
-        data.AddByPosition(chapter);
-        ++added;
-    }
-    return added;
+    const std::vector<CChapterInfo> fresh = NotIn(data, imported);
+    for (const CChapterInfo &chapter : fresh) data.AddByPosition(chapter);
+    return fresh.size();
 }

@@ -64,6 +64,19 @@ TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterS
     EXPECT_EQ(3, ItemCount(List()));
 }
 
+// Two chapters of a list at one time are two chapters, in the list's order,
+// after the chapters at that position that were there before.
+TEST_F(ImportDialogTest, ChaptersOfTheListAtOneTimeAllGoInInTheirOrder) {
+    ShowOn(L"C:\\rec\\rec.ts", {Chapter(500000, 5000, L"at 5 s"), Chapter(1000000, 10000, L"c")});
+    DropFiles(EditDlg(), {List("CHAPTER01=00:00:06.000\r\nCHAPTER01NAME=a\r\n"
+                               "CHAPTER02=00:00:06.000\r\nCHAPTER02NAME=b\r\n")});
+    std::wstring titles;
+    for (const Row &row : Rows(List())) titles += row.title + L"|";
+    EXPECT_EQ(L"at 5 s|a|b|c|", titles);
+    EXPECT_EQ(std::vector<ULONGLONG>({500000, 600000, 600000, 1000000}), Positions(List()));
+    EXPECT_EQ(1, SelectedItem(List()));
+}
+
 // A transport stream of its own: a PCR every ten packets, ten milliseconds
 // apart, the clock starting at an hour. Time t is at the packet of PCR
 // floor(t / 10).
