@@ -287,6 +287,11 @@ bool CChapterFile::Read(const std::wstring &path, CChapterData &data, DWORD &err
     return true;
 }
 
+bool CChapterFile::ReadForUpdate(const std::wstring &path, CChapterData &data, DWORD &error) {
+    if (Read(path, data, error)) return true;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
                         CChapterFileWriter &writer, DWORD *pError) {
     if (path.empty()) return Refused(pError, ERROR_INVALID_NAME);

@@ -41,6 +41,10 @@ public:
     // error: ERROR_FILE_TOO_LARGE for a file over kMaxChapterFileBytes. Load
     // takes such a file as an empty list.
     static bool Read(const std::wstring &path, CChapterData &data, DWORD &error);
+    // Read, for a file about to be written again: one that is not there yet
+    // gives no chapters and true; one that is there must be read whole, or
+    // the save after would replace it with less.
+    static bool ReadForUpdate(const std::wstring &path, CChapterData &data, DWORD &error);
     // False when the file could not be written or replaced, or the list breaks
     // a limit (error ERROR_FILE_TOO_LARGE), with the file left as it was and
     // the error in *pError unless pError is null.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "chapter/ChapterFile.h"
+#include "import/ChapterImport.h"
 
 CChapterSession::CChapterSession()
     : m_ChaptersGeneration(0), m_CurrentIndex(0), m_JumpGeneration(0), m_LastPrevTick(0) {}
@@ -58,15 +59,11 @@ bool CChapterSession::AddChapter(const CChapterInfo &chapter, bool &added) {
     added = false;
     if (m_ChapterFile.empty()) return false;
     // From the file, not from memory: chapters that another program wrote
-    // since they were loaded stay. A file that cannot be read whole (over the
-    // size limit, unreadable) is not replaced by a shorter one.
+    // since they were loaded stay.
     CChapterData chapters;
     DWORD error = ERROR_SUCCESS;
-    if (!CChapterFile::Read(m_ChapterFile, chapters, error) && error != ERROR_FILE_NOT_FOUND &&
-        error != ERROR_PATH_NOT_FOUND)
-        return false;
-    if (chapters.Contains(chapter.m_Time, PositionOf(chapter))) return true;
-    chapters.AddByPosition(chapter);
+    if (!CChapterFile::ReadForUpdate(m_ChapterFile, chapters, error)) return false;
+    if (AddImported(chapters, {chapter}).empty()) return true;
     if (!Save(m_ChapterFile, chapters)) return false;
     added = true;
     return true;

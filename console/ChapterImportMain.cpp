@@ -56,13 +56,6 @@ int ParseArguments(int argc, wchar_t **argv, Arguments &arguments) {
     return kExitDone;
 }
 
-// A chapter file that is not there yet is an empty list; one that is there
-// must be read whole, or a save would replace it with less.
-bool ReadExisting(const std::wstring &path, CChapterData &chapters, DWORD &error) {
-    if (CChapterFile::Read(path, chapters, error)) return true;
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 std::wstring Summary(size_t added, size_t already, MappingMethod method) {
     return std::to_wstring(added) + (added == 1 ? L" chapter" : L" chapters") + L" added, " +
            std::to_wstring(already) + L" already in the chapter file; positions " +
@@ -79,7 +72,7 @@ int Run(int argc, wchar_t **argv) {
 
     CChapterData chapters;
     DWORD error = ERROR_SUCCESS;
-    if (!ReadExisting(arguments.m_ChapterFile, chapters, error))
+    if (!CChapterFile::ReadForUpdate(arguments.m_ChapterFile, chapters, error))
         return Fail(kProgram, L"cannot read chapter file", arguments.m_ChapterFile, Reason(error));
     CImportedChapters imported;
     std::wstring reason;
@@ -87,7 +80,7 @@ int Run(int argc, wchar_t **argv) {
                            KnownPointsOf(chapters), imported, reason))
         return Fail(kProgram, L"cannot import chapter list", arguments.m_List, reason);
 
-    const size_t added = AddImported(chapters, imported.m_Chapters);
+    const size_t added = AddImported(chapters, imported.m_Chapters).size();
     if (added > 0) {
         CChapterFileWriter writer;
         if (!CChapterFile::Save(chapters, arguments.m_ChapterFile, writer, &error))

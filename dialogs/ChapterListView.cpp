@@ -320,9 +320,8 @@ size_t CChapterListView::AddChapters(const std::vector<CChapterInfo> &chapters) 
     if (m_hList == nullptr) return 0;
     CChapterData merged;
     CopyChapters(merged);
-    const std::vector<CChapterInfo> fresh = NotIn(merged, chapters);
+    const std::vector<CChapterInfo> fresh = AddImported(merged, chapters);
     if (fresh.empty()) return 0;
-    AddImported(merged, fresh);
     // The first of them goes after every chapter at its position that was
     // there before, and before those of the list after it.
     int first = 0;

@@ -39,16 +39,11 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
 
 // Checked against the chapters there were before: two chapters of the list
 // at one time, with their own titles, both go in.
-std::vector<CChapterInfo> NotIn(const CChapterData &data,
-                                const std::vector<CChapterInfo> &imported) {
+std::vector<CChapterInfo> AddImported(CChapterData &data,
+                                      const std::vector<CChapterInfo> &imported) {
     std::vector<CChapterInfo> fresh;
     for (const CChapterInfo &chapter : imported)
         if (!data.Contains(chapter.m_Time, PositionOf(chapter))) fresh.push_back(chapter);
-    return fresh;
-}
-
-size_t AddImported(CChapterData &data, const std::vector<CChapterInfo> &imported) {
-    const std::vector<CChapterInfo> fresh = NotIn(data, imported);
     for (const CChapterInfo &chapter : fresh) data.AddByPosition(chapter);
-    return fresh.size();
+    return fresh;
 }

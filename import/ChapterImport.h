@@ -36,8 +36,6 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
 // each after every chapter at its position, chapters of the list at one
 // position in the list's order. One whose time and position are both in
 // data already is left out, so importing a list twice changes nothing.
-// Returns how many were added.
-size_t AddImported(CChapterData &data, const std::vector<CChapterInfo> &imported);
-// Those of the imported chapters that AddImported puts in, in their order.
-std::vector<CChapterInfo> NotIn(const CChapterData &data,
-                                const std::vector<CChapterInfo> &imported);
+// Returns those that were added, in their order.
+std::vector<CChapterInfo> AddImported(CChapterData &data,
+                                      const std::vector<CChapterInfo> &imported);
