@@ -151,13 +151,16 @@ CChapterDialog *CChapterDialog::FromWindow(HWND hDlg) {
 
 void CChapterDialog::Show() {
     if (!m_hDlg) return;
-    m_ListView.ClearList();
-    if (!m_FilePath.empty() && Owner() != nullptr) {
-        const std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
-        if (chapters) m_ListView.FillList(chapters.get());
-    }
+    ReadList();
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
     TakeFocus();
+}
+
+void CChapterDialog::ReadList() {
+    m_ListView.ClearList();
+    if (m_FilePath.empty() || Owner() == nullptr) return;
+    const std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
+    if (chapters) m_ListView.FillList(chapters.get());
 }
 
 void CChapterDialog::ShowRecording(const std::wstring &recording,
@@ -168,7 +171,8 @@ void CChapterDialog::ShowRecording(const std::wstring &recording,
 }
 
 void CChapterDialog::ChaptersChanged(const std::wstring &chapterFile) {
-    if (IsVisible() && IsSameChapterFile(chapterFile, m_FilePath)) Show();
+    // The list only: the focus stays where the user's key was pressed.
+    if (IsVisible() && IsSameChapterFile(chapterFile, m_FilePath)) ReadList();
 }
 
 void CChapterDialog::Hide() {

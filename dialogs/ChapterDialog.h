@@ -90,6 +90,8 @@ private:
     // after it but through the window, while that is still bound.
     void OpenMenu(LPARAM point);
     void Unbind();
+    // Drops the list and fills it with what m_FilePath holds now.
+    void ReadList();
     void RememberFocus();
     void TakeFocus();
 
