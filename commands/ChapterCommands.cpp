@@ -12,7 +12,6 @@ namespace {
 const DWORD kPrevChapterWindowMs = 5000;
 
 const WCHAR kAddCaption[] = L"チャプターを追加";
-const WCHAR kSaveFailed[] = L"チャプターを保存できませんでした。\r\n";
 
 }  // namespace
 
@@ -134,7 +133,7 @@ void CChapterCommands::AddChapter() {
     bool added = false;
     if (!m_Session.AddChapter(chapter, added)) {
         // Nothing of this object is touched once the box has returned.
-        const std::wstring text = kSaveFailed + m_Session.ChapterFile();
+        const std::wstring text = kSaveFailedText + m_Session.ChapterFile();
         ::MessageBoxW(m_hwndHost, text.c_str(), kAddCaption, MB_OK | MB_ICONERROR);
         return;
     }

@@ -19,6 +19,10 @@ inline ULONGLONG ChapterPositionAt(ULONGLONG driverPosition) {
     return driverPosition >= kAddBackOff ? driverPosition - kAddBackOff : 0;
 }
 
+// What a save that failed says, before the chapter file's path: the edit
+// dialog's 保存 and the add command say it alike.
+const WCHAR kSaveFailedText[] = L"チャプターを保存できませんでした。\r\n";
+
 class CDialogOwner {
 public:
     virtual ~CDialogOwner() {}

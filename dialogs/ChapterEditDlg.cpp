@@ -10,7 +10,6 @@
 namespace {
 
 const WCHAR kCaption[] = L"チャプターの編集";
-const WCHAR kSaveFailed[] = L"チャプターを保存できませんでした。\r\n";
 const WCHAR kImportFailed[] = L"チャプターをインポートできませんでした。\r\n";
 
 // The wait cursor while a recording is read, put back on every way out.
@@ -117,7 +116,7 @@ void CChapterEditDlg::OnSave() {
     CChapterData chapters;
     m_ListView.CopyChapters(chapters);
     if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, chapters)) {
-        const std::wstring text = kSaveFailed + m_FilePath;
+        const std::wstring text = kSaveFailedText + m_FilePath;
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }

@@ -178,7 +178,7 @@ def check_image(name, data, built, version, allowed, objdump, folder):
 
 
 def ui_texts(source):
-    """The command names and the dialogs' failure messages, which the readme
+    """The command names and the plug-in's failure messages, which the readme
     must give as the plug-in shows them."""
     texts = []
     commands = (source / "commands" / "ChapterCommands.cpp").read_text(encoding="utf-8")
@@ -186,7 +186,8 @@ def ui_texts(source):
         texts += [english, japanese]
     if not texts:
         fail("no command table found in commands/ChapterCommands.cpp")
-    for source_file in sorted((source / "dialogs").glob("*.cpp")):
+    shown_by = [source / "dialogs", source / "commands"]
+    for source_file in sorted(f for folder in shown_by for f in folder.glob("*.[ch]*")):
         code = source_file.read_text(encoding="utf-8")
         texts += [m.replace("\\r\\n", "") for m in re.findall(r'L"([^"]*できませんでした。[^"]*)"', code)]
     return texts
