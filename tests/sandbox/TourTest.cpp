@@ -73,6 +73,15 @@ DWORD ProfileNumber(const std::wstring &path, const std::wstring &key) {
     return static_cast<DWORD>(std::wcstoul(Profile(path, key.c_str()).c_str(), nullptr, 10));
 }
 
+// Where the plug-in loaded from plugins keeps a recording's chapters.
+std::wstring ChapterFileOf(const std::wstring &plugins, const WCHAR *recording) {
+    WCHAR path[MAX_PATH] = {};
+    ::lstrcpynW(path, (plugins + L"\\Chapter").c_str(), MAX_PATH);
+    ::PathAppendW(path, ::PathFindFileNameW(recording));
+    ::PathRenameExtensionW(path, L".ini");
+    return path;
+}
+
 // Runs the sandbox's tour with its plug-in in pluginFolder; the exit code,
 // or a failure when it could not start or did not end.
 ::testing::AssertionResult RunTour(const std::wstring &pluginFolder, DWORD &exitCode) {
@@ -122,10 +131,7 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     size_t count = 0;
     const SampleRecording *recordings = SampleRecordings(count);
     ASSERT_LT(tour::kRecording, count);
-    WCHAR path[MAX_PATH] = {};
-    ::lstrcpynW(path, (plugins + L"\\Chapter").c_str(), MAX_PATH);
-    ::PathAppendW(path, ::PathFindFileNameW(recordings[tour::kRecording].Path));
-    ::PathRenameExtensionW(path, L".ini");
+    const std::wstring path = ChapterFileOf(plugins, recordings[tour::kRecording].Path);
     ASSERT_TRUE(FileExists(path)) << "no chapter file beside the loaded plug-in";
 
     EXPECT_EQ(std::to_wstring(tour::kChapterCount), Profile(path, L"Count"));
@@ -145,7 +151,7 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     // The export from the select dialog's context menu: beside the chapter
     // file, what the exporter makes of the chapters the dialog listed.
     WCHAR exported[MAX_PATH] = {};
-    ::lstrcpynW(exported, path, MAX_PATH);
+    ::lstrcpynW(exported, path.c_str(), MAX_PATH);
     ::PathRenameExtensionW(exported, tour::kExportExtension);
     std::string bytes;
     ASSERT_TRUE(ReadBytes(exported, bytes)) << "no export beside the chapter file";
@@ -157,10 +163,8 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     // the chapter list dropped on the edit dialog, saved with it, in time
     // order (the positions follow the times there).
     ASSERT_EQ(1u, report.CommandChapters.size()) << report.Text;
-    ::lstrcpynW(path, (plugins + L"\\Chapter").c_str(), MAX_PATH);
-    ::PathAppendW(path, ::PathFindFileNameW(recordings[tour::kSecondRecording].Path));
-    ::PathRenameExtensionW(path, L".ini");
-    const std::unique_ptr<CChapterData> second = CChapterData::Load(path);
+    const std::unique_ptr<CChapterData> second =
+        CChapterData::Load(ChapterFileOf(plugins, recordings[tour::kSecondRecording].Path));
     ASSERT_EQ(1 + tour::kImportCount, second->GetCount());
     std::vector<DWORD> times;
     CChapterInfo chapter;

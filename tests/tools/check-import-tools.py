@@ -14,13 +14,14 @@ with lists that are not lists and with wrong arguments.
 Usage: check-import-tools.py WINE_RUN IMPORTER_EXE EXPORTER_EXE STREAM_FOLDER
 """
 import functools
-import importlib.util
+import importlib.machinery
 import os
 import random
 import shutil
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 from fractions import Fraction
 
@@ -62,9 +63,10 @@ def run(args):
 def stream_maker():
     """The clock tests' stream script, for its reading of a PCR."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "clock", "make-streams.py")
-    spec = importlib.util.spec_from_file_location("make_streams", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader = importlib.machinery.SourceFileLoader("make_streams", path)
+    module = types.ModuleType(loader.name)
+    module.__file__ = path
+    loader.exec_module(module)
     return module
 
 
