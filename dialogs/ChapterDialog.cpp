@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dialogs/ChapterMenu.h"
+#include "dialogs/Messages.h"
 #include "win/Boundary.h"
 
 CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int listId,
@@ -70,6 +71,9 @@ BOOL CChapterDialog::Bind(HWND hDlg) {
     ::SetWindowLongPtrW(hDlg, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_ListView.Attach(hDlg);
     m_ListView.InitListColumns();
+    WCHAR caption[256] = {};
+    ::GetWindowTextW(hDlg, caption, 256);
+    m_Caption = caption;
     return OnInitDialog();
 }
 
@@ -152,12 +156,25 @@ CChapterDialog *CChapterDialog::FromWindow(HWND hDlg) {
 void CChapterDialog::Show() {
     if (!m_hDlg) return;
     ReadList();
+    NameRecording();
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
     TakeFocus();
 }
 
+// The file name alone: the caption is short, and the name is what the user
+// knows the recording by.
+void CChapterDialog::NameRecording() {
+    const size_t slash = m_Recording.find_last_of(L"\\/");
+    const std::wstring name = slash == std::wstring::npos ? m_Recording : m_Recording.substr(slash + 1);
+    const std::wstring caption = name.empty() ? m_Caption : name + kCaptionSeparator + m_Caption;
+    ::SetWindowTextW(m_hDlg.get(), caption.c_str());
+}
+
+// The stamp is taken first: a write between it and the read shows as a
+// change at the next look, and is read then.
 void CChapterDialog::ReadList() {
     m_ListView.ClearList();
+    m_ReadStamp = FileStampOf(m_FilePath);
     if (m_FilePath.empty() || Owner() == nullptr) return;
     const std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
     if (chapters) m_ListView.FillList(chapters.get());
@@ -175,6 +192,14 @@ void CChapterDialog::ChaptersChanged(const std::wstring &chapterFile) {
     if (IsVisible() && IsSameChapterFile(chapterFile, m_FilePath)) ReadList();
 }
 
+void CChapterDialog::CatchUp() {
+    if (IsVisible() && FileStampOf(m_FilePath) != m_ReadStamp) ReadList();
+}
+
+bool CChapterDialog::Shows(const std::wstring &recording) const {
+    return !recording.empty() && recording == m_Recording;
+}
+
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
     RememberFocus();
@@ -186,5 +211,12 @@ void CChapterDialog::JumpToSelected() {
     const int index = m_ListView.GetSelectedItem();
     CChapterInfo *pInfo = nullptr;
     if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || Owner() == nullptr) return;
-    Owner()->SeekTo(*pInfo);
+    if (Owner()->SeekTo(m_Recording, *pInfo) == PlayedNow::kOtherRecording)
+        SayNotPlayed(kNotPlayedSeekText);
+}
+
+void CChapterDialog::SayNotPlayed(const WCHAR *text) {
+    const std::wstring message = text + m_Recording;
+    const std::wstring caption = m_Caption;
+    ::MessageBoxW(m_hDlg.get(), message.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
 }

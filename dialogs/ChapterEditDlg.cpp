@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "dialogs/Messages.h"
 #include "res/resource.h"
 
 namespace {
@@ -153,25 +154,40 @@ void CChapterEditDlg::ImportFile(const std::wstring &listPath) {
     m_ListView.AddChapters(imported.m_Chapters);
 }
 
-void CChapterEditDlg::OnAdd() { AddAtPlayingPoint(false); }
-
-// The host's add command: a key held down, or pressed twice on a paused
-// picture, adds one chapter.
-void CChapterEditDlg::AddPlayingPoint() { AddAtPlayingPoint(true); }
-
-void CChapterEditDlg::AddAtPlayingPoint(bool once) {
+// 追加 adds also where a chapter is listed already: the user asked for it.
+void CChapterEditDlg::OnAdd() {
     DWORD time = 0;
     ULONGLONG driverPos = 0;
-    if (Owner() == nullptr || !Owner()->ReadPlayingPoint(time, driverPos)) return;
-    const ULONGLONG position = ChapterPositionAt(driverPos);
-    if (once && m_ListView.Contains(time, position)) return;
+    if (Owner() == nullptr) return;
+    switch (Owner()->ReadPlayingPoint(m_Recording, time, driverPos)) {
+    case PlayedNow::kThisRecording:
+        break;
+    case PlayedNow::kOtherRecording:
+        SayNotPlayed(kNotPlayedAddText);
+        return;
+    case PlayedNow::kUnknown:
+        return;
+    }
+    CChapterInfo chapter;
+    SetPosition(chapter, ChapterPositionAt(driverPos));
+    chapter.m_Time = time;
+    InsertChapter(chapter);
+}
 
-    std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
-    SetPosition(*chapter, position);
-    chapter->m_Time = time;
+// The host's add command, with the driver playing the recording shown: a
+// key held down, or pressed twice on a paused picture, adds one chapter.
+void CChapterEditDlg::AddPlayingPoint(const CChapterInfo &chapter) {
+    CChapterData shown;
+    m_ListView.CopyChapters(shown);
+    if (HasChapterAt(shown, chapter.m_Time)) return;
+    InsertChapter(chapter);
+}
+
+void CChapterEditDlg::InsertChapter(const CChapterInfo &chapter) {
+    const ULONGLONG position = PositionOf(chapter);
     // After every chapter at an equal position.
     const int index = m_ListView.FindFirstBeyond(position);
-    m_ListView.InsertItem(std::move(chapter), index);
+    m_ListView.InsertItem(std::unique_ptr<CChapterInfo>(new CChapterInfo(chapter)), index);
     m_ListView.SelectItem(index);
     m_ListView.UpdateSetButton();
 }

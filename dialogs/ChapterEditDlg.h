@@ -12,7 +12,10 @@ class CChapterEditDlg : public CChapterDialog {
 public:
     CChapterEditDlg();
 
-    void AddPlayingPoint() override;
+    void AddPlayingPoint(const CChapterInfo &chapter) override;
+    // Its list holds the user's unsaved work, which no write of another
+    // program may drop: it reads its file when it is shown, and only then.
+    void CatchUp() override {}
 
     static CDialogOwner *s_pOwner;
 
@@ -31,8 +34,9 @@ private:
     void ImportFile(const std::wstring &listPath) override;
     void OnDropFiles(HDROP hDrop);
     void OnAdd();
-    // once: not when a chapter at the same time and position is listed.
-    void AddAtPlayingPoint(bool once);
+    // Puts the chapter in the list after every chapter at its position and
+    // selects it.
+    void InsertChapter(const CChapterInfo &chapter);
     void OnDelete();
     void OnSetTitle();
     void OnItemChanged();

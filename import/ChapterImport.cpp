@@ -1,5 +1,6 @@
 #include "import/ChapterImport.h"
 
+#include <algorithm>
 #include <utility>
 
 std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters) {
@@ -37,13 +38,36 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
     return true;
 }
 
+namespace {
+
+std::vector<DWORD> SortedTimesOf(const CChapterData &data) {
+    std::vector<DWORD> times;
+    times.reserve(data.GetCount());
+    CChapterInfo chapter;
+    for (int i = 0; data.GetAt(i, chapter); ++i) times.push_back(chapter.m_Time);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+}  // namespace
+
+bool HasChapterAt(const CChapterData &data, DWORD time) {
+    CChapterInfo chapter;
+    for (int i = 0; data.GetAt(i, chapter); ++i)
+        if (chapter.m_Time == time) return true;
+    return false;
+}
+
 // Checked against the chapters there were before: two chapters of the list
-// at one time, with their own titles, both go in.
+// at one time, with their own titles, both go in. The times are sorted once,
+// so that a long list into a long file stays a matter of a moment.
 std::vector<CChapterInfo> AddImported(CChapterData &data,
                                       const std::vector<CChapterInfo> &imported) {
+    const std::vector<DWORD> times = SortedTimesOf(data);
     std::vector<CChapterInfo> fresh;
     for (const CChapterInfo &chapter : imported)
-        if (!data.Contains(chapter.m_Time, PositionOf(chapter))) fresh.push_back(chapter);
+        if (!std::binary_search(times.begin(), times.end(), chapter.m_Time))
+            fresh.push_back(chapter);
     for (const CChapterInfo &chapter : fresh) data.AddByPosition(chapter);
     return fresh;
 }

@@ -32,10 +32,17 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
                        const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
                        std::wstring &reason);
 
+// A chapter is there already when one lies at its time, to the
+// millisecond, wherever it lies: 追加 puts a chapter 2,096,952 bytes before
+// the driver's position and an import at the packet of its time, so the same
+// moment has two positions, and an export imported back must find its
+// chapters.
+bool HasChapterAt(const CChapterData &data, DWORD time);
+
 // Puts the imported chapters among data as the edit dialog adds a chapter:
 // each after every chapter at its position, chapters of the list at one
-// position in the list's order. One whose time and position are both in
-// data already is left out, so importing a list twice changes nothing.
+// position in the list's order. One whose time is in data already is left
+// out, so importing a list twice, or an export of data, changes nothing.
 // Returns those that were added, in their order.
 std::vector<CChapterInfo> AddImported(CChapterData &data,
                                       const std::vector<CChapterInfo> &imported);
