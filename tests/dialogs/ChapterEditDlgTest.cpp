@@ -25,10 +25,13 @@ protected:
         for (const Row &row : Rows(List())) titles += row.title + L"|";
         return titles;
     }
-    // The driver for this process, with the owner's link open to it.
-    void Link() {
+    // The driver for this process, with the owner's link open to it, playing
+    // the recording that the dialog shows.
+    void Link(const std::wstring &recording = L"C:\\rec\\rec.ts") {
         ASSERT_TRUE(m_Driver.Create());
         ASSERT_TRUE(m_Probe.OpenLink());
+        ASSERT_TRUE(m_Driver.SetFileName(recording));
+        Dlg().m_Recording = recording;
     }
     void AddAt(ULONGLONG position, DWORD time) {
         ASSERT_TRUE(
@@ -297,8 +300,7 @@ TEST_F(EditDialogTest, SaveWritesTheListInListOrderAndReloadsTheOwnersChapters) 
 }
 
 TEST_F(EditDialogTest, TheNextChapterCommandUsesTheSavedChapters) {
-    Link();
-    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\show.ts"));
+    Link(L"C:\\rec\\show.ts");
     m_Probe.Play(L"C:\\rec\\show.ts", new CChapterData);
     Dlg().m_FilePath = ChapterFile(L"show.ini");
     Dlg().Show();
@@ -409,8 +411,9 @@ TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
     EXPECT_FALSE(testing_support::FileExists(path));
 }
 
-// While the edit dialog is up, the host's add command works as 追加 there:
-// into the list, unsaved and selected; a key held down adds one chapter.
+// While the edit dialog is up on the recording played, the host's add
+// command works as 追加 there: into the list, unsaved and selected; a key
+// held down adds one chapter.
 TEST_F(EditDialogTest, TheAddCommandAddsIntoTheShownDialogOnce) {
     Link();
     ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\rec.ts"));
@@ -422,6 +425,10 @@ TEST_F(EditDialogTest, TheAddCommandAddsIntoTheShownDialogOnce) {
     ASSERT_EQ(1, ItemCount(List()));
     EXPECT_EQ(7000u, PositionOf(*ItemChapter(List(), 0)));
     EXPECT_EQ(0, SelectedItem(List()));
+    // At the same time the chapter is there, whatever the driver's position.
+    ASSERT_TRUE(m_Driver.SetPosition(2096952 + 9000, 0));
+    m_Probe.Commands().AddChapter();
+    ASSERT_EQ(1, ItemCount(List()));
     EXPECT_FALSE(testing_support::FileExists(ChapterFile())) << "unsaved until 保存";
     // 追加 itself still adds where one is already.
     Click(EditDlg(), IDC_ADD);

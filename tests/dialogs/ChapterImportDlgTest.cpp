@@ -98,6 +98,13 @@ TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
     EXPECT_EQ(std::vector<ULONGLONG>({100 * 188, 2000 * 188}), Positions(List()));
     EXPECT_EQ(105u, ItemChapter(List(), 0)->m_Time);
 
+    // A chapter that 追加 put at 2 s lies 2,096,952 bytes before the
+    // driver's position, never at the packet of its time: it is there
+    // already all the same, and only the 1 s chapter goes in.
+    ShowOn(recording, {Chapter(5, 2000, L"追加")});
+    DropFiles(EditDlg(), {List("CHAPTER01=00:00:01.000\r\nCHAPTER02=00:00:02.000\r\n")});
+    EXPECT_EQ(std::vector<ULONGLONG>({5, 1000 * 188}), Positions(List()));
+
     // Made for a longer recording: refused whole.
     testing_support::CMessageBoxCatcher box({EditDlg()});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:01.000\r\nCHAPTER02=00:10:00.000\r\n")});
@@ -106,13 +113,14 @@ TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
 }
 
 // While the recording shown is the one played, the playing point is a point
-// whose time and position are both known.
+// whose time and position are both known: where 追加 would put a chapter,
+// 2,096,952 bytes before the driver's position, as the chapters listed lie.
 TEST_F(ImportDialogTest, ThePlayingPointServesARecordingWithoutAClock) {
     CFakeDriver driver;
     ASSERT_TRUE(driver.Create());
     ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\rec.ts"));
     ASSERT_TRUE(driver.SetTime(100000));
-    ASSERT_TRUE(driver.SetPosition(10000000, 0));
+    ASSERT_TRUE(driver.SetPosition(10000000 + 2096952, 0));
     m_Probe.Commands().ToggleEditDialog();
     ASSERT_TRUE(::IsWindowVisible(EditDlg()));
     DropFiles(EditDlg(), {List(kTwoChapters)});

@@ -130,6 +130,12 @@ std::wstring Text(HWND hDlg, int id) {
     return buffer;
 }
 
+std::wstring WindowText(HWND hwnd) {
+    WCHAR buffer[4096] = {};
+    ::GetWindowTextW(hwnd, buffer, 4096);
+    return buffer;
+}
+
 void SetText(HWND hDlg, int id, const std::wstring &text) {
     ::SetDlgItemTextW(hDlg, id, text.c_str());
 }

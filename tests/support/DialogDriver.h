@@ -44,6 +44,8 @@ void SingleClick(HWND hList, int index);
 void NotifyDoubleClick(HWND hDlg, int listId, int index);
 
 std::wstring Text(HWND hDlg, int id);
+// A window's own text: a dialog's caption.
+std::wstring WindowText(HWND hwnd);
 void SetText(HWND hDlg, int id, const std::wstring &text);
 bool IsEnabled(HWND hDlg, int id);
 // A push button's click: the button's own click, then the messages it

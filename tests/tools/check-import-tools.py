@@ -8,7 +8,8 @@ imported under Wine into the transport streams that ffmpeg made for the clock
 tests, and every position is checked against the stream's PCR as read here:
 the packet that carries the last PCR at or before the chapter's time, time 0
 being the first PCR. Then what the program does with a chapter file that is
-there already, with times past the end, with a recording that has no clock,
+there already, with its own export imported back, with times past the end,
+with a recording that has no clock,
 with lists that are not lists and with wrong arguments.
 
 Usage: check-import-tools.py WINE_RUN IMPORTER_EXE EXPORTER_EXE STREAM_FOLDER
@@ -270,6 +271,35 @@ class RecordingWithoutClockTest(Folder):
                 self.assertIn('cannot import chapter list "%s": ' % windows_path(listed), err)
                 self.assertIn("位置を決められません", err)
                 self.assertFalse(os.path.exists(self.path("録画.ini")))
+
+
+class RoundTripTest(Folder):
+    """A chapter file exported and imported back into itself, for every export
+    format: each chapter is there already, at its time, whatever its position,
+    so the file stays byte for byte as it was."""
+    # As 追加 leaves them, 2,096,952 bytes before the driver's position: at no
+    # packet of their time. Titles with characters the formats escape.
+    ADDED = [(0, 0, "冒頭"), (1234, 5555, "本編 Aパート"), (15000, 3000001, "CM明け \U0001F600"),
+             (29999, 2999999, ""), (44321, 8000000, "a=b;c#d\\e &<>\"'")]
+
+    def test_nothing_is_added_and_the_file_stays_as_it_was(self):
+        # Without a clock the chapters in the file are the known points; the
+        # recording is large enough to hold every one of them.
+        flat = self.path("flat.mkv")
+        with open(flat, "wb") as f:
+            f.truncate(16 * 1024 * 1024)
+        for recording in (os.path.join(STREAMS, "vbr.ts"), flat):
+            for fmt in ("ogm", "ffmetadata", "matroska", "text"):
+                with self.subTest(recording=os.path.basename(recording), format=fmt):
+                    target = self.write("rec.ini", chapter_file(self.ADDED))
+                    with open(target, "rb") as f:
+                        before = f.read()
+                    exported = self.path("rec." + fmt)
+                    checked([WINE_RUN, EXPORTER, fmt, windows_path(target), windows_path(exported)])
+                    status, out, err = self.imported(exported, recording, target)
+                    self.assertEqual((0, ""), (status, err), out)
+                    with open(target, "rb") as f:
+                        self.assertEqual(before, f.read(), out)
 
 
 def clock(ms):
