@@ -3,9 +3,10 @@
 // Adds the chapters of a list that another tool wrote to the chapter file of
 // a recording, their times mapped to positions in the recording: for scripts
 // that import many. The chapters already in the file stay, and the imported
-// ones go among them as the edit dialog adds them; one whose time and
-// position are both in the file already is not added again, so a second run
-// of the same import changes nothing (and leaves the file as it is). The
+// ones go among them as the edit dialog adds them; one at the time of a
+// chapter in the file already is not added, wherever that chapter lies, so a
+// second run of the same import, or the import of the file's own export,
+// changes nothing (and leaves the file as it is). The
 // file is written as the plug-in writes it. Exit status: 0 with one line on
 // standard output saying what was added; 1 when the list cannot be read or
 // mapped or the chapter file cannot be read whole or written, with the file
