@@ -165,7 +165,8 @@ void CChapterDialog::Show() {
 // knows the recording by.
 void CChapterDialog::NameRecording() {
     const size_t slash = m_Recording.find_last_of(L"\\/");
-    const std::wstring name = slash == std::wstring::npos ? m_Recording : m_Recording.substr(slash + 1);
+    const std::wstring name =
+        slash == std::wstring::npos ? m_Recording : m_Recording.substr(slash + 1);
     const std::wstring caption = name.empty() ? m_Caption : name + kCaptionSeparator + m_Caption;
     ::SetWindowTextW(m_hDlg.get(), caption.c_str());
 }

@@ -157,7 +157,8 @@ TEST_F(RecordingDialogTest, AddWorksAgainOnceTheRecordingShownPlaysAgain) {
     testing_support::CMessageBoxCatcher box({EditDlg()});
     Click(EditDlg(), IDC_ADD);
     EXPECT_EQ(0, box.Count());
-    EXPECT_EQ((std::vector<Row3>{{5000, 50, L"first's"}, {30000, 90, L""}}), RowsOfList(EditList()));
+    EXPECT_EQ((std::vector<Row3>{{5000, 50, L"first's"}, {30000, 90, L""}}),
+              RowsOfList(EditList()));
 }
 
 // The add key marks the recording played, as when no dialog is up: saved at
@@ -235,8 +236,8 @@ TEST_F(RecordingDialogTest, TheSelectDialogCatchesUpWithAnotherProgramsWriteOnTh
     CChapterData written;
     written.Add(Chapter(5000, 50, L"first's"));
     written.Add(Chapter(6000, 60, L"imported"));
-    for (int id : {COMMAND_NEXT_CHAPTER, COMMAND_PREV_CHAPTER, COMMAND_ADD_CHAPTER,
-                   COMMAND_EDIT_CHAPTER}) {
+    for (int id :
+         {COMMAND_NEXT_CHAPTER, COMMAND_PREV_CHAPTER, COMMAND_ADD_CHAPTER, COMMAND_EDIT_CHAPTER}) {
         SCOPED_TRACE(id);
         m_Probe.EditDlg().Hide();
         CChapterData one;

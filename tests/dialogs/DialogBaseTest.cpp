@@ -175,9 +175,9 @@ TEST_P(DialogBaseTest, ADoubleClickWhileAnotherRecordingPlaysSeeksNothingAndSays
         DoubleClick(List(), 0);
         EXPECT_EQ(1, box.Count());
         EXPECT_EQ(caption, box.Caption());
-        EXPECT_EQ(L"このダイアログに表示している録画は再生中ではないため、チャプターに移動できません。\r\n"
-                  L"C:\\rec\\first.ts",
-                  box.Text());
+        const std::wstring said =
+            L"このダイアログに表示している録画は再生中ではないため、チャプターに移動できません。";
+        EXPECT_EQ(said + L"\r\nC:\\rec\\first.ts", box.Text());
         EXPECT_FALSE(driver.ConsumeSignal()) << "no seek asked for";
         EXPECT_EQ(0u, driver.SeekCount());
         EXPECT_EQ(7, m_Probe.CurrentIndex());
