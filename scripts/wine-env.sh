@@ -9,10 +9,22 @@ wine_up() {
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w   # let the server that made the prefix go first
   fi
+  wine_quiet_drives
   wineserver -p || true   # stays up, so each test program starts in milliseconds
   # Start Wine's own services now, with our output: started later by a test
   # program, they would inherit its pipes and ctest would wait on them.
   wine cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
+}
+# The prefix's Z: is /. Asked for Z:'s volume information (the file dialogs
+# ask, and so does cmd's vol), Wine opens the device behind the drive for its
+# label, which is the block device mounted at / (dosdevices/z:: where there
+# is none); that device is not for a user, nor for root in a container, to
+# read, and Wine prints "Read access denied for device" to stderr each time.
+# A device link to /dev/null reads as no known file system, which is the
+# answer Wine falls back to anyway, and prints nothing.
+wine_quiet_drives() {
+  local device="$WINEPREFIX/dosdevices/z::"
+  if [ -d "$WINEPREFIX/dosdevices" ] && ! [ -L "$device" ]; then ln -s /dev/null "$device"; fi
 }
 # Settings of the test prefix, applied once per prefix (the marker names the
 # set). Run after wine_up.
