@@ -306,21 +306,21 @@ void CSandboxWindow::CreateControls() {
 // In pixels, from dialog units of the window's font and the widths of the
 // texts the controls show.
 struct CSandboxWindow::Metrics {
-    int Margin;     // around the window's client area
-    int GapX;       // between controls in a row
-    int GapY;       // between rows
-    int Text;       // a line of text
-    int Button;     // a push button's height
-    int Label;      // "Recording:"
-    int Combo;      // the recording list, for its longest name
+    int Margin;  // around the window's client area
+    int GapX;    // between controls in a row
+    int GapY;    // between rows
+    int Text;    // a line of text
+    int Button;  // a push button's height
+    int Label;   // "Recording:"
+    int Combo;   // the recording list, for its longest name
     int ComboHeight;
-    int Play;       // wide enough for "Play" and "Pause"
+    int Play;  // wide enough for "Play" and "Pause"
     int Stop;
-    int Position;   // the longest playing point line
-    int GroupPad;   // inside the plug-in group, left and right
-    int Check;      // the check box with its text
+    int Position;  // the longest playing point line
+    int GroupPad;  // inside the plug-in group, left and right
+    int Check;     // the check box with its text
     int CheckHeight;
-    int Command;    // each command button, for the longest command text
+    int Command;  // each command button, for the longest command text
     int LogLabel;
 };
 
@@ -349,8 +349,8 @@ CSandboxWindow::Metrics CSandboxWindow::Measure() const {
     int longest = u.TextWidth(L"(none)");
     for (size_t i = 1; i < count; ++i) {
         longest = (std::max)(longest, u.TextWidth(recordings[i].Path));
-        const ULONGLONG length = static_cast<ULONGLONG>(recordings[i].DurationSeconds) *
-                                 CPlayback::BYTES_PER_SECOND;
+        const ULONGLONG length =
+            static_cast<ULONGLONG>(recordings[i].DurationSeconds) * CPlayback::BYTES_PER_SECOND;
         for (bool playing : {false, true})
             m.Position = (std::max)(m.Position, u.TextWidth(PositionText(playing, length, length)));
     }
@@ -428,8 +428,8 @@ SIZE CSandboxWindow::MinimumClientSize() const {
     int width = 0;
     for (int row : rows) width = (std::max)(width, row);
     const int group = m.Text + m.GapY + m.CheckHeight + m.GapY + m.Button + m.GapY + m.GapY / 2;
-    const int aboveLog = m.Margin + (std::max)(m.ComboHeight, m.Text) + m.GapY + m.Button +
-                         m.GapY + m.Text + m.GapY + group + m.GapY + m.Text + m_Units.Y(2);
+    const int aboveLog = m.Margin + (std::max)(m.ComboHeight, m.Text) + m.GapY + m.Button + m.GapY +
+                         m.Text + m.GapY + group + m.GapY + m.Text + m_Units.Y(2);
     // A log of a few lines, then the chapter folder's line.
     const int height = aboveLog + m_Units.Y(40) + m.GapY + m.Text + m.GapY;
     return {width + 2 * m.Margin, height};

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "fakedriver/FakeDriver.h"
-#include "win/Resource.h"
 #include "sandbox/DialogUnits.h"
 #include "sandbox/Playback.h"
 #include "testhost/TestHost.h"

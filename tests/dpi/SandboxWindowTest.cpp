@@ -135,7 +135,8 @@ std::vector<Need> NeedsOf(HWND control, int dpi) {
             break;
         case BS_AUTOCHECKBOX:
         case BS_CHECKBOX:
-            needs.push_back({text, extent, {::MulDiv(12, dpi, 96) + 1 + HalfDigitWidth(control) + 2, 2}});
+            needs.push_back(
+                {text, extent, {::MulDiv(12, dpi, 96) + 1 + HalfDigitWidth(control) + 2, 2}});
             break;
         case BS_GROUPBOX:
             needs.push_back({text, extent, {2 * ::MulDiv(8, dpi, 96), 0}});
@@ -144,15 +145,16 @@ std::vector<Need> NeedsOf(HWND control, int dpi) {
     } else if (_wcsicmp(kind.c_str(), L"Static") == 0) {
         const std::wstring text = TextOf(control);
         if (!text.empty())
-            needs.push_back({text, Extent(control, text, (style & SS_NOPREFIX) ? DT_NOPREFIX : 0),
-                             {0, 0}});
+            needs.push_back(
+                {text, Extent(control, text, (style & SS_NOPREFIX) ? DT_NOPREFIX : 0), {0, 0}});
     } else if (_wcsicmp(kind.c_str(), WC_COMBOBOXW) == 0) {
         const LRESULT count = ::SendMessageW(control, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
             std::vector<WCHAR> item(::SendMessageW(control, CB_GETLBTEXTLEN, i, 0) + 1);
             ::SendMessageW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
             const std::wstring text = item.data();
-            needs.push_back({text, Extent(control, text, DT_NOPREFIX),
+            needs.push_back({text,
+                             Extent(control, text, DT_NOPREFIX),
                              {::GetSystemMetrics(SM_CXVSCROLL) + 4 * edgeX, 2 * edgeY}});
         }
     }
@@ -171,28 +173,25 @@ void ExpectEveryTextFits(HWND main, const char *state) {
         ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT *>(&rc), 2);
         const std::string name = Utf8(ClassOf(control) + L" \"" + TextOf(control) + L"\"");
         EXPECT_TRUE(rc.left >= 0 && rc.top >= 0 && rc.right <= client.cx && rc.bottom <= client.cy)
-            << state << ": " << name << " at (" << rc.left << ", " << rc.top
-            << ")-(" << rc.right << ", " << rc.bottom << ") in a client area of " << client.cx
-            << " by " << client.cy;
+            << state << ": " << name << " at (" << rc.left << ", " << rc.top << ")-(" << rc.right
+            << ", " << rc.bottom << ") in a client area of " << client.cx << " by " << client.cy;
         const SIZE size = ClientSize(control);
         for (const Need &need : NeedsOf(control, dpi)) {
             ++checked;
             EXPECT_LE(need.text.cx + need.frame.cx, size.cx)
-                << state << ": " << name << " is " << size.cx
-                << " pixels wide; " << "\"" << Utf8(need.what) << "\"" << " takes "
-                << need.text.cx << " and the control " << need.frame.cx << " more";
+                << state << ": " << name << " is " << size.cx << " pixels wide; "
+                << "\"" << Utf8(need.what) << "\""
+                << " takes " << need.text.cx << " and the control " << need.frame.cx << " more";
             EXPECT_LE(need.text.cy + need.frame.cy, size.cy)
-                << state << ": " << name << " is " << size.cy
-                << " pixels high; its text takes " << need.text.cy << " and the control "
-                << need.frame.cy << " more";
+                << state << ": " << name << " is " << size.cy << " pixels high; its text takes "
+                << need.text.cy << " and the control " << need.frame.cy << " more";
         }
         // The system's own measure where the control has one.
         SIZE ideal = {};
         if ((::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX &&
             _wcsicmp(ClassOf(control).c_str(), L"Button") == 0 &&
             ::SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) {
-            EXPECT_LE(ideal.cx, size.cx) << state << ": " << name
-                                         << ", BCM_GETIDEALSIZE";
+            EXPECT_LE(ideal.cx, size.cx) << state << ": " << name << ", BCM_GETIDEALSIZE";
         }
     }
     EXPECT_GE(checked, 10) << state << ": the window's texts were not found";
