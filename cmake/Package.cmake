@@ -91,4 +91,9 @@ if(TAVREL_BUILD_TESTS)
             --source ${PROJECT_SOURCE_DIR}
             --objdump $<IF:$<BOOL:${CMAKE_OBJDUMP}>,${CMAKE_OBJDUMP},i686-w64-mingw32-objdump>
             ${images})
+  # The readme as it goes into the zip: each paragraph one line, broken only
+  # where Japanese line breaking allows.
+  add_test(NAME Package.ReadmeLineBreaks
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/package/check-readme.py
+            ${TAVREL_PACKAGE_STAGE}/Tavrel_Chapter.txt)
 endif()
