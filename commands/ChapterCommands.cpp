@@ -11,8 +11,6 @@ namespace {
 
 const DWORD kPrevChapterWindowMs = 5000;
 
-const WCHAR kAddCaption[] = L"チャプターを追加";
-
 }  // namespace
 
 const CCommandRow CChapterCommands::kCommands[] = {
@@ -133,8 +131,9 @@ void CChapterCommands::AddChapter() {
     bool added = false;
     if (!m_Session.AddChapter(chapter, added)) {
         // Nothing of this object is touched once the box has returned.
-        const std::wstring text = kSaveFailedText + m_Session.ChapterFile();
-        ::MessageBoxW(m_hwndHost, text.c_str(), kAddCaption, MB_OK | MB_ICONERROR);
+        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_File = m_Session.ChapterFile();
+        m_EditDlg.ShowAddFailed(m_hwndHost, problem);
         return;
     }
     if (added) m_SelectDlg.ChaptersChanged(m_Session.ChapterFile());
@@ -186,7 +185,7 @@ bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat
 // the playing point is a point of the recording's own.
 bool CChapterCommands::ImportChapters(const std::wstring &listPath, const std::wstring &recording,
                                       const CChapterData &shown, CImportedChapters &imported,
-                                      std::wstring &reason) {
+                                      CProblem &problem) {
     std::vector<CTimedPoint> points = KnownPointsOf(shown);
     DWORD time = 0;
     ULONGLONG position = 0;
@@ -194,5 +193,5 @@ bool CChapterCommands::ImportChapters(const std::wstring &listPath, const std::w
         ReadPlayingPoint(time, position))
         points.push_back(CTimedPoint{time, position});
     return ImportChapterList(listPath, ChapterListFormat::kAuto, recording, points, imported,
-                             reason);
+                             problem, nullptr);
 }

@@ -2,7 +2,11 @@
 // show it for a recording or hide it.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+
+#include "report/Problem.h"
 
 class CChapterView {
 public:
@@ -18,4 +22,7 @@ public:
     // The chapters of chapterFile have changed: a dialog showing them shows
     // them again.
     virtual void ChaptersChanged(const std::wstring &chapterFile) = 0;
+    // The add command could not save into the chapter file: says why, in a
+    // box owned by owner, as no dialog need be up.
+    virtual void ShowAddFailed(HWND owner, const CProblem &problem) = 0;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dialogs/ChapterMenu.h"
+#include "dialogs/Messages.h"
 #include "win/Boundary.h"
 
 CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int listId,
@@ -173,6 +174,12 @@ void CChapterDialog::ShowRecording(const std::wstring &recording,
 void CChapterDialog::ChaptersChanged(const std::wstring &chapterFile) {
     // The list only: the focus stays where the user's key was pressed.
     if (IsVisible() && IsSameChapterFile(chapterFile, m_FilePath)) ReadList();
+}
+
+// The caption is the command's name, as the host's menus show it.
+void CChapterDialog::ShowAddFailed(HWND owner, const CProblem &problem) {
+    const std::wstring text = SaveFailedMessage(problem);
+    ::MessageBoxW(owner, text.c_str(), L"チャプターを追加", MB_OK | MB_ICONERROR);
 }
 
 void CChapterDialog::Hide() {

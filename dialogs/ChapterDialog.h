@@ -40,6 +40,7 @@ public:
     // Only the edit dialog adds chapters.
     void AddPlayingPoint() override {}
     void ChaptersChanged(const std::wstring &chapterFile) override;
+    void ShowAddFailed(HWND owner, const CProblem &problem) override;
 
     // A key message meant for this dialog, handled as the dialog manager
     // handles it, but for Enter as OnEnterKey decides. True when used up.

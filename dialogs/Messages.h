@@ -1,0 +1,23 @@
+// The dialogs' message table: every problem the parts below report, and the
+// other sentences of the dialogs' message boxes, in Japanese.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "report/Problem.h"
+
+// Why, in one line: where in the list it applies ("3 行目: ", "XML の 4 行
+// 7 列: "), then the reason with its facts. A problem of the recording names
+// the recording; one of a list or a chapter file leaves the file to the
+// message around it.
+std::wstring ProblemText(const CProblem &problem);
+
+// A save that failed: the file's path on a line of its own, then the reason
+// where one is known.
+std::wstring SaveFailedMessage(const CProblem &problem);
+// An import that failed: the list's path, then why.
+std::wstring ImportFailedMessage(const std::wstring &listPath, const CProblem &problem);
+// An import whose chapters (count of them) were all listed already.
+std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count);
