@@ -40,8 +40,8 @@ int Run(int argc, wchar_t **argv) {
     CChapterData chapters;
     CProblem problem;
     if (!CChapterFile::Read(input, chapters, problem, ChapterFileCheck::kChapterFileOnly)) {
-        WriteError(FailureLine(kProgram, ConsoleLine::kCannotReadChapterFile, input, problem,
-                               language));
+        WriteError(
+            FailureLine(kProgram, ConsoleLine::kCannotReadChapterFile, input, problem, language));
         return kExitFailed;
     }
     if (output == L"-") {

@@ -59,8 +59,7 @@ int ParseArguments(int argc, wchar_t **argv, Arguments &arguments, Language lang
     return kExitDone;
 }
 
-int Failed(ConsoleLine what, const std::wstring &file, const CProblem &problem,
-           Language language) {
+int Failed(ConsoleLine what, const std::wstring &file, const CProblem &problem, Language language) {
     WriteError(FailureLine(kProgram, what, file, problem, language));
     return kExitFailed;
 }

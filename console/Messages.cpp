@@ -126,7 +126,8 @@ std::wstring Reason(const CProblem &p, Language l) {
         ja ? L"録画ファイル「" + p.m_File + L"」" : L"the recording \"" + p.m_File + L"\"";
     switch (p.m_Code) {
     case ProblemCode::kFileOpen:
-        return WithError(ja ? L"ファイルを開けません" : L"cannot open the file", p.m_SystemError, l);
+        return WithError(ja ? L"ファイルを開けません" : L"cannot open the file", p.m_SystemError,
+                         l);
     case ProblemCode::kFileSize:
         return WithError(ja ? L"ファイルの大きさがわかりません" : L"cannot find the file's size",
                          p.m_SystemError, l);
@@ -134,7 +135,8 @@ std::wstring Reason(const CProblem &p, Language l) {
         return ja ? L"ファイルが " + Grouped(p.m_Value) + L" バイトを超えています"
                   : L"larger than " + std::to_wstring(p.m_Value) + L" bytes, the most it may hold";
     case ProblemCode::kFileRead:
-        return WithError(ja ? L"ファイルを読めません" : L"cannot read the file", p.m_SystemError, l);
+        return WithError(ja ? L"ファイルを読めません" : L"cannot read the file", p.m_SystemError,
+                         l);
     case ProblemCode::kFileWrite:
         return WithError(ja ? L"ファイルに書き込めません" : L"cannot write the file",
                          p.m_SystemError, l);
@@ -153,16 +155,16 @@ std::wstring Reason(const CProblem &p, Language l) {
         return WithError(ja ? recording + L"を開けません" : L"cannot open " + recording,
                          p.m_SystemError, l);
     case ProblemCode::kClockUnreadable:
-        return ja ? recording + L"の時刻をたどれません" : L"the clock of " + recording +
-                                                             L" cannot be followed";
+        return ja ? recording + L"の時刻をたどれません"
+                  : L"the clock of " + recording + L" cannot be followed";
     case ProblemCode::kClockGaveUp:
         return ja ? recording + L"の時刻を最後まで読み取れなかったため、中断しました"
                   : L"reading the clock of " + recording + L" gave up before the end";
     case ProblemCode::kBeyondEnd:
         return ja ? L"チャプターの時刻 " + Time(p.m_Time) + L" が" + recording + L"の長さ " +
                         Time(p.m_EndTime) + L" を超えています"
-                  : L"the chapter time " + Time(p.m_Time) + L" lies past the end of " +
-                        recording + L" at " + Time(p.m_EndTime);
+                  : L"the chapter time " + Time(p.m_Time) + L" lies past the end of " + recording +
+                        L" at " + Time(p.m_EndTime);
     case ProblemCode::kNoKnownPoints:
         return ja ? recording +
                         L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置"
@@ -206,9 +208,9 @@ std::wstring FailureLine(const wchar_t *program, ConsoleLine what, const std::ws
     std::wstring head;
     for (const auto &entry : kLines) {
         if (entry.m_Line != what) continue;
-        head = Japanese(language) ? entry.m_JapaneseWhat + Quoted(file, language) +
-                                        entry.m_JapaneseVerb
-                                  : entry.m_English + (L" " + Quoted(file, language));
+        head = Japanese(language)
+                   ? entry.m_JapaneseWhat + Quoted(file, language) + entry.m_JapaneseVerb
+                   : entry.m_English + (L" " + Quoted(file, language));
     }
     return std::wstring(program) + L": " + head + L": " + ProblemText(problem, language) + L"\n";
 }
@@ -260,10 +262,11 @@ std::wstring ImportSummary(size_t added, size_t already, const std::wstring &rec
     if (Japanese(language))
         return std::to_wstring(added) + L" 個のチャプターを追加しました (" +
                std::to_wstring(already) + L" 個はチャプターファイルにありました)。位置は" +
-               (fromClock ? L"録画ファイル" + Quoted(recording, language) + L"の時刻から求めました。"
-                          : L"録画ファイル" + Quoted(recording, language) +
-                                L"の時刻を読めないため、チャプターファイルのチャプターから補間しました"
-                                L"。") +
+               (fromClock
+                    ? L"録画ファイル" + Quoted(recording, language) + L"の時刻から求めました。"
+                    : L"録画ファイル" + Quoted(recording, language) +
+                          L"の時刻を読めないため、チャプターファイルのチャプターから補間しました"
+                          L"。") +
                L"\n";
     return std::to_wstring(added) + (added == 1 ? L" chapter" : L" chapters") + L" added, " +
            std::to_wstring(already) + L" already in the chapter file; positions " +

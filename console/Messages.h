@@ -29,8 +29,7 @@ enum class ConsoleLine {
 // "program: what "file": why".
 std::wstring FailureLine(const wchar_t *program, ConsoleLine what, const std::wstring &file,
                          const CProblem &problem, Language language);
-std::wstring UnknownFormatLine(const wchar_t *program, const std::wstring &name,
-                               Language language);
+std::wstring UnknownFormatLine(const wchar_t *program, const std::wstring &name, Language language);
 std::wstring UnknownOptionLine(const wchar_t *program, const std::wstring &option,
                                Language language);
 std::wstring OutOfMemoryLine(const wchar_t *program, Language language);

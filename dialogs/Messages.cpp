@@ -41,7 +41,9 @@ std::wstring Time(DWORD ms) {
     return text;
 }
 
-std::wstring Recording(const CProblem &problem) { return L"録画ファイル「" + problem.m_File + L"」"; }
+std::wstring Recording(const CProblem &problem) {
+    return L"録画ファイル「" + problem.m_File + L"」";
+}
 
 // "。" or the system's reason and then "。".
 std::wstring WithError(const std::wstring &what, DWORD error) {
@@ -71,7 +73,8 @@ std::wstring Reason(const CProblem &p) {
     case ProblemCode::kFileWrite:
         return WithError(L"ファイルに書き込めません", p.m_SystemError);
     case ProblemCode::kNotChapterFile:
-        return L"チャプターファイルではありません (「[Settings]」セクションの「Count」がありません)。";
+        return L"チャプターファイルではありません "
+               L"(「[Settings]」セクションの「Count」がありません)。";
     case ProblemCode::kChapterFileFull:
         return L"チャプターが " + Grouped(p.m_Value) +
                L" 個を超えるか、ファイルが大きくなりすぎるため保存できません。";

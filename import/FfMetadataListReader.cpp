@@ -4,7 +4,6 @@
 
 namespace {
 
-
 // floor(a * b / c) when it fits in 32 bits: the product in four 32-bit
 // limbs and a long division by c, so that no step overflows.
 bool ScaleDown(ULONGLONG a, ULONGLONG b, DWORD c, DWORD &result) {
@@ -129,8 +128,8 @@ bool Read(const CListInput &input, CListBuilder &list, CProblem &problem) {
     while ((more = lines.Next(line)) && Trimmed(line).empty()) {
     }
     if (!more || !StartsWith(line, L";FFMETADATA")) {
-        problem = ProblemAtLine(ProblemCode::kFfMetadataNoHeader,
-                                lines.Number() ? lines.Number() : 1);
+        problem =
+            ProblemAtLine(ProblemCode::kFfMetadataNoHeader, lines.Number() ? lines.Number() : 1);
         return false;
     }
     CFfChapter chapter;

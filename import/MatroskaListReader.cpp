@@ -149,9 +149,9 @@ bool CMatroskaReader::Read(CListBuilder &list, CProblem &problem) {
         const HRESULT hr = m_Reader->Read(&type);
         if (hr == S_FALSE) break;
         if (FAILED(hr) || nodes > m_Budget) {
-            problem = Here(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED)
-                               ? ProblemCode::kXmlDtd
-                               : ProblemCode::kXmlMalformed);
+            problem =
+                Here(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED) ? ProblemCode::kXmlDtd
+                                                                    : ProblemCode::kXmlMalformed);
             return false;
         }
         bool ok = true;

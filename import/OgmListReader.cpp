@@ -21,8 +21,7 @@ struct COgmPair {
 
 typedef std::unordered_map<std::wstring, COgmPair> OgmPairs;
 
-bool ReadName(ListText name, size_t number, CListBuilder &list, COgmPair &pair,
-              CProblem &problem) {
+bool ReadName(ListText name, size_t number, CListBuilder &list, COgmPair &pair, CProblem &problem) {
     if (pair.m_NameLine != 0) {
         problem = ProblemAtLine(ProblemCode::kOgmDuplicateName, number);
         return false;

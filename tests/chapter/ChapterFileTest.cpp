@@ -455,8 +455,8 @@ TEST_F(ChapterFileTest, AFileThatIsNoChapterFile) {
         {"a transport stream", std::string("\x47\x40\x11\x10", 4) + std::string(184, '\xFF'), false,
          0},
         {"empty", "", false, 0},
-        {"Count in another section", AnsiFile(Lines({L"[Other]", L"Count=1", L"Time_0=5"})),
-         false, 0},
+        {"Count in another section", AnsiFile(Lines({L"[Other]", L"Count=1", L"Time_0=5"})), false,
+         0},
         {"Settings without a Count", AnsiFile(Lines({L"[Settings]", L"Time_0=5"})), false, 0},
         {"Count=0", AnsiFile(Lines({L"[Settings]", L"Count=0"})), true, 0},
         {"an empty Count", AnsiFile(Lines({L"[settings]", L"count="})), true, 0},
@@ -470,8 +470,7 @@ TEST_F(ChapterFileTest, AFileThatIsNoChapterFile) {
         EXPECT_EQ(c.chapterFile,
                   CChapterFile::Read(path, strict, refused, ChapterFileCheck::kChapterFileOnly))
             << c.label;
-        EXPECT_EQ(c.chapterFile ? ProblemCode::kNone : ProblemCode::kNotChapterFile,
-                  refused.m_Code)
+        EXPECT_EQ(c.chapterFile ? ProblemCode::kNone : ProblemCode::kNotChapterFile, refused.m_Code)
             << c.label;
         EXPECT_EQ(c.chapterFile ? std::wstring() : path, refused.m_File) << c.label;
         EXPECT_EQ(c.count, strict.GetCount()) << c.label;

@@ -150,7 +150,7 @@ TEST(ChapterListTest, FormatNames) {
         ChapterListFormat format;
     } cases[] = {
         {L"ogm", true, kOgm},   {L"ffmetadata", true, kFf}, {L"matroska", true, kMkv},
-        {L"text", true, kText}, {L"OGM", true, kOgm},     {L"auto", false, kAuto},
+        {L"text", true, kText}, {L"OGM", true, kOgm},       {L"auto", false, kAuto},
         {L"", false, kAuto},    {L"xml", false, kAuto},
     };
     for (const auto &c : cases) {
@@ -200,34 +200,29 @@ TEST(ChapterListTest, OgmForms) {
 }
 
 TEST(ChapterListTest, OgmRefusals) {
-    RunRefusals(kOgm,
-                {
-                    {"keyword in small letters (mkvmerge refuses it too)",
-                     L"CHAPTER01=00:00:01.000\nchapter02=00:00:02.000\n",
-                     At(ProblemCode::kOgmBadLine, 2)},
-                    {"minutes of 60", L"CHAPTER01=00:60:00.000\n", At(kBadTime, 1)},
-                    {"fraction of 10 digits",
-                     L"CHAPTER01NAME=a\nCHAPTER01=00:00:00.1234567890\n",
-                     At(kBadTime, 2)},
-                    {"no seconds", L"CHAPTER01=00:01\n", At(kBadTime, 1)},
-                    {"one past the largest time",
-                     L"\n\nCHAPTER01=1193:02:47.296\n",
-                     At(kLateTime, 3)},
-                    {"hours of 30 digits",
-                     L"CHAPTER01=999999999999999999999999999999:00:00\n",
-                     At(kLateTime, 1)},
-                    {"one number's time twice",
-                     L"CHAPTER01=00:00:01.000\nCHAPTER1=00:00:02.000\n",
-                     At(ProblemCode::kOgmDuplicateTime, 2)},
-                    {"one number's name twice",
-                     L"CHAPTER01=00:00:01.000\nCHAPTER01NAME=a\nCHAPTER01NAME=b\n",
-                     At(ProblemCode::kOgmDuplicateName, 3)},
-                    {"a name without a time",
-                     L"CHAPTER01=00:00:01.000\nCHAPTER05NAME=e\nCHAPTER03NAME=c\n",
-                     At(ProblemCode::kOgmNameWithoutTime, 2)},
-                    {"a line of something else", L"CHAPTER01=00:00:01.000\nTITLE=x\n", At(ProblemCode::kOgmBadLine, 2)},
-                    {"nothing but blank lines", L"\r\n \r\n", kEmpty},
-                });
+    RunRefusals(
+        kOgm,
+        {
+            {"keyword in small letters (mkvmerge refuses it too)",
+             L"CHAPTER01=00:00:01.000\nchapter02=00:00:02.000\n", At(ProblemCode::kOgmBadLine, 2)},
+            {"minutes of 60", L"CHAPTER01=00:60:00.000\n", At(kBadTime, 1)},
+            {"fraction of 10 digits", L"CHAPTER01NAME=a\nCHAPTER01=00:00:00.1234567890\n",
+             At(kBadTime, 2)},
+            {"no seconds", L"CHAPTER01=00:01\n", At(kBadTime, 1)},
+            {"one past the largest time", L"\n\nCHAPTER01=1193:02:47.296\n", At(kLateTime, 3)},
+            {"hours of 30 digits", L"CHAPTER01=999999999999999999999999999999:00:00\n",
+             At(kLateTime, 1)},
+            {"one number's time twice", L"CHAPTER01=00:00:01.000\nCHAPTER1=00:00:02.000\n",
+             At(ProblemCode::kOgmDuplicateTime, 2)},
+            {"one number's name twice",
+             L"CHAPTER01=00:00:01.000\nCHAPTER01NAME=a\nCHAPTER01NAME=b\n",
+             At(ProblemCode::kOgmDuplicateName, 3)},
+            {"a name without a time", L"CHAPTER01=00:00:01.000\nCHAPTER05NAME=e\nCHAPTER03NAME=c\n",
+             At(ProblemCode::kOgmNameWithoutTime, 2)},
+            {"a line of something else", L"CHAPTER01=00:00:01.000\nTITLE=x\n",
+             At(ProblemCode::kOgmBadLine, 2)},
+            {"nothing but blank lines", L"\r\n \r\n", kEmpty},
+        });
 }
 
 TEST(ChapterListTest, FfMetadataForms) {
@@ -264,32 +259,28 @@ TEST(ChapterListTest, FfMetadataForms) {
 }
 
 TEST(ChapterListTest, FfMetadataRefusals) {
-    RunRefusals(kFf,
-                {
-                    {"no header", L"[CHAPTER]\nSTART=0\n", At(ProblemCode::kFfMetadataNoHeader, 1)},
-                    {"a chapter without START",
-                     L";FFMETADATA1\n[CHAPTER]\nSTART=0\n[CHAPTER]\nTIMEBASE=1/1000\ntitle=x\n",
-                     At(ProblemCode::kFfMetadataNoStart, 4)},
-                    {"START not a number",
-                     L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=-5\n",
-                     At(kBadTime, 4)},
-                    {"START beyond 64 bits",
-                     L";FFMETADATA1\n[CHAPTER]\nSTART=99999999999999999999\n",
-                     At(kBadTime, 3)},
-                    {"one millisecond past the largest time",
-                     L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=4294967296\n",
-                     At(kLateTime, 4)},
-                    {"a large START in a large timebase",
-                     L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=2147483647/1\nSTART=9223372036854775807\n",
-                     At(kLateTime, 4)},
-                    {"a timebase of zero",
-                     L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/0\nSTART=0\n",
-                     At(ProblemCode::kFfMetadataBadTimebase, 3)},
-                    {"a line number counts escaped breaks",
-                     L";FFMETADATA1\ntitle=a\\\nb\n[CHAPTER]\nSTART=x\n",
-                     At(kBadTime, 5)},
-                    {"no chapter section", L";FFMETADATA1\ntitle=x\n[STREAM]\n", kEmpty},
-                });
+    RunRefusals(
+        kFf,
+        {
+            {"no header", L"[CHAPTER]\nSTART=0\n", At(ProblemCode::kFfMetadataNoHeader, 1)},
+            {"a chapter without START",
+             L";FFMETADATA1\n[CHAPTER]\nSTART=0\n[CHAPTER]\nTIMEBASE=1/1000\ntitle=x\n",
+             At(ProblemCode::kFfMetadataNoStart, 4)},
+            {"START not a number", L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=-5\n",
+             At(kBadTime, 4)},
+            {"START beyond 64 bits", L";FFMETADATA1\n[CHAPTER]\nSTART=99999999999999999999\n",
+             At(kBadTime, 3)},
+            {"one millisecond past the largest time",
+             L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=4294967296\n", At(kLateTime, 4)},
+            {"a large START in a large timebase",
+             L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=2147483647/1\nSTART=9223372036854775807\n",
+             At(kLateTime, 4)},
+            {"a timebase of zero", L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/0\nSTART=0\n",
+             At(ProblemCode::kFfMetadataBadTimebase, 3)},
+            {"a line number counts escaped breaks",
+             L";FFMETADATA1\ntitle=a\\\nb\n[CHAPTER]\nSTART=x\n", At(kBadTime, 5)},
+            {"no chapter section", L";FFMETADATA1\ntitle=x\n[STREAM]\n", kEmpty},
+        });
 }
 
 // The chapter XML as mkvextract writes it, with the given editions.
@@ -387,8 +378,7 @@ TEST(ChapterListTest, MatroskaRefusals) {
     RunRefusals(
         kMkv,
         {
-            {"an element left open",
-             L"<Chapters>\n<EditionEntry>\n</Chapters>\n",
+            {"an element left open", L"<Chapters>\n<EditionEntry>\n</Chapters>\n",
              AtXml(ProblemCode::kXmlMalformed, 3)},
             {"text after the root",
              Xml(L"<EditionEntry>" + Atom(L"00:00:01.000000000", L"") + L"</EditionEntry>") +
@@ -477,12 +467,11 @@ TEST(ChapterListTest, TextForms) {
 }
 
 TEST(ChapterListTest, TextRefusals) {
-    RunRefusals(kText,
-                {
-                    {"a line without a time", L"00:00:01.000\ta\nx\tb\n", At(kBadTime, 2)},
-                    {"a time past the largest", L"1193:02:47.296\tx\n", At(kLateTime, 1)},
-                    {"empty", L"", kEmpty},
-                });
+    RunRefusals(kText, {
+                           {"a line without a time", L"00:00:01.000\ta\nx\tb\n", At(kBadTime, 2)},
+                           {"a time past the largest", L"1193:02:47.296\tx\n", At(kLateTime, 1)},
+                           {"empty", L"", kEmpty},
+                       });
 }
 
 // A Japanese title through each encoding that a list may come in.
@@ -718,7 +707,8 @@ TEST(ChapterListTest, TitlesAreCutOnAWholeCharacter) {
             ASSERT_EQ(1u, parsed.m_Chapters.size()) << label;
             EXPECT_EQ(c.want.size(), parsed.m_Chapters[0].m_Title.size()) << label;
             EXPECT_TRUE(c.want == parsed.m_Chapters[0].m_Title) << label;
-            EXPECT_EQ(std::string::npos, EncodeUtf8(parsed.m_Chapters[0].m_Title).find("\xEF\xBF\xBD"))
+            EXPECT_EQ(std::string::npos,
+                      EncodeUtf8(parsed.m_Chapters[0].m_Title).find("\xEF\xBF\xBD"))
                 << label;
         }
     }

@@ -37,9 +37,19 @@ bool IsWhollyEnglish(const std::wstring &line) {
 }
 
 bool IsWhollyJapanese(const std::wstring &line) {
-    static const std::set<std::wstring> kShared = {
-        L"Tavrel_ChapterExport", L"Tavrel_ChapterImport", L"--format", L"--help", L"-h",
-        L"ogm", L"ffmetadata", L"matroska", L"text", L"OGM", L"XML", L"DTD", L"MiB"};
+    static const std::set<std::wstring> kShared = {L"Tavrel_ChapterExport",
+                                                   L"Tavrel_ChapterImport",
+                                                   L"--format",
+                                                   L"--help",
+                                                   L"-h",
+                                                   L"ogm",
+                                                   L"ffmetadata",
+                                                   L"matroska",
+                                                   L"text",
+                                                   L"OGM",
+                                                   L"XML",
+                                                   L"DTD",
+                                                   L"MiB"};
     const std::wstring text = Unquoted(Unquoted(line, L'「', L'」'), L'"', L'"');
     bool japanese = false;
     std::wstring word;
