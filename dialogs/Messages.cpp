@@ -142,6 +142,12 @@ std::wstring SaveFailedMessage(const CProblem &problem) {
     return text;
 }
 
+std::wstring CopyFailedMessage() { return L"チャプターをクリップボードにコピーできませんでした。"; }
+
+std::wstring ExportFailedMessage(const std::wstring &path) {
+    return L"チャプターをエクスポートできませんでした。\r\n" + path;
+}
+
 std::wstring ImportFailedMessage(const std::wstring &listPath, const CProblem &problem) {
     return L"チャプターをインポートできませんでした。\r\n" + listPath + L"\r\n" +
            ProblemText(problem);

@@ -17,6 +17,10 @@ std::wstring ProblemText(const CProblem &problem);
 // A save that failed: the file's path on a line of its own, then the reason
 // where one is known.
 std::wstring SaveFailedMessage(const CProblem &problem);
+// A copy to the clipboard that failed.
+std::wstring CopyFailedMessage();
+// An export that failed: the file's path on a line of its own.
+std::wstring ExportFailedMessage(const std::wstring &path);
 // An import that failed: the list's path, then why.
 std::wstring ImportFailedMessage(const std::wstring &listPath, const CProblem &problem);
 // An import whose chapters (count of them) were all listed already.
