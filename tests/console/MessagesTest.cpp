@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chapter/ChapterExport.h"
+#include "console/ConsoleText.h"
 #include "console/Messages.h"
 #include "support/LineLanguage.h"
 
@@ -217,6 +218,51 @@ TEST(LineLanguageTest, MixedLinesAreTold) {
         IsWhollyJapanese(L"Tavrel_ChapterImport: 録画ファイル「a.ts」を開けません (エラー 2)"));
     EXPECT_FALSE(IsWhollyJapanese(L"Tavrel_ChapterImport: cannot import: ファイルを開けません"));
     EXPECT_FALSE(IsWhollyJapanese(L"usage: Tavrel_ChapterImport"));
+}
+
+}  // namespace
+
+namespace {
+
+// The text of the first row of a console screen buffer, without the blanks
+// after it.
+std::wstring FirstRow(HANDLE buffer) {
+    wchar_t row[80] = {};
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(buffer, row, 80, COORD{0, 0}, &read);
+    std::wstring text(row, read);
+    while (!text.empty() && text.back() == L' ') text.pop_back();
+    return text;
+}
+
+// Standard error on a console of the test's own shows how far the reading
+// is, in place, and nothing is left once the work is done; written nowhere
+// else, it is never asked to stop.
+TEST(ConsoleProgressTest, ShownInPlaceOnAConsoleAndClearedAfter) {
+    const HANDLE oldError = ::GetStdHandle(STD_ERROR_HANDLE);
+    {
+        CConsoleProgress quiet;
+        EXPECT_TRUE(quiet.Report(1, 2)) << "not a console: it goes on";
+    }
+    // A console of the test's own: under Wine the program starts attached to
+    // one that AllocConsole cannot replace (error 6) until it is let go.
+    ::FreeConsole();
+    if (!::AllocConsole()) GTEST_SKIP() << "no console: error " << ::GetLastError();
+    const HANDLE buffer = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                      CONSOLE_TEXTMODE_BUFFER, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, buffer);
+    ASSERT_TRUE(::SetStdHandle(STD_ERROR_HANDLE, buffer));
+    {
+        CConsoleProgress progress;
+        EXPECT_TRUE(progress.Report(1, 4));
+        EXPECT_EQ(ProgressText(1, 4, UserLanguage()), FirstRow(buffer));
+        EXPECT_TRUE(progress.Report(3, 4));
+        EXPECT_EQ(ProgressText(3, 4, UserLanguage()), FirstRow(buffer)) << "in place";
+    }
+    EXPECT_EQ(L"", FirstRow(buffer)) << "cleared after";
+    ::SetStdHandle(STD_ERROR_HANDLE, oldError);
+    ::CloseHandle(buffer);
+    ::FreeConsole();
 }
 
 }  // namespace
