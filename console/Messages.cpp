@@ -101,8 +101,7 @@ bool PlainReason(ProblemCode code, CReason &reason) {
         {ProblemCode::kXmlDtd,
          {L"DTD (文書型宣言) を含む XML は読みません",
           L"XML with a DTD (document type declaration) is not read"}},
-        {ProblemCode::kXmlTruncated,
-         {L"XML が途中で終わっています", L"the XML ends before its end"}},
+        {ProblemCode::kXmlTruncated, {L"XML が途中で終わっています", L"the XML is cut short"}},
         {ProblemCode::kXmlNoTimeStart,
          {L"「ChapterTimeStart」がありません", L"no ChapterTimeStart"}},
         {ProblemCode::kXmlReaderMissing,
@@ -218,7 +217,7 @@ std::wstring FailureLine(const wchar_t *program, ConsoleLine what, const std::ws
 std::wstring UnknownFormatLine(const wchar_t *program, const std::wstring &name,
                                Language language) {
     return std::wstring(program) + L": " +
-           (Japanese(language) ? L"形式" + Quoted(name, language) + L"はありません"
+           (Japanese(language) ? L"形式" + Quoted(name, language) + L"には対応していません"
                                : L"unknown format " + Quoted(name, language)) +
            L"\n";
 }
@@ -226,7 +225,7 @@ std::wstring UnknownFormatLine(const wchar_t *program, const std::wstring &name,
 std::wstring UnknownOptionLine(const wchar_t *program, const std::wstring &option,
                                Language language) {
     return std::wstring(program) + L": " +
-           (Japanese(language) ? L"オプション" + Quoted(option, language) + L"はありません"
+           (Japanese(language) ? L"オプション" + Quoted(option, language) + L"には対応していません"
                                : L"unknown option " + Quoted(option, language)) +
            L"\n";
 }
