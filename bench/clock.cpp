@@ -23,7 +23,7 @@
 
 #include "bench/BenchClock.h"
 #include "chapter/ChapterExport.h"
-#include "chapter/ChapterList.h"
+#include "import/ChapterList.h"
 #include "clock/RecordingClock.h"
 #include "import/ChapterImport.h"
 #include "tests/support/TransportStreams.h"
@@ -121,16 +121,17 @@ bool WriteList(const std::wstring &path, const std::vector<DWORD> &times) {
 
 bool ListedTimes(const std::wstring &listPath, std::vector<DWORD> &times) {
     std::vector<CListedChapter> listed;
-    std::wstring reason;
-    if (!ReadChapterList(listPath, ChapterListFormat::kAuto, listed, reason)) return false;
+    CProblem problem;
+    if (!ReadChapterList(listPath, ChapterListFormat::kAuto, listed, problem)) return false;
     for (const CListedChapter &chapter : listed) times.push_back(chapter.m_Time);
     return true;
 }
 
 bool ImportOnce(const std::wstring &listPath, const std::wstring &path) {
     CImportedChapters imported;
-    std::wstring reason;
-    return ImportChapterList(listPath, ChapterListFormat::kAuto, path, {}, imported, reason) &&
+    CProblem problem;
+    return ImportChapterList(listPath, ChapterListFormat::kAuto, path, {}, imported, problem,
+                             nullptr) &&
            imported.m_Method == MappingMethod::kClock;
 }
 

@@ -12,6 +12,19 @@
 // types to the same length.
 const size_t kMaxTitleUnits = 1022;
 
+inline bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Cuts a title to kMaxTitleUnits units, ending on a whole character: a pair
+// of surrogates that the limit would split goes whole, as UTF-8 and every
+// tool that reads it would otherwise see a broken character.
+inline void CutTitle(std::wstring &title) {
+    if (title.size() <= kMaxTitleUnits) return;
+    size_t end = kMaxTitleUnits;
+    if (IsHighSurrogate(title[end - 1]) && IsLowSurrogate(title[end])) --end;
+    title.resize(end);
+}
+
 class CChapterInfo {
 public:
     CChapterInfo() : m_PosLow(0), m_PosHigh(0), m_Time(0) {}

@@ -105,7 +105,10 @@ CChapterInfo ReadChapter(const CChapterKeyCollector &keys, DWORD index) {
     DWORD high = IniEntryInt(keys.Key(index, kPosHigh), static_cast<INT>(kMissingPosHigh));
     if (high == kMissingPosHigh) high = IniEntryInt(keys.Key(index, kPowHigh), 0);
     chapter.m_PosHigh = high;
-    chapter.m_Text = IniEntryString(keys.Key(index, kText), kMaxTitleUnits + 1);
+    // One unit more than a title holds, so that a pair split by the limit
+    // shows and goes whole.
+    chapter.m_Text = IniEntryString(keys.Key(index, kText), kMaxTitleUnits + 2);
+    CutTitle(chapter.m_Text);
     return chapter;
 }
 
@@ -237,17 +240,19 @@ bool RemoveChapterFile(const std::wstring &path) {
 
 }  // namespace
 
-void CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
+bool CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
     CChapterKeyCollector keys(text.size());
     ParseIniText(text, keys);
+    if (keys.Count() == nullptr) return false;
     const INT count = static_cast<INT>(IniEntryInt(keys.Count(), 0));
-    if (count <= 0) return;
+    if (count <= 0) return true;
     const DWORD wanted =
         static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count) : kMaxChapterCount;
     // Every chapter up to the count is added, keys or none, so the room is
     // taken once.
     data.m_List.reserve(data.m_List.size() + wanted);
     for (DWORD i = 0; i < wanted; ++i) data.Add(ReadChapter(keys, i));
+    return true;
 }
 
 std::wstring CChapterFile::Format(const CChapterData &data) {
@@ -275,21 +280,41 @@ std::wstring CChapterFile::Format(const CChapterData &data) {
 std::unique_ptr<CChapterData> CChapterFile::Load(const std::wstring &path) {
     std::unique_ptr<CChapterData> data(new (std::nothrow) CChapterData);
     if (!data) return nullptr;
-    DWORD error = ERROR_SUCCESS;
-    if (!path.empty()) Read(path, *data, error);
+    CProblem problem;
+    if (!path.empty()) Read(path, *data, problem);
     return data;
 }
 
-bool CChapterFile::Read(const std::wstring &path, CChapterData &data, DWORD &error) {
+bool CChapterFile::Read(const std::wstring &path, CChapterData &data, CProblem &problem,
+                        ChapterFileCheck check) {
     std::wstring text;
-    if (!ReadWholeFile(path, text, error)) return false;
-    Parse(text, data);
-    return true;
+    DWORD error = ERROR_SUCCESS;
+    if (!ReadWholeFile(path, text, error)) {
+        problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kFileTooLarge
+                                                            : ProblemCode::kFileRead);
+        if (error == ERROR_FILE_TOO_LARGE)
+            problem.m_Value = kMaxChapterFileBytes;
+        else
+            problem.m_SystemError = error;
+        problem.m_File = path;
+        return false;
+    }
+    // A text that is no chapter file adds nothing to data.
+    if (Parse(text, data) || check == ChapterFileCheck::kAnyFile) return true;
+    problem = MakeProblem(ProblemCode::kNotChapterFile);
+    problem.m_File = path;
+    return false;
 }
 
-bool CChapterFile::ReadForUpdate(const std::wstring &path, CChapterData &data, DWORD &error) {
-    if (Read(path, data, error)) return true;
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+bool CChapterFile::ReadForUpdate(const std::wstring &path, CChapterData &data, CProblem &problem,
+                                 ChapterFileCheck check) {
+    if (Read(path, data, problem, check)) return true;
+    const DWORD error = problem.m_SystemError;
+    if (problem.m_Code != ProblemCode::kFileRead ||
+        (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND))
+        return false;
+    problem = CProblem();
+    return true;
 }
 
 bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
@@ -306,6 +331,17 @@ bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
         return Refused(pError, ERROR_FILE_TOO_LARGE);
     return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
                            writer, pError);
+}
+
+CProblem CChapterFile::SaveProblem(const std::wstring &path, DWORD error) {
+    CProblem problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kChapterFileFull
+                                                                 : ProblemCode::kFileWrite);
+    if (error == ERROR_FILE_TOO_LARGE)
+        problem.m_Value = kMaxChapterCount;
+    else
+        problem.m_SystemError = error;
+    problem.m_File = path;
+    return problem;
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {

@@ -11,8 +11,6 @@ namespace {
 
 const DWORD kPrevChapterWindowMs = 5000;
 
-const WCHAR kAddCaption[] = L"チャプターを追加";
-
 }  // namespace
 
 const CCommandRow CChapterCommands::kCommands[] = {
@@ -139,8 +137,9 @@ void CChapterCommands::AddChapter() {
     bool added = false;
     if (!m_Session.AddChapter(chapter, added)) {
         // Nothing of this object is touched once the box has returned.
-        const std::wstring text = kSaveFailedText + m_Session.ChapterFile();
-        ::MessageBoxW(m_hwndHost, text.c_str(), kAddCaption, MB_OK | MB_ICONERROR);
+        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_File = m_Session.ChapterFile();
+        m_EditDlg.ShowAddFailed(m_hwndHost, problem);
         return;
     }
     if (added) m_SelectDlg.ChaptersChanged(m_Session.ChapterFile());
@@ -215,12 +214,12 @@ bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat
 // do.
 bool CChapterCommands::ImportChapters(const std::wstring &listPath, const std::wstring &recording,
                                       const CChapterData &shown, CImportedChapters &imported,
-                                      std::wstring &reason) {
+                                      CProblem &problem) {
     std::vector<CTimedPoint> points = KnownPointsOf(shown);
     DWORD time = 0;
     ULONGLONG position = 0;
     if (ReadPlayingPoint(recording, time, position) == PlayedNow::kThisRecording)
         points.push_back(CTimedPoint{time, ChapterPositionAt(position)});
     return ImportChapterList(listPath, ChapterListFormat::kAuto, recording, points, imported,
-                             reason);
+                             problem, nullptr);
 }

@@ -80,7 +80,7 @@ public:
                         const std::wstring &path) override;
     bool ImportChapters(const std::wstring &listPath, const std::wstring &recording,
                         const CChapterData &shown, CImportedChapters &imported,
-                        std::wstring &reason) override;
+                        CProblem &problem) override;
 
 private:
     // Tests reach the state below through it.

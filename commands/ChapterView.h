@@ -2,9 +2,12 @@
 // show it for a recording or hide it.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "chapter/ChapterData.h"
+#include "report/Problem.h"
 
 class CChapterView {
 public:
@@ -25,4 +28,7 @@ public:
     // A dialog up whose chapter file changed on disk since it read it (a
     // program beside the plug-in wrote it) reads it again.
     virtual void CatchUp() = 0;
+    // The add command could not save into the chapter file: says why, in a
+    // box owned by owner, as no dialog need be up.
+    virtual void ShowAddFailed(HWND owner, const CProblem &problem) = 0;
 };

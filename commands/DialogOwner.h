@@ -21,10 +21,6 @@ inline ULONGLONG ChapterPositionAt(ULONGLONG driverPosition) {
     return driverPosition >= kAddBackOff ? driverPosition - kAddBackOff : 0;
 }
 
-// What a save that failed says, before the chapter file's path: the edit
-// dialog's 保存 and the add command say it alike.
-const WCHAR kSaveFailedText[] = L"チャプターを保存できませんでした。\r\n";
-
 // What a dialog learns when it asks whether the driver plays its recording:
 // the name is read at that moment, never taken from the last command.
 enum class PlayedNow {
@@ -61,8 +57,8 @@ public:
     // Reads the chapter list at listPath and maps its times in recording;
     // shown are the chapters the dialog lists, whose times and positions,
     // with the playing point when the driver plays recording now, serve
-    // where the recording has no clock. False with a reason for the user.
+    // where the recording has no clock. False with the problem.
     virtual bool ImportChapters(const std::wstring &listPath, const std::wstring &recording,
                                 const CChapterData &shown, CImportedChapters &imported,
-                                std::wstring &reason) = 0;
+                                CProblem &problem) = 0;
 };

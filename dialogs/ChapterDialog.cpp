@@ -201,6 +201,12 @@ bool CChapterDialog::Shows(const std::wstring &recording) const {
     return !recording.empty() && recording == m_Recording;
 }
 
+// The caption is the command's name, as the host's menus show it.
+void CChapterDialog::ShowAddFailed(HWND owner, const CProblem &problem) {
+    const std::wstring text = SaveFailedMessage(problem);
+    ::MessageBoxW(owner, text.c_str(), L"チャプターを追加", MB_OK | MB_ICONERROR);
+}
+
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
     RememberFocus();

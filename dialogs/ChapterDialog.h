@@ -44,6 +44,7 @@ public:
     void AddPlayingPoint(const CChapterInfo & /*chapter*/) override {}
     void ChaptersChanged(const std::wstring &chapterFile) override;
     void CatchUp() override;
+    void ShowAddFailed(HWND owner, const CProblem &problem) override;
 
     // A key message meant for this dialog, handled as the dialog manager
     // handles it, but for Enter as OnEnterKey decides. True when used up.

@@ -11,7 +11,6 @@
 namespace {
 
 const WCHAR kCaption[] = L"チャプターの編集";
-const WCHAR kImportFailed[] = L"チャプターをインポートできませんでした。\r\n";
 
 // The wait cursor while a recording is read, put back on every way out.
 class CWaitCursor {
@@ -117,7 +116,9 @@ void CChapterEditDlg::OnSave() {
     CChapterData chapters;
     m_ListView.CopyChapters(chapters);
     if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, chapters)) {
-        const std::wstring text = kSaveFailedText + m_FilePath;
+        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_File = m_FilePath;
+        const std::wstring text = SaveFailedMessage(problem);
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
@@ -140,18 +141,21 @@ void CChapterEditDlg::ImportFile(const std::wstring &listPath) {
     CChapterData shown;
     m_ListView.CopyChapters(shown);
     CImportedChapters imported;
-    std::wstring reason;
+    CProblem problem;
     bool read = false;
     {
         CWaitCursor wait;
-        read = Owner()->ImportChapters(listPath, m_Recording, shown, imported, reason);
+        read = Owner()->ImportChapters(listPath, m_Recording, shown, imported, problem);
     }
     if (!read) {
-        const std::wstring text = kImportFailed + listPath + L"\r\n" + reason;
+        const std::wstring text = ImportFailedMessage(listPath, problem);
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
-    m_ListView.AddChapters(imported.m_Chapters);
+    if (m_ListView.AddChapters(imported.m_Chapters) > 0) return;
+    // Otherwise nothing shows that the list was read at all.
+    const std::wstring text = NothingImportedMessage(listPath, imported.m_Chapters.size());
+    ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 // 追加 adds also where a chapter is listed already: the user asked for it.
@@ -210,6 +214,8 @@ void CChapterEditDlg::OnSetTitle() {
     WCHAR text[kMaxTitleUnits + 1] = {};
     ::GetDlgItemTextW(m_hDlg.get(), IDC_TITLE, text, static_cast<int>(kMaxTitleUnits + 1));
     std::wstring title(text);
+    // The box may hold the first half of a pair at its limit.
+    if (title.size() == kMaxTitleUnits && IsHighSurrogate(title.back())) title.pop_back();
     m_ListView.SetItemTitle(index, title);
     pInfo->m_Text.swap(title);
 }

@@ -1,7 +1,30 @@
-// What the dialogs say to the user.
+// The dialogs' message table: every problem the parts below report, and the
+// other sentences of the dialogs' message boxes, in Japanese.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
+
+#include "report/Problem.h"
+
+// Why, in one line: where in the list it applies ("3 行目: ", "XML の 4 行
+// 7 列: "), then the reason with its facts. A problem of the recording names
+// the recording; one of a list or a chapter file leaves the file to the
+// message around it.
+std::wstring ProblemText(const CProblem &problem);
+
+// A save that failed: the file's path on a line of its own, then the reason
+// where one is known.
+std::wstring SaveFailedMessage(const CProblem &problem);
+// A copy to the clipboard that failed.
+std::wstring CopyFailedMessage();
+// An export that failed: the file's path on a line of its own.
+std::wstring ExportFailedMessage(const std::wstring &path);
+// An import that failed: the list's path, then why.
+std::wstring ImportFailedMessage(const std::wstring &listPath, const CProblem &problem);
+// An import whose chapters (count of them) were all listed already.
+std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count);
 
 // A dialog left on a recording that the driver no longer plays: 追加 and a
 // double click have no playing point or seek of that recording to use. The

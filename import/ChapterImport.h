@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "chapter/ChapterData.h"
-#include "chapter/ChapterList.h"
 #include "clock/RecordingClock.h"
+#include "import/ChapterList.h"
+#include "report/Problem.h"
+#include "report/Progress.h"
 
 struct CImportedChapters {
     // In the list's order, each with its position in the recording.
@@ -24,13 +26,14 @@ std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters);
 
 // Reads the list at listPath (format kAuto: found from its content) and maps
 // its times in the recording at recordingPath; knownPoints serve where the
-// recording has no clock. False with a reason in Japanese for the user (one
-// line) when the list cannot be read or its times cannot all be mapped;
-// imported is then left as it was.
+// recording has no clock. False with the problem when the list cannot be
+// read (the problem names the list) or its times cannot all be mapped (it
+// names the recording); imported is then left as it was. progress, unless
+// null, hears how far the reading of the recording is.
 bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
                        const std::wstring &recordingPath,
                        const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
-                       std::wstring &reason);
+                       CProblem &problem, CJobProgress *progress);
 
 // A chapter is there already when one lies at its time, to the
 // millisecond, wherever it lies: 追加 puts a chapter 2,096,952 bytes before

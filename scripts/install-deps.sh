@@ -16,6 +16,9 @@ have xvfb-run || need+=(xvfb xauth)
 have python3 || need+=(python3)
 # Japanese glyphs in the dialogs' screenshots, and the tools that take them.
 pkg_installed fonts-noto-cjk || need+=(fonts-noto-cjk)
+# The Japanese locale, in which the console programs' Japanese messages are
+# tested (Wine takes the user's UI language from it).
+pkg_installed locales-all || need+=(locales-all)
 # Wine's own fonts: Marlett draws the buttons of the window captions.
 pkg_installed fonts-wine || need+=(fonts-wine)
 have xwd || need+=(x11-apps)

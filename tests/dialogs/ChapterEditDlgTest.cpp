@@ -225,6 +225,28 @@ TEST_F(EditDialogTest, SetStoresTheTitleBoxTextCutTo1022Units) {
     }
 }
 
+// A pair of surrogates that the limit splits goes whole, so that no export
+// of the title shows U+FFFD.
+TEST_F(EditDialogTest, SetCutsTheTitleBoxTextOnAWholeCharacter) {
+    const std::wstring pair = L"\U0001F600";
+    const struct {
+        std::wstring text;
+        std::wstring stored;
+    } cases[] = {
+        {std::wstring(1021, L'a') + pair + L"b", std::wstring(1021, L'a')},
+        {std::wstring(1020, L'a') + pair + L"b", std::wstring(1020, L'a') + pair},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.size());
+        FillEdit(Numbered(2));
+        Select(List(), 1);
+        SetText(EditDlg(), IDC_TITLE, c.text);
+        Click(EditDlg(), IDC_SET);
+        EXPECT_TRUE(c.stored == ItemChapter(List(), 1)->m_Text);
+        EXPECT_EQ(c.stored.size(), ItemChapter(List(), 1)->m_Text.size());
+    }
+}
+
 TEST_F(EditDialogTest, SetWithNothingSelectedChangesNothing) {
     FillEdit(Numbered(2));
     ClearSelection(List());

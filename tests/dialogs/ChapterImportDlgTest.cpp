@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
+#include "dialogs/Messages.h"
 #include "fakedriver/FakeDriver.h"
 #include "support/TransportStreams.h"
 
@@ -48,7 +49,9 @@ protected:
 TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterSelected) {
     ShowOn(L"C:\\rec\\rec.ts", {Chapter(1000000, 10000, L"c")});
     Select(List(), 0);
+    testing_support::CMessageBoxCatcher box({EditDlg()});
     DropFiles(EditDlg(), {List(kTwoChapters)});
+    EXPECT_EQ(0, box.Count()) << "chapters added say nothing";
     EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000, 2000000}), Positions(List()));
     EXPECT_EQ(L"前半|c|後半|", [this] {
         std::wstring titles;
@@ -59,9 +62,15 @@ TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterS
     EXPECT_EQ(L"前半", Text(EditDlg(), IDC_TITLE));
     EXPECT_EQ(1u, CChapterData::Load(ChapterFile())->GetCount()) << "unsaved until 保存";
 
-    // The same list again: every chapter is there already.
-    DropFiles(EditDlg(), {List(kTwoChapters)});
+    // The same list again: every chapter is there already, and the dialog
+    // says so, or nothing would show that the list was read at all.
+    const std::wstring again = List(kTwoChapters);
+    DropFiles(EditDlg(), {again});
     EXPECT_EQ(3, ItemCount(List()));
+    ASSERT_EQ(1, box.Count());
+    EXPECT_EQ(L"チャプターの編集", box.Caption());
+    EXPECT_EQ(NothingImportedMessage(again, 2), box.Text());
+    EXPECT_EQ(0, SelectedItem(List())) << "the selection stays";
 }
 
 // Two chapters of a list at one time are two chapters, in the list's order,

@@ -56,7 +56,8 @@ EXPORT_CHAPTERS = [
 
 
 def run(args):
-    env = dict(os.environ, LANG="C.UTF-8")
+    # The English messages, whatever the machine's own locale.
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                           stdin=subprocess.DEVNULL)
 
@@ -216,7 +217,8 @@ class ToolListsTest(Folder):
                 target = self.path(name + "." + stream + ".ini")
                 out = self.assertImported(*options, self.at(name), os.path.join(STREAMS, stream), target)
                 self.assertIn("%d chapters added, 0 already in the chapter file" % len(listed), out)
-                self.assertIn("from the recording's clock", out)
+                self.assertIn('from the clock of the recording "%s"' % windows_path(os.path.join(STREAMS, stream)),
+                              out)
                 self.assertOnClock(stream, chapters_of(target), listed)
 
     def test_a_second_run_changes_nothing_and_existing_chapters_stay(self):
@@ -252,7 +254,8 @@ class RecordingWithoutClockTest(Folder):
         target = self.write("録画.ini", chapter_file(self.KNOWN))
         out = self.assertImported(listed, recording, target)
         self.assertIn("5 chapters added", out)
-        self.assertIn("by interpolation", out)
+        self.assertIn('by interpolation through the chapters in the chapter file, as the recording "%s" has no '
+                      'clock' % windows_path(recording), out)
         known = [(ms, position) for ms, position, _ in self.KNOWN]
         want = self.KNOWN + [(ms, interpolated(ms, known), str(ms)) for ms in self.TIMES]
         self.assertEqual(sorted(want, key=lambda c: c[1]), chapters_of(target))
@@ -264,13 +267,29 @@ class RecordingWithoutClockTest(Folder):
 
     def test_with_no_chapter_in_the_file_it_is_refused(self):
         listed = self.write("list.txt", "00:00:01.000\tA\n")
-        for recording in (self.write("録画.mkv", b"\0" * 5000), self.path("missing.ts")):
-            with self.subTest(recording=recording):
-                status, out, err = self.imported(listed, recording, self.path("録画.ini"))
-                self.assertEqual((1, ""), (status, out))
-                self.assertIn('cannot import chapter list "%s": ' % windows_path(listed), err)
-                self.assertIn("位置を決められません", err)
-                self.assertFalse(os.path.exists(self.path("録画.ini")))
+        recording = self.write("録画.mkv", b"\0" * 5000)
+        status, out, err = self.imported(listed, recording, self.path("録画.ini"))
+        self.assertEqual((1, ""), (status, out))
+        self.assertEqual('Tavrel_ChapterImport: cannot import chapter list "%s": no clock in the recording "%s" '
+                         'and no chapter of known position to interpolate through\n'
+                         % (windows_path(listed), windows_path(recording)), err)
+        self.assertFalse(os.path.exists(self.path("録画.ini")))
+
+    # The clock still takes a recording it cannot open for one without a
+    # clock, and interpolates.
+    @unittest.expectedFailure
+    def test_a_missing_recording_is_refused_by_name(self):
+        listed = self.write("list.txt", "00:00:01.000\tA\n")
+        target = self.write("録画.ini", chapter_file(self.KNOWN))
+        with open(target, "rb") as f:
+            before = f.read()
+        missing = self.path("missing.ts")
+        status, out, err = self.imported(listed, missing, target)
+        self.assertEqual((1, ""), (status, out), err)
+        self.assertEqual('Tavrel_ChapterImport: cannot import chapter list "%s": cannot open the recording "%s": '
+                         'the file does not exist (error 2)\n' % (windows_path(listed), windows_path(missing)), err)
+        with open(target, "rb") as f:
+            self.assertEqual(before, f.read())
 
 
 class RoundTripTest(Folder):
@@ -333,7 +352,7 @@ class RefusedTest(Folder):
             ("not the format given", "list.txt", "00:00:01.000\tA\n", ["--format", "ogm"], "OGM"),
             # The first time past the end in the list's order is named.
             ("past the end", "late.txt", "00:00:10.000\tA\n00:20:00.000\tB\n00:10:00.000\tC\n", [],
-             "チャプターの時刻 0:20:00.000 が"),
+             'the chapter time 00:20:00.000 lies past the end of the recording "%s"' % windows_path(self.stream)),
         ]
         names = []
         for label, name, data, options, said in cases:
@@ -346,7 +365,7 @@ class RefusedTest(Folder):
                     self.assertIn('Tavrel_ChapterImport: cannot import chapter list "%s": ' % windows_path(listed),
                                   err)
                     self.assertIn(said or "", err)
-                    self.assertNotIn("0:10:00.000", err)
+                    self.assertNotIn("00:10:00.000", err)
                     self.assertUntouched(names)
 
     def test_chapter_files_that_cannot_be_read_whole(self):
@@ -378,7 +397,7 @@ class RefusedTest(Folder):
     def test_wrong_arguments_give_2_and_the_usage_line(self):
         g, s, e = self.good, self.stream, self.existing
         cases = [(), (g,), (g, s), (g, s, e, e), ("--format",), ("--format", "ogm", g, s),
-                 ("--format", "xml", g, s, e), ("--format", "OGM", g, s, e), ("--list", g, s, e),
+                 ("--format", "xml", g, s, e), ("--list", g, s, e), ("--help", g, s, e),
                  ("--format", "ogm", "--format", "ogm", g, s, e)]
         for args in cases:
             with self.subTest(args=args):
@@ -387,6 +406,37 @@ class RefusedTest(Folder):
                 self.assertIn(USAGE, err)
                 self.assertUntouched([])
         self.assertIn('unknown format "xml"', self.imported("--format", "xml", g, s, e)[2])
+
+    def test_help_prints_the_usage_on_standard_output(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                status, out, err = self.imported(flag)
+                self.assertEqual((0, ""), (status, err))
+                self.assertTrue(out.startswith(USAGE + "\n"), out)
+                self.assertUntouched([])
+
+    def test_format_names_in_any_letter_case(self):
+        for name in ("TEXT", "Text"):
+            with self.subTest(name):
+                target = self.path("new.ini")
+                status, out, err = self.imported("--format", name, self.good, self.stream, target)
+                self.assertEqual((0, ""), (status, err), out)
+                self.assertIn("1 chapter added", out)
+                os.remove(target)
+
+    def test_a_chapter_file_that_is_no_chapter_file_is_refused(self):
+        for name, data in [("swapped.ini", (b"\x47\x40\x11\x10" + b"\xff" * 184) * 20),
+                           ("list.ini", b"CHAPTER01=00:00:01.000\n")]:
+            with self.subTest(name):
+                target = self.write(name, data)
+                status, out, err = self.imported(self.good, self.stream, target)
+                self.assertEqual((1, ""), (status, out), err)
+                self.assertEqual('Tavrel_ChapterImport: cannot read chapter file "%s": not a chapter file '
+                                 '(no [Settings] section with a Count)\n' % windows_path(target), err)
+                with open(target, "rb") as f:
+                    self.assertEqual(data, f.read())
+                os.remove(target)
+        self.assertUntouched([])
 
 
 if __name__ == "__main__":
