@@ -1,5 +1,6 @@
 #include "commands/ChapterCommands.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "chapter/SafeFile.h"
@@ -12,6 +13,42 @@ namespace {
 const DWORD kPrevChapterWindowMs = 5000;
 
 const WCHAR kAddCaption[] = L"チャプターを追加";
+
+// "h:mm:ss.mmm".
+std::wstring ClockText(DWORD ms) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%lu:%02lu:%02lu.%03lu", static_cast<unsigned long>(ms / 3600000),
+                  static_cast<unsigned long>(ms / 60000 % 60),
+                  static_cast<unsigned long>(ms / 1000 % 60),
+                  static_cast<unsigned long>(ms % 1000));
+    return text;
+}
+
+// The dialog's line for an import that failed, until the dialogs have their
+// message table.
+std::wstring ImportProblemText(const CProblem &problem) {
+    const std::wstring error =
+        problem.m_SystemError != 0 ? L"（エラー " + std::to_wstring(problem.m_SystemError) + L"）"
+                                   : L"";
+    switch (problem.m_Code) {
+    case ProblemCode::kRecordingOpen:
+        return L"録画ファイル " + problem.m_File + L" を開けません" + error;
+    case ProblemCode::kClockUnreadable:
+        return L"録画ファイルから時刻を読み取れません" + error;
+    case ProblemCode::kClockGaveUp:
+        return L"録画ファイルの時刻を最後まで読み取れませんでした" + error;
+    case ProblemCode::kBeyondEnd:
+        return L"チャプターの時刻 " + ClockText(problem.m_Time) + L" が録画の長さ " +
+               ClockText(problem.m_EndTime) + L" を超えています";
+    case ProblemCode::kNoKnownPoints:
+        return L"録画の時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置を決め"
+               L"られません";
+    case ProblemCode::kCancelled:
+        return L"中止しました";
+    default:
+        return problem.m_Reason;
+    }
+}
 
 }  // namespace
 
@@ -193,6 +230,10 @@ bool CChapterCommands::ImportChapters(const std::wstring &listPath, const std::w
     if (!recording.empty() && recording == m_Session.Recording() &&
         ReadPlayingPoint(time, position))
         points.push_back(CTimedPoint{time, position});
-    return ImportChapterList(listPath, ChapterListFormat::kAuto, recording, points, imported,
-                             reason);
+    CProblem problem;
+    if (ImportChapterList(listPath, ChapterListFormat::kAuto, recording, points, imported, problem,
+                          nullptr))
+        return true;
+    reason = ImportProblemText(problem);
+    return false;
 }

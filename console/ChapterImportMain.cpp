@@ -13,6 +13,7 @@
 // arguments, with the usage line.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ConsoleText.h"
@@ -65,6 +66,43 @@ std::wstring Summary(size_t added, size_t already, MappingMethod method) {
            L"\n";
 }
 
+// "h:mm:ss.mmm".
+std::wstring ClockText(DWORD ms) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%lu:%02lu:%02lu.%03lu", static_cast<unsigned long>(ms / 3600000),
+                  static_cast<unsigned long>(ms / 60000 % 60),
+                  static_cast<unsigned long>(ms / 1000 % 60),
+                  static_cast<unsigned long>(ms % 1000));
+    return text;
+}
+
+// The reason an import failed, until the console has its message table.
+int ImportFailed(const Arguments &arguments, const CProblem &problem) {
+    const wchar_t *what = L"cannot import chapter list";
+    std::wstring reason = problem.m_Reason;
+    switch (problem.m_Code) {
+    case ProblemCode::kRecordingOpen:
+        return Fail(kProgram, L"cannot open recording", arguments.m_Recording,
+                    Reason(problem.m_SystemError));
+    case ProblemCode::kClockUnreadable:
+    case ProblemCode::kClockGaveUp:
+        return Fail(kProgram, L"cannot read the clock of recording", arguments.m_Recording,
+                    (problem.m_Code == ProblemCode::kClockGaveUp ? L"gave up: " : L"") +
+                        Reason(problem.m_SystemError));
+    case ProblemCode::kBeyondEnd:
+        reason = L"チャプターの時刻 " + ClockText(problem.m_Time) + L" が録画の長さ " +
+                 ClockText(problem.m_EndTime) + L" を超えています";
+        break;
+    case ProblemCode::kNoKnownPoints:
+        reason = L"録画の時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置を"
+                 L"決められません";
+        break;
+    default:
+        break;
+    }
+    return Fail(kProgram, what, arguments.m_List, reason);
+}
+
 int Run(int argc, wchar_t **argv) {
     Arguments arguments;
     const int parsed = ParseArguments(argc, argv, arguments);
@@ -75,10 +113,10 @@ int Run(int argc, wchar_t **argv) {
     if (!CChapterFile::ReadForUpdate(arguments.m_ChapterFile, chapters, error))
         return Fail(kProgram, L"cannot read chapter file", arguments.m_ChapterFile, Reason(error));
     CImportedChapters imported;
-    std::wstring reason;
+    CProblem problem;
     if (!ImportChapterList(arguments.m_List, arguments.m_Format, arguments.m_Recording,
-                           KnownPointsOf(chapters), imported, reason))
-        return Fail(kProgram, L"cannot import chapter list", arguments.m_List, reason);
+                           KnownPointsOf(chapters), imported, problem, nullptr))
+        return ImportFailed(arguments, problem);
 
     const size_t added = AddImported(chapters, imported.m_Chapters).size();
     if (added > 0) {

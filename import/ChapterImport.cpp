@@ -13,15 +13,23 @@ std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters) {
 bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
                        const std::wstring &recordingPath,
                        const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
-                       std::wstring &reason) {
+                       CProblem &problem, CJobProgress *progress) {
+    problem = CProblem();
     std::vector<CListedChapter> listed;
-    if (!ReadChapterList(listPath, format, listed, reason)) return false;
+    std::wstring reason;
+    if (!ReadChapterList(listPath, format, listed, reason)) {
+        problem = MakeProblem(ProblemCode::kNotAList);
+        problem.m_File = listPath;
+        problem.m_Reason = reason;
+        return false;
+    }
     std::vector<DWORD> times;
     times.reserve(listed.size());
     for (const CListedChapter &c : listed) times.push_back(c.m_Time);
     std::vector<ULONGLONG> positions;
     MappingMethod method = MappingMethod::kClock;
-    if (!MapTimesToPositions(recordingPath, times, knownPoints, positions, method, reason))
+    if (!MapTimesToPositions(recordingPath, times, knownPoints, positions, method, problem,
+                             progress))
         return false;
 
     CImportedChapters result;

@@ -11,6 +11,8 @@
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterList.h"
 #include "clock/RecordingClock.h"
+#include "report/Problem.h"
+#include "report/Progress.h"
 
 struct CImportedChapters {
     // In the list's order, each with its position in the recording.
@@ -24,13 +26,14 @@ std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters);
 
 // Reads the list at listPath (format kAuto: found from its content) and maps
 // its times in the recording at recordingPath; knownPoints serve where the
-// recording has no clock. False with a reason in Japanese for the user (one
-// line) when the list cannot be read or its times cannot all be mapped;
-// imported is then left as it was.
+// recording has no clock. False with problem when the list cannot be read
+// or its times cannot all be mapped (the recording's problems as
+// MapTimesToPositions gives them); imported is then left as it was. progress
+// (may be null) hears of the recording's bytes read.
 bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
                        const std::wstring &recordingPath,
                        const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
-                       std::wstring &reason);
+                       CProblem &problem, CJobProgress *progress);
 
 // Puts the imported chapters among data as the edit dialog adds a chapter:
 // each after every chapter at its position, chapters of the list at one

@@ -52,6 +52,9 @@ struct CProblem {
     DWORD m_EndTime = 0; // ms, the recording's end with kBeyondEnd
     DWORD m_SystemError = 0;
     ULONGLONG m_Value = 0;  // a limit or a count, as the code says
+    // The sentence of a part that gives no codes yet (the chapter list
+    // readers, under kNotAList), until it does.
+    std::wstring m_Reason;
 
     explicit operator bool() const { return m_Code != ProblemCode::kNone; }
 };
