@@ -25,9 +25,7 @@ class CWindow {
 public:
     CWindow(CByteSource &source, CJobProgress *progress)
         : m_Source(source),
-          m_Progress(progress) {
-        m_Bytes.reserve(2 * kReadBytes);
-    }
+          m_Progress(progress) {}
 
     // At least want bytes from at in the window, fewer only where the file
     // ends.
@@ -36,12 +34,11 @@ public:
         while (End() < size && End() < at + want) {
             if (at > m_Start) Drop(at);
             const ULONGLONG from = End();
-            const size_t kept = m_Bytes.size();
             const DWORD length = static_cast<DWORD>(std::min<ULONGLONG>(kReadBytes, size - from));
-            m_Bytes.resize(kept + length);
+            if (m_Bytes.size() < m_Length + length) m_Bytes.resize(m_Length + length);
             DWORD got = 0;
-            const bool ok = m_Source.Read(from, m_Bytes.data() + kept, length, got);
-            m_Bytes.resize(kept + got);
+            const bool ok = m_Source.Read(from, m_Bytes.data() + m_Length, length, got);
+            m_Length += got;
             if (!ok) return ScanResult::kReadFailed;
             if (m_Progress != nullptr && !m_Progress->Report(End(), size))
                 return ScanResult::kCancelled;
@@ -49,20 +46,24 @@ public:
         return ScanResult::kDone;
     }
     const BYTE *At(ULONGLONG offset) const { return m_Bytes.data() + (offset - m_Start); }
-    ULONGLONG End() const { return m_Start + m_Bytes.size(); }
+    ULONGLONG End() const { return m_Start + m_Length; }
     // The window reaches the end of the file.
     bool Whole() const { return End() >= m_Source.Size(); }
 
 private:
     void Drop(ULONGLONG at) {
-        const size_t count = static_cast<size_t>(std::min<ULONGLONG>(at - m_Start, m_Bytes.size()));
-        m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + count);
+        const size_t count = static_cast<size_t>(std::min<ULONGLONG>(at - m_Start, m_Length));
+        std::memmove(m_Bytes.data(), m_Bytes.data() + count, m_Length - count);
+        m_Length -= count;
         m_Start += count;
     }
 
     CByteSource &m_Source;
     CJobProgress *m_Progress;
+    // Grown to what the reading needs, never shrunk or cleared: a read of
+    // 2 MiB fills what it overwrites.
     std::vector<BYTE> m_Bytes;
+    size_t m_Length = 0;
     ULONGLONG m_Start = 0;
 };
 
@@ -159,6 +160,36 @@ private:
     bool m_Discontinuity = false;
 };
 
+// Packets in sync whose next packet is in sync too, while the window holds
+// seven packets past them: the common case, kept tight. Stops at anything
+// else, and where the 4 MiB that must hold the clock end. False when the sink
+// has had enough.
+bool TakeRun(const CWindow &window, const CGrid &grid, CPacketReader &reader, CPcrSink &sink,
+             CScanFacts &facts, DWORD &pcrs, ULONGLONG &at) {
+    const DWORD size = grid.m_Size;
+    const ULONGLONG end = window.End();
+    if (end < 7 * size || at + 7 * size > end) return true;
+    ULONGLONG limit = end - 7 * size;
+    if (pcrs < 2) {
+        if (at >= kHeadBytes) return true;
+        limit = std::min(limit, kHeadBytes - 1);
+    }
+    // Pointers, not 64-bit offsets: this loop sees every packet.
+    const BYTE *const first = window.At(at + grid.m_SyncOffset);
+    const BYTE *const last = first + static_cast<size_t>(limit - at);
+    const BYTE *p = first;
+    for (; p <= last; p += size) {
+        if (p[0] != kSync || p[size] != kSync) break;
+        if ((p[3] & 0x20) == 0) continue;  // no adaptation field: no PCR, no discontinuity
+        CPcrSample sample;
+        if (!reader.Read(p, at + static_cast<size_t>(p - first), sample)) continue;
+        facts.m_ClockFound = ++pcrs >= 2;
+        if (!sink.Take(sample)) return false;
+    }
+    at += static_cast<size_t>(p - first);
+    return true;
+}
+
 }  // namespace
 
 ScanResult ScanPcrs(CByteSource &source, CPcrSink &sink, CJobProgress *progress,
@@ -182,6 +213,11 @@ ScanResult ScanPcrs(CByteSource &source, CPcrSink &sink, CJobProgress *progress,
         if (read != ScanResult::kDone) return read;
         const ULONGLONG end = window.End();
         if (at + size > end) break;
+        if (!lost) {
+            const ULONGLONG before = at;
+            if (!TakeRun(window, grid, reader, sink, facts, pcrs, at)) return ScanResult::kDone;
+            if (at != before) continue;
+        }
         if (!lost && SyncAt(window, at, grid)) {
             ULONGLONG next = at + size;
             if (next + size <= end && !SyncAt(window, next, grid)) {
