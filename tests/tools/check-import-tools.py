@@ -119,6 +119,14 @@ def clock_of(path):
     return rows
 
 
+def table_of(path):
+    """The rows the set-up wrote beside a stream cut by bytes, whose packets
+    the reading above cannot follow (the clock tests check the table against
+    a reading of every PCR)."""
+    with open(path + ".pcr") as f:
+        return [tuple(int(x) for x in line.split()) for line in f]
+
+
 def interpolated(ms, known):
     """The straight lines through (0, 0) and the known (time, position) points,
     extended with the last stretch's rate."""
@@ -158,7 +166,8 @@ class Folder(unittest.TestCase):
     def assertOnClock(self, stream, chapters, listed):
         """chapters (from a fresh chapter file) are listed's, each at the packet
         of the last PCR at or before its time."""
-        rows = clock_of(os.path.join(STREAMS, stream))
+        path = os.path.join(STREAMS, stream)
+        rows = table_of(path) if stream.startswith("cut") else clock_of(path)
         want = []
         for ms, title in listed:
             offset, ticks = [r for r in rows if r[1] <= ms * TICKS_PER_MS][-1]
