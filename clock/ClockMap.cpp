@@ -66,8 +66,8 @@ void CClockMap::Add(const CPcrSample &sample) {
 }
 
 void CClockMap::Keep(const CEntry &entry) {
-    const bool fits = !m_Blocks.empty() && m_TimeDelta.size() - m_Blocks.back().m_First <
-                                               kBlockEntries &&
+    const bool fits = !m_Blocks.empty() &&
+                      m_TimeDelta.size() - m_Blocks.back().m_First < kBlockEntries &&
                       entry.m_Offset - m_Blocks.back().m_Offset <= kDeltaLimit &&
                       entry.m_Time - m_Blocks.back().m_Time <= kDeltaLimit;
     if (!fits) m_Blocks.push_back(CBlock{entry.m_Offset, entry.m_Time, m_TimeDelta.size()});

@@ -31,8 +31,9 @@ double Rate(const CTimedPoint &a, const CTimedPoint &b) {
 // The stretch a time lies on: the last that starts at or before it, the
 // last stretch past the last point.
 size_t StretchOf(const std::vector<CTimedPoint> &points, DWORD time) {
-    auto after = std::upper_bound(points.begin() + 1, points.end() - 1, time,
-                                  [](DWORD value, const CTimedPoint &p) { return value < p.m_Time; });
+    auto after =
+        std::upper_bound(points.begin() + 1, points.end() - 1, time,
+                         [](DWORD value, const CTimedPoint &p) { return value < p.m_Time; });
     return static_cast<size_t>(after - points.begin()) - 1;
 }
 

@@ -23,9 +23,7 @@ struct CGrid {
 // place still wanted is dropped as the reading goes on.
 class CWindow {
 public:
-    CWindow(CByteSource &source, CJobProgress *progress)
-        : m_Source(source),
-          m_Progress(progress) {}
+    CWindow(CByteSource &source, CJobProgress *progress) : m_Source(source), m_Progress(progress) {}
 
     // At least want bytes from at in the window, fewer only where the file
     // ends.

@@ -59,7 +59,6 @@ struct CScanFacts {
     bool m_ClockFound = false;  // two PCRs of the clock were read
 };
 
-ScanResult ScanPcrs(CByteSource &source, CPcrSink &sink, CJobProgress *progress,
-                    CScanFacts &facts);
+ScanResult ScanPcrs(CByteSource &source, CPcrSink &sink, CJobProgress *progress, CScanFacts &facts);
 
 }  // namespace clock_detail

@@ -94,9 +94,9 @@ ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times
     case ScanResult::kNoClock:
         return ClockResult::kNoClock;
     case ScanResult::kReadFailed:
-        return Failed(problem,
-                      facts.m_ClockFound ? ProblemCode::kClockGaveUp : ProblemCode::kClockUnreadable,
-                      source.LastError());
+        return Failed(
+            problem, facts.m_ClockFound ? ProblemCode::kClockGaveUp : ProblemCode::kClockUnreadable,
+            source.LastError());
     case ScanResult::kCancelled:
         return Failed(problem, ProblemCode::kCancelled, 0);
     }
@@ -104,8 +104,8 @@ ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times
     if (clock_detail::FirstBeyond(times, map.LastTime(), beyond)) {
         Failed(problem, ProblemCode::kBeyondEnd, 0);
         problem.m_Time = beyond;
-        problem.m_EndTime = static_cast<DWORD>(
-            std::min<ULONGLONG>(map.LastTime() / kTicksPerMs, 0xFFFFFFFFULL));
+        problem.m_EndTime =
+            static_cast<DWORD>(std::min<ULONGLONG>(map.LastTime() / kTicksPerMs, 0xFFFFFFFFULL));
         return ClockResult::kFailed;
     }
     positions = clock_detail::LocateTimes(map, times);

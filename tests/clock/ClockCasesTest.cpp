@@ -112,7 +112,8 @@ CSmallMuxer Hour(LONGLONG jump) {
     return muxer;
 }
 
-CSmallMuxer Overlapping(DWORD pieces, DWORD minutes, LONGLONG overlap, const std::vector<DWORD> &r) {
+CSmallMuxer Overlapping(DWORD pieces, DWORD minutes, LONGLONG overlap,
+                        const std::vector<DWORD> &r) {
     CSmallMuxer muxer;
     for (DWORD i = 0; i < pieces; ++i) {
         if (i > 0) muxer.Jump(-overlap);
@@ -292,8 +293,8 @@ TEST(ClockCases, ProgressHearsOfTheBytesReadAndCanStopTheWork) {
     CProgressLog progress(3);
     Mapped mapped;
     mapped.m_Positions = {7};
-    mapped.m_Result = MapTimesByClock(recording, {end}, mapped.m_Positions, mapped.m_Problem,
-                                      &progress);
+    mapped.m_Result =
+        MapTimesByClock(recording, {end}, mapped.m_Positions, mapped.m_Problem, &progress);
     EXPECT_EQ(ClockResult::kFailed, mapped.m_Result);
     EXPECT_EQ(ProblemCode::kCancelled, mapped.m_Problem.m_Code);
     EXPECT_EQ(std::vector<ULONGLONG>{7}, mapped.m_Positions);

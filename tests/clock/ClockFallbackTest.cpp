@@ -151,8 +151,7 @@ TEST(ClockFallback, WhatARecordingWithoutAClockGives) {
         if (test.m_Code == ProblemCode::kBeyondEnd) EXPECT_EQ(20000u, problem.m_Time);
         if (test.m_Code != ProblemCode::kNone) continue;
         // No point known: nothing to interpolate through.
-        EXPECT_FALSE(
-            MapTimesToPositions(path, {20000}, {}, positions, method, problem, nullptr));
+        EXPECT_FALSE(MapTimesToPositions(path, {20000}, {}, positions, method, problem, nullptr));
         EXPECT_EQ(ProblemCode::kNoKnownPoints, problem.m_Code);
         EXPECT_EQ(MappingMethod::kInterpolation, method);
     }

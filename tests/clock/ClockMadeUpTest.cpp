@@ -98,16 +98,14 @@ TEST(ClockMadeUp, LargeStreamsMapExactlyInOneReading) {
 TEST(ClockMadeUp, EndIsThePlayingTimeOfTheLastPcr) {
     for (const MadeUpCase &test : MadeUpCases(1500)) {
         SCOPED_TRACE(test.m_Name);
-        const DWORD end =
-            static_cast<DWORD>(CMadeUpStream(test.m_Stretches, 188).EndTime() / kMs);
+        const DWORD end = static_cast<DWORD>(CMadeUpStream(test.m_Stretches, 188).EndTime() / kMs);
         CMadeUpStream stream(test.m_Stretches, test.m_Packet);
         std::vector<ULONGLONG> positions;
         CProblem problem;
-        EXPECT_EQ(ClockResult::kFailed,
-                  MapTimesByClock(stream,
-                                  {0, end + 1000, end + 3600 * 1000, end + 16200 * 1000,
-                                   end + 21600 * 1000},
-                                  positions, problem, nullptr));
+        EXPECT_EQ(ClockResult::kFailed, MapTimesByClock(stream,
+                                                        {0, end + 1000, end + 3600 * 1000,
+                                                         end + 16200 * 1000, end + 21600 * 1000},
+                                                        positions, problem, nullptr));
         EXPECT_EQ(ProblemCode::kBeyondEnd, problem.m_Code);
         EXPECT_EQ(end + 1000, problem.m_Time);
         EXPECT_EQ(end, problem.m_EndTime);
@@ -224,8 +222,8 @@ TEST(ClockMadeUp, HostileBytesEndQuicklyWithoutAClock) {
         SCOPED_TRACE(test.m_Name);
         std::vector<ULONGLONG> positions = {5};
         CProblem problem;
-        EXPECT_EQ(ClockResult::kNoClock, MapTimesByClock(*test.m_Source, {0, 1000, 60000},
-                                                         positions, problem, nullptr));
+        EXPECT_EQ(ClockResult::kNoClock,
+                  MapTimesByClock(*test.m_Source, {0, 1000, 60000}, positions, problem, nullptr));
         EXPECT_EQ(std::vector<ULONGLONG>{5}, positions);
         // The first 4 MiB and no further.
         EXPECT_LE(test.m_Source->BytesRead(), 6u << 20);
@@ -246,8 +244,8 @@ TEST(ClockMadeUp, BrokenClocksAreProblemsNotFallbacks) {
     CMadeUpStream cut(VariableRate(0, 1500), 188);
     cut.FailFrom(cut.Size() / 3);
     EXPECT_EQ(ClockResult::kFailed,
-              MapTimesByClock(cut, {0, static_cast<DWORD>(cut.EndTime() / kMs)}, positions,
-                              problem, nullptr));
+              MapTimesByClock(cut, {0, static_cast<DWORD>(cut.EndTime() / kMs)}, positions, problem,
+                              nullptr));
     EXPECT_EQ(ProblemCode::kClockGaveUp, problem.m_Code);
     EXPECT_EQ(static_cast<DWORD>(ERROR_READ_FAULT), problem.m_SystemError);
     EXPECT_EQ(std::vector<ULONGLONG>{5}, positions);

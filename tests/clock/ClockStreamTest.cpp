@@ -14,12 +14,12 @@
 #include "support/TestFiles.h"
 
 using clock_test::CPcrRow;
-using clock_test::LoadStream;
-using clock_test::OracleAnswer;
-using clock_test::ScanEveryPcr;
 using clock_test::kTicksPerMs;
 using clock_test::LoadPcrTable;
+using clock_test::LoadStream;
+using clock_test::OracleAnswer;
 using clock_test::RowAtOrBefore;
+using clock_test::ScanEveryPcr;
 using clock_test::ScatteredTimes;
 using clock_test::StreamsFolder;
 
@@ -27,8 +27,8 @@ namespace {
 
 using StreamNames = std::vector<const wchar_t *>;
 
-const StreamNames kStreams = {L"vbr.ts",    L"vbr.m2ts",    L"wrap.ts",     L"garbage.ts",
-                              L"joined.ts", L"cut2cbr.ts",  L"cut2vbr.ts",  L"cut30cbr.ts",
+const StreamNames kStreams = {L"vbr.ts",      L"vbr.m2ts",     L"wrap.ts",     L"garbage.ts",
+                              L"joined.ts",   L"cut2cbr.ts",   L"cut2vbr.ts",  L"cut30cbr.ts",
                               L"cut30vbr.ts", L"overlap10.ts", L"overlap06.ts"};
 
 DWORD EndMs(const std::vector<CPcrRow> &rows) {
@@ -117,8 +117,8 @@ TEST(ClockStreams, TimesPastTheEndAreRefusedWhole) {
         EXPECT_EQ(StreamsFolder() + test.m_Name, problem.m_File);
         // Up to the last PCR, all of them map.
         times = {end, 0, end - 1};
-        EXPECT_TRUE(MapTimesToPositions(StreamsFolder() + test.m_Name, times, {}, positions,
-                                        method, problem, nullptr));
+        EXPECT_TRUE(MapTimesToPositions(StreamsFolder() + test.m_Name, times, {}, positions, method,
+                                        problem, nullptr));
         for (size_t i = 0; i < times.size(); ++i)
             EXPECT_EQ(OracleAnswer(rows, times[i]), positions[i]);
         EXPECT_EQ(rows.front().m_Offset, positions[1]);

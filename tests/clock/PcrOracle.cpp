@@ -85,8 +85,8 @@ std::vector<Pcr> ClockPcrs(const std::vector<BYTE> &b, const Grid &g) {
         if (pid != clock) continue;
         if (field && (p[5] & 0x80)) discontinuity = true;
         if (!hasPcr) continue;
-        const ULONGLONG base = (ULONGLONG(p[6]) << 25) | (p[7] << 17) | (p[8] << 9) |
-                               (p[9] << 1) | (p[10] >> 7);
+        const ULONGLONG base =
+            (ULONGLONG(p[6]) << 25) | (p[7] << 17) | (p[8] << 9) | (p[9] << 1) | (p[10] >> 7);
         found.push_back(Pcr{at, base * 300 + (((p[10] & 1) << 8) | p[11]) % 300, discontinuity});
         discontinuity = false;
     }
