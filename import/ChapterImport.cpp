@@ -5,41 +5,6 @@
 
 #include "import/ListText.h"
 
-namespace {
-
-// The time in a sentence of the clock's, "H:MM:SS.mmm" after the text that
-// leads to it.
-DWORD TimeAfter(const std::wstring &reason, const std::wstring &lead) {
-    const size_t start = reason.find(lead);
-    DWORD ms = 0;
-    if (start == std::wstring::npos) return ms;
-    ListText rest = ListText(reason).substr(start + lead.size());
-    ParseClock(rest.substr(0, rest.find(L' ')), ms);
-    return ms;
-}
-
-// The clock still gives its refusals as sentences: they are read back into
-// codes here, the only kinds it has being a time past the end (with the
-// clock) and no point to interpolate through.
-bool MapTimes(const std::wstring &recordingPath, const std::vector<DWORD> &times,
-              const std::vector<CTimedPoint> &knownPoints, std::vector<ULONGLONG> &positions,
-              MappingMethod &method, CProblem &problem, CJobProgress * /*progress*/) {
-    std::wstring reason;
-    if (MapTimesToPositions(recordingPath, times, knownPoints, positions, method, reason))
-        return true;
-    if (method == MappingMethod::kClock) {
-        problem = MakeProblem(ProblemCode::kBeyondEnd);
-        problem.m_Time = TimeAfter(reason, L"チャプターの時刻 ");
-        problem.m_EndTime = TimeAfter(reason, L"録画の長さ ");
-    } else {
-        problem = MakeProblem(ProblemCode::kNoKnownPoints);
-    }
-    problem.m_File = recordingPath;
-    return false;
-}
-
-}  // namespace
-
 std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters) {
     std::vector<CTimedPoint> points;
     CChapterInfo chapter;
@@ -59,7 +24,8 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
     for (const CListedChapter &c : listed) times.push_back(c.m_Time);
     std::vector<ULONGLONG> positions;
     MappingMethod method = MappingMethod::kClock;
-    if (!MapTimes(recordingPath, times, knownPoints, positions, method, problem, progress))
+    if (!MapTimesToPositions(recordingPath, times, knownPoints, positions, method, problem,
+                             progress))
         return false;
 
     CImportedChapters result;

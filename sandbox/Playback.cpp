@@ -1,5 +1,7 @@
 #include "sandbox/Playback.h"
 
+#include <winioctl.h>
+
 namespace {
 
 // One name in Japanese, and one recording long enough that its positions
@@ -10,6 +12,25 @@ const SampleRecording kRecordings[] = {
     {L"D:\\Recordings\\ドラマ 第1話「始まりの朝」.ts", 54 * 60},
     {L"D:\\Recordings\\movie_night.m2ts", 130 * 60},
 };
+
+// A file of length bytes at path that takes no room: zeros, sparse where the
+// file system allows it.
+void MakeStandIn(const std::wstring &folder, const std::wstring &path, ULONGLONG length) {
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER size = {};
+    if (::GetFileSizeEx(file, &size) && static_cast<ULONGLONG>(size.QuadPart) != length) {
+        DWORD returned = 0;
+        ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        LARGE_INTEGER end = {};
+        end.QuadPart = static_cast<LONGLONG>(length);
+        if (::SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) ::SetEndOfFile(file);
+    }
+    ::CloseHandle(file);
+}
 
 }  // namespace
 
@@ -27,6 +48,10 @@ void CPlayback::Choose(size_t index) {
     m_Index = index;
     m_FileName = recordings[index].Path;
     m_Length = static_cast<ULONGLONG>(recordings[index].DurationSeconds) * BYTES_PER_SECOND;
+    if (!m_Folder.empty() && !m_FileName.empty()) {
+        m_FileName = m_Folder + L"\\" + m_FileName.substr(m_FileName.find_last_of(L'\\') + 1);
+        MakeStandIn(m_Folder, m_FileName, m_Length);
+    }
     m_Position = 0;
     m_fPlaying = false;
 }

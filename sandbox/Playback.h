@@ -23,6 +23,10 @@ public:
     CPlayback();
     virtual ~CPlayback() {}
 
+    // Where the recordings are: each chosen one is put there as a file of its
+    // length (sparse, zeros: no transport stream), so that what reads the
+    // recording finds it. Without a folder they are names only.
+    void SetFolder(const std::wstring &folder) { m_Folder = folder; }
     // Index into SampleRecordings; playback starts over, paused.
     void Choose(size_t index);
     size_t Chosen() const { return m_Index; }
@@ -50,6 +54,7 @@ public:
 
 private:
     size_t m_Index;
+    std::wstring m_Folder;
     std::wstring m_FileName;
     ULONGLONG m_Length;
     ULONGLONG m_Position;

@@ -140,6 +140,11 @@ bool CSandboxWindow::Create(const std::wstring &pluginFolder, int showCommand) {
         m_LoadError = L"The stand-in driver could not create its shared block.";
         ready = false;
     }
+    // Beside the chapter folder: the plug-in reads the recording it imports
+    // into.
+    const std::wstring chapters = ChapterFolder();
+    if (!chapters.empty())
+        m_Playback.SetFolder(chapters.substr(0, chapters.find_last_of(L'\\')) + L"\\Recordings");
     ChooseRecording(0);
     UpdatePluginControls();
     ::SetTimer(hwnd, TIMER_PLAYBACK, kPlaybackIntervalMs, nullptr);

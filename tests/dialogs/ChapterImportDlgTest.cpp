@@ -35,6 +35,12 @@ protected:
         if (!chapters.empty()) ASSERT_TRUE(data.Save(ChapterFile()));
         m_Probe.EditDlg().ShowRecording(recording, ChapterFile());
     }
+    // A recording of size bytes that holds no transport stream.
+    std::wstring NoClock(const wchar_t *name, size_t size = 3000000) {
+        const std::wstring path = m_Folder / name;
+        EXPECT_TRUE(WriteBytes(path, std::string(size, 'x')));
+        return path;
+    }
     std::wstring List(const std::string &bytes) {
         const std::wstring path = m_Folder / (L"list" + std::to_wstring(++m_Lists) + L".txt");
         EXPECT_TRUE(WriteBytes(path, bytes));
@@ -44,10 +50,10 @@ protected:
     int m_Lists = 0;
 };
 
-// Not on disk: the recording has no clock to read, and the chapters listed
-// give the rate, through (0, 0) and on past the last of them.
+// No transport stream: the recording has no clock to read, and the chapters
+// listed give the rate, through (0, 0) and on past the last of them.
 TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterSelected) {
-    ShowOn(L"C:\\rec\\rec.ts", {Chapter(1000000, 10000, L"c")});
+    ShowOn(NoClock(L"rec.mkv"), {Chapter(1000000, 10000, L"c")});
     Select(List(), 0);
     testing_support::CMessageBoxCatcher box({EditDlg()});
     DropFiles(EditDlg(), {List(kTwoChapters)});
@@ -76,7 +82,7 @@ TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterS
 // Two chapters of a list at one time are two chapters, in the list's order,
 // after the chapters at that position that were there before.
 TEST_F(ImportDialogTest, ChaptersOfTheListAtOneTimeAllGoInInTheirOrder) {
-    ShowOn(L"C:\\rec\\rec.ts", {Chapter(500000, 5000, L"at 5 s"), Chapter(1000000, 10000, L"c")});
+    ShowOn(NoClock(L"rec.mkv"), {Chapter(500000, 5000, L"at 5 s"), Chapter(1000000, 10000, L"c")});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:06.000\r\nCHAPTER01NAME=a\r\n"
                                "CHAPTER02=00:00:06.000\r\nCHAPTER02NAME=b\r\n")});
     std::wstring titles;
@@ -127,7 +133,7 @@ TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
 TEST_F(ImportDialogTest, ThePlayingPointServesARecordingWithoutAClock) {
     CFakeDriver driver;
     ASSERT_TRUE(driver.Create());
-    ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\rec.ts"));
+    ASSERT_TRUE(driver.SetFileName(NoClock(L"rec.mkv")));
     ASSERT_TRUE(driver.SetTime(100000));
     ASSERT_TRUE(driver.SetPosition(10000000 + 2096952, 0));
     m_Probe.Commands().ToggleEditDialog();
@@ -144,12 +150,15 @@ TEST_F(ImportDialogTest, AListThatCannotBeImportedSaysWhyAndChangesNothing) {
         std::string bytes;
         std::wstring recording;
     } cases[] = {
-        {"not a chapter list", "\x01\x02garbage\xFF", L"C:\\rec\\rec.ts"},
-        {"nothing to interpolate from", kTwoChapters, L"C:\\rec\\other.ts"},
+        {"not a chapter list", "\x01\x02garbage\xFF", NoClock(L"rec.mkv")},
+        {"nothing to interpolate from", kTwoChapters, NoClock(L"other.mkv")},
+        {"a recording that is not there", kTwoChapters, m_Folder / L"missing.ts"},
+        {"past the end of a recording without a clock", "CHAPTER01=01:00:00.000\r\n",
+         NoClock(L"rec.mkv")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const bool withChapters = c.recording == L"C:\\rec\\rec.ts";
+        const bool withChapters = c.recording == m_Folder / L"rec.mkv";
         ShowOn(c.recording, withChapters ? std::vector<CChapterInfo>{Chapter(100, 1, L"a"),
                                                                      Chapter(200, 2, L"b")}
                                          : std::vector<CChapterInfo>{});

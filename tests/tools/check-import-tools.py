@@ -121,6 +121,14 @@ def clock_of(path):
     return rows
 
 
+def table_of(path):
+    """The rows the set-up wrote beside a stream cut by bytes, whose packets
+    the reading above cannot follow (the clock tests check the table against
+    a reading of every PCR)."""
+    with open(path + ".pcr") as f:
+        return [tuple(int(x) for x in line.split()) for line in f]
+
+
 def interpolated(ms, known):
     """The straight lines through (0, 0) and the known (time, position) points,
     extended with the last stretch's rate."""
@@ -160,7 +168,8 @@ class Folder(unittest.TestCase):
     def assertOnClock(self, stream, chapters, listed):
         """chapters (from a fresh chapter file) are listed's, each at the packet
         of the last PCR at or before its time."""
-        rows = clock_of(os.path.join(STREAMS, stream))
+        path = os.path.join(STREAMS, stream)
+        rows = table_of(path) if stream.startswith("cut") else clock_of(path)
         want = []
         for ms, title in listed:
             offset, ticks = [r for r in rows if r[1] <= ms * TICKS_PER_MS][-1]
@@ -183,6 +192,9 @@ class ToolListsTest(Folder):
             for i, (ms, title) in enumerate(TOOL_CHAPTERS))
         with open(at("input.txt"), "wb") as f:
             f.write(b"\xef\xbb\xbf" + ogm.encode("utf-8"))
+        # The first half of them, for the streams cut or joined to 30 s.
+        with open(at("early.ogm.txt"), "wb") as f:
+            f.write("".join(ogm.splitlines(True)[:6]).encode("utf-8"))
         checked(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
                  "color=c=black:s=16x16:r=1:d=1", "-c:v", "ffv1", at("video.mkv")])
         checked(["mkvmerge", "-q", "-o", at("chapters.mkv"), "--chapters", at("input.txt"), at("video.mkv")])
@@ -211,6 +223,8 @@ class ToolListsTest(Folder):
             ("export.ffmetadata", "joined.ts", EXPORT_CHAPTERS, []),
             ("export.matroska", "vbr.m2ts", EXPORT_CHAPTERS, []),
             ("export.text", "wrap.ts", EXPORT_CHAPTERS, ["--format", "text"]),
+            ("early.ogm.txt", "cut30vbr.ts", TOOL_CHAPTERS[:3], []),
+            ("early.ogm.txt", "overlap10.ts", TOOL_CHAPTERS[:3], []),
         ]
         for name, stream, listed, options in cases:
             with self.subTest(list=name, stream=stream):
@@ -246,14 +260,18 @@ class ToolListsTest(Folder):
 
 class RecordingWithoutClockTest(Folder):
     KNOWN = [(10000, 1234567, "既存A"), (30000, 4444444, "既存B")]
-    TIMES = [3333, 20001, 29999, 47777, 1234567]
+    TIMES = [3333, 20001, 29999, 47777]
+    SIZE = 8 * 1024 * 1024
+
+    def recording(self):
+        return self.write("録画.mkv", random.Random(3).randbytes(self.SIZE))
 
     def test_positions_are_interpolated_through_the_chapters_in_the_file(self):
-        recording = self.write("録画.mkv", bytes(random.Random(3).randrange(256) for _ in range(20000)))
+        recording = self.recording()
         listed = self.write("list.txt", "".join("%s\t%d\n" % (clock(ms), ms) for ms in self.TIMES))
         target = self.write("録画.ini", chapter_file(self.KNOWN))
         out = self.assertImported(listed, recording, target)
-        self.assertIn("5 chapters added", out)
+        self.assertIn("4 chapters added", out)
         self.assertIn('by interpolation through the chapters in the chapter file, as the recording "%s" has no '
                       'clock' % windows_path(recording), out)
         known = [(ms, position) for ms, position, _ in self.KNOWN]
@@ -261,9 +279,21 @@ class RecordingWithoutClockTest(Folder):
         self.assertEqual(sorted(want, key=lambda c: c[1]), chapters_of(target))
         with open(target, "rb") as f:
             first = f.read()
-        self.assertIn("0 chapters added, 5 already", self.assertImported(listed, recording, target))
+        self.assertIn("0 chapters added, 4 already", self.assertImported(listed, recording, target))
         with open(target, "rb") as f:
             self.assertEqual(first, f.read())
+
+    def test_positions_past_the_recordings_size_are_refused_whole(self):
+        recording = self.recording()
+        listed = self.write("list.txt", "00:00:03.333\tA\n00:20:34.567\tB\n00:01:00.000\tC\n")
+        target = self.write("録画.ini", chapter_file(self.KNOWN))
+        with open(target, "rb") as f:
+            before = f.read()
+        status, out, err = self.imported(listed, recording, target)
+        self.assertEqual((1, ""), (status, out), err)
+        self.assertIn("00:20:34.567", err)
+        with open(target, "rb") as f:
+            self.assertEqual(before, f.read())
 
     def test_with_no_chapter_in_the_file_it_is_refused(self):
         listed = self.write("list.txt", "00:00:01.000\tA\n")
@@ -275,9 +305,6 @@ class RecordingWithoutClockTest(Folder):
                          % (windows_path(listed), windows_path(recording)), err)
         self.assertFalse(os.path.exists(self.path("録画.ini")))
 
-    # The clock still takes a recording it cannot open for one without a
-    # clock, and interpolates.
-    @unittest.expectedFailure
     def test_a_missing_recording_is_refused_by_name(self):
         listed = self.write("list.txt", "00:00:01.000\tA\n")
         target = self.write("録画.ini", chapter_file(self.KNOWN))
