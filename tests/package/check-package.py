@@ -160,30 +160,31 @@ def system_dlls(source):
 
 
 def check_image(name, data, built, arch, version, allowed, objdump, folder):
+    label = "%s/%s" % (arch, name)
     if data != built.read_bytes():
         fail("%s in the zip is not the one built (%s); make the package again with "
-             "cmake --build BUILD --target package" % (name, built))
+             "cmake --build BUILD --target package" % (label, built))
     coff_machine, magic = machine(data)
     if (coff_machine, magic) != MACHINES[arch]:
         fail("%s: machine 0x%x, magic 0x%x, not an %s image (0x%x, 0x%x)"
-             % (name, coff_machine, magic, arch, *MACHINES[arch]))
+             % (label, coff_machine, magic, arch, *MACHINES[arch]))
     path = folder / name
     headers = subprocess.run([objdump, "-p", str(path)], check=True, capture_output=True, text=True).stdout
     for dll in re.findall(r"^\s*DLL Name: (\S+)", headers, re.M):
         if dll.lower() not in allowed:
-            fail("%s imports %s, which is not a Windows system DLL" % (name, dll))
+            fail("%s imports %s, which is not a Windows system DLL" % (label, dll))
 
     found = read_version(data)
     if found is None:
-        fail("%s has no version block" % name)
+        fail("%s has no version block" % label)
         return
     file_type, file_version, product_version, strings = found
     numbers = tuple(int(part) for part in version.split(".")) + (0,)
     expected_type = VFT_DLL if name.endswith(".tvtp") else VFT_APP
     if file_type != expected_type:
-        fail("%s: file type %d, not %d" % (name, file_type, expected_type))
+        fail("%s: file type %d, not %d" % (label, file_type, expected_type))
     if file_version != numbers or product_version != numbers:
-        fail("%s: fixed versions %s and %s, not %s" % (name, file_version, product_version, numbers))
+        fail("%s: fixed versions %s and %s, not %s" % (label, file_version, product_version, numbers))
     expected = {
         "FileVersion": version,
         "ProductVersion": version,
@@ -194,10 +195,10 @@ def check_image(name, data, built, arch, version, allowed, objdump, folder):
     for key, value in expected.items():
         got = strings.get((STRING_TABLE, key))
         if got != value:
-            fail("%s: %s is %r, not %r" % (name, key, got, value))
+            fail("%s: %s is %r, not %r" % (label, key, got, value))
     for key in ("CompanyName", "LegalCopyright", "FileDescription"):
         if not strings.get((STRING_TABLE, key)):
-            fail("%s: no %s" % (name, key))
+            fail("%s: no %s" % (label, key))
 
 
 def ui_texts(source):
