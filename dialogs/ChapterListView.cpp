@@ -83,11 +83,13 @@ void SetColumnWidth(HWND hList, int index, int width) {
 // session, which the DC tells.
 typedef UINT(WINAPI *GetDpiForWindowFunc)(HWND);
 
+// Looked up on each call, not kept in a local static: the guard of a local
+// static's first use runs through the posix-thread runtime linked into the
+// image, which in a 64-bit image keeps a thread handle and an event for the
+// calling thread past the module's unload.
 GetDpiForWindowFunc DpiForWindowFunc() {
-    static const GetDpiForWindowFunc func =
-        reinterpret_cast<GetDpiForWindowFunc>(reinterpret_cast<void *>(
-            ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    return func;
+    return reinterpret_cast<GetDpiForWindowFunc>(reinterpret_cast<void *>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
 }
 
 int DcDpi(HWND hwnd) {

@@ -2,7 +2,9 @@
 export WINEPREFIX="$BUILD/wineprefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win32
+# A 32-bit build runs in a 32-bit prefix, a 64-bit one (tavrel-arch x64) in a
+# 64-bit prefix, where Wine runs 64-bit programs beside 32-bit ones.
+case "$(cat "$BUILD/tavrel-arch" 2>/dev/null)" in x64) export WINEARCH=win64 ;; *) export WINEARCH=win32 ;; esac
 wine_up() {
   mkdir -p "$WINEPREFIX"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
