@@ -90,14 +90,14 @@ void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapt
                                   ::ShowWindow(hDlg, SW_HIDE);
                                   list.ClearList();
                               },
-                              [&] { list.FillList(&chapters); }};
+                              [&] { list.FillList(CChapterData::Load(path)); }};
     const bench::Work fillFloor = {[&] { bare.Clear(); }, [&] { bare.Fill(); }};
     rows.push_back({std::string("  ") + name + ": fill the hidden list", n,
                     bench::TimeInTurns(runs, fill, fillFloor), 0.0, "bare fill"});
 
     const bench::Work clear = {[&] {
                                    ::ShowWindow(hDlg, SW_HIDE);
-                                   list.FillList(&chapters);
+                                   list.FillList(CChapterData::Load(path));
                                },
                                [&] { list.ClearList(); }};
     rows.push_back({std::string("  ") + name + ": clear the hidden list", n,

@@ -106,3 +106,15 @@ bool CChapterData::Contains(DWORD time, ULONGLONG position) const {
         return c.m_Time == time && PositionOf(c) == position;
     });
 }
+
+void CChapterData::InsertAt(int index, CChapterInfo &&info) {
+    const ULONGLONG position = PositionOf(info);
+    if ((index > 0 && PositionAt(index - 1) > position) ||
+        (static_cast<size_t>(index) < m_List.size() && position > PositionAt(index)))
+        m_fOrdered = false;
+    m_List.insert(m_List.begin() + index, std::move(info));
+}
+
+// A list that was in order stays so; one that was not may be now, which
+// the searches need not know: walking finds what halving would.
+void CChapterData::RemoveAt(int index) { m_List.erase(m_List.begin() + index); }

@@ -60,6 +60,15 @@ public:
     // A chapter at this time and position is in the list.
     bool Contains(DWORD time, ULONGLONG position) const;
 
+    // Chapter index read and changed in place, for a list that shows this
+    // one row by row; index lies in [0, GetCount()) (InsertAt: up to it).
+    DWORD TimeAt(int index) const { return m_List[index].m_Time; }
+    ULONGLONG PositionAt(int index) const { return PositionOf(m_List[index]); }
+    const std::wstring &TitleAt(int index) const { return m_List[index].m_Text; }
+    void SetTitleAt(int index, const std::wstring &title) { m_List[index].m_Text = title; }
+    void InsertAt(int index, CChapterInfo &&info);
+    void RemoveAt(int index);
+
     // Chapter file (chapter/ChapterFile.h). Load returns null only when the
     // list itself cannot be allocated; Save returns false when the file could
     // not be written, replaced or removed, and the file on disk is then as it

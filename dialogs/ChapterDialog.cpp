@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <utility>
 
 #include "dialogs/ChapterMenu.h"
 #include "win/Boundary.h"
@@ -46,10 +47,10 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
             pThis->Unbind();
             return TRUE;
         }
+        LRESULT listAnswer = 0;
         if (msg == WM_NOTIFY &&
-            pThis->m_ListView.IsDeleteAllNotice(reinterpret_cast<const NMHDR *>(lParam))) {
-            // TRUE: no LVN_DELETEITEM for each item follows.
-            ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, TRUE);
+            pThis->m_ListView.OnNotify(reinterpret_cast<const NMHDR *>(lParam), listAnswer)) {
+            ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, listAnswer);
             return TRUE;
         }
         // The default handling goes on after this (FALSE).
@@ -159,8 +160,8 @@ void CChapterDialog::Show() {
 void CChapterDialog::ReadList() {
     m_ListView.ClearList();
     if (m_FilePath.empty() || Owner() == nullptr) return;
-    const std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
-    if (chapters) m_ListView.FillList(chapters.get());
+    std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
+    if (chapters) m_ListView.FillList(std::move(chapters));
 }
 
 void CChapterDialog::ShowRecording(const std::wstring &recording,
@@ -184,7 +185,7 @@ void CChapterDialog::Hide() {
 
 void CChapterDialog::JumpToSelected() {
     const int index = m_ListView.GetSelectedItem();
-    CChapterInfo *pInfo = nullptr;
-    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || Owner() == nullptr) return;
-    Owner()->SeekTo(*pInfo);
+    CChapterInfo chapter;
+    if (index < 0 || !m_ListView.GetItemChapter(index, chapter) || Owner() == nullptr) return;
+    Owner()->SeekTo(chapter);
 }
