@@ -25,13 +25,24 @@ const wchar_t *const kKeyNames[kKeyCount] = {L"Time_", L"PosLow_", L"PosHigh_", 
                                              L"Text_"};
 const size_t kKeyLengths[kKeyCount] = {5, 7, 8, 8, 5};
 
-// The first entry of each key of one chapter; an entry without a name
-// pointer stands for a missing key.
+// One chapter's keys as the collector has read them: each number already as
+// GetPrivateProfileIntW reads it, with the default it would give for a
+// missing or empty value, and the title as a view into the text.
 struct CChapterKeys {
-    CIniEntry m_Entry[kKeyCount];
+    DWORD m_Value[kText];
+    const wchar_t *m_Title;
+    DWORD m_TitleLength;
+    // One bit per key: its first entry has been read, later ones are not.
+    unsigned m_Seen;
 };
 
-const CIniEntry *Present(const CIniEntry &entry) { return entry.m_Name ? &entry : nullptr; }
+const INT kKeyDefaults[kText] = {0, 0, static_cast<INT>(kMissingPosHigh), 0};
+
+CChapterKeys NoKeys() {
+    CChapterKeys keys = {};
+    for (int key = 0; key < kText; ++key) keys.m_Value[key] = static_cast<DWORD>(kKeyDefaults[key]);
+    return keys;
+}
 
 // The index of a key name "<Base>_<i>" as "%d" writes it: no sign, no
 // leading zero. Any other spelling is a key that no chapter read asks for.
@@ -46,9 +57,27 @@ bool ParseIndex(const wchar_t *digits, size_t length, DWORD &index) {
     return true;
 }
 
+// The chapter key that a name starts with, found by its first letter so
+// that most names are compared with one base name only; kKeyCount for none.
+ChapterKey KeyOf(const wchar_t *name, size_t length) {
+    if (length == 0) return kKeyCount;
+    switch (FoldAscii(name[0])) {
+    case L't':
+        if (length > 5 && IniNameEquals(name, 5, kKeyNames[kTime])) return kTime;
+        if (length > 5 && IniNameEquals(name, 5, kKeyNames[kText])) return kText;
+        break;
+    case L'p':
+        if (length > 7 && IniNameEquals(name, 7, kKeyNames[kPosLow])) return kPosLow;
+        if (length > 8 && IniNameEquals(name, 8, kKeyNames[kPosHigh])) return kPosHigh;
+        if (length > 8 && IniNameEquals(name, 8, kKeyNames[kPowHigh])) return kPowHigh;
+        break;
+    }
+    return kKeyCount;
+}
+
 // Collects in one pass the first "Count" and the first entry of every chapter
-// key of the first "Settings" section: what the profile functions would find
-// key by key.
+// key of the first "Settings" section, read as the profile functions would
+// read them key by key.
 class CChapterKeyCollector : public CIniVisitor {
 public:
     // Room for the chapters that text of this many units could hold.
@@ -66,29 +95,47 @@ public:
 
     void OnEntry(const CIniEntry &entry) override {
         if (!m_InSettings) return;
-        if (IniNameEquals(entry.m_Name, entry.m_NameLength, L"Count")) {
-            if (!m_Count.m_Name) m_Count = entry;
+        const ChapterKey key = KeyOf(entry.m_Name, entry.m_NameLength);
+        if (key == kKeyCount) {
+            if (!m_Count.m_Name && IniNameEquals(entry.m_Name, entry.m_NameLength, L"Count"))
+                m_Count = entry;
             return;
         }
-        for (int key = 0; key < kKeyCount; ++key) {
-            const size_t baseLength = kKeyLengths[key];
-            if (entry.m_NameLength <= baseLength ||
-                !IniNameEquals(entry.m_Name, baseLength, kKeyNames[key]))
-                continue;
-            DWORD index;
-            if (!ParseIndex(entry.m_Name + baseLength, entry.m_NameLength - baseLength, index) ||
-                index >= kMaxChapterCount)
-                return;
-            if (index >= m_Keys.size()) m_Keys.resize(index + 1, CChapterKeys());
-            CIniEntry &slot = m_Keys[index].m_Entry[key];
-            if (!slot.m_Name) slot = entry;
+        const size_t baseLength = kKeyLengths[key];
+        DWORD index;
+        if (!ParseIndex(entry.m_Name + baseLength, entry.m_NameLength - baseLength, index) ||
+            index >= kMaxChapterCount)
             return;
+        if (index >= m_Keys.size()) m_Keys.resize(index + 1, NoKeys());
+        CChapterKeys &keys = m_Keys[index];
+        const unsigned bit = 1u << key;
+        if (keys.m_Seen & bit) return;
+        keys.m_Seen |= bit;
+        if (key == kText) {
+            const std::pair<const wchar_t *, size_t> title =
+                IniEntryView(&entry, kMaxTitleUnits + 1);
+            keys.m_Title = title.first;
+            keys.m_TitleLength = static_cast<DWORD>(title.second);
+        } else {
+            keys.m_Value[key] = IniEntryInt(&entry, kKeyDefaults[key]);
         }
     }
 
-    const CIniEntry *Count() const { return Present(m_Count); }
-    const CIniEntry *Key(DWORD index, ChapterKey key) const {
-        return index < m_Keys.size() ? Present(m_Keys[index].m_Entry[key]) : nullptr;
+    const CIniEntry *Count() const { return m_Count.m_Name ? &m_Count : nullptr; }
+    // Appends the first count chapters as read, keys or none: the room for
+    // them and their titles is taken once.
+    void AppendTo(DWORD count, CChapterData &data) const {
+        const DWORD known = std::min<DWORD>(count, static_cast<DWORD>(m_Keys.size()));
+        size_t titleUnits = 0;
+        for (DWORD i = 0; i < known; ++i) titleUnits += m_Keys[i].m_TitleLength;
+        data.Reserve(count, titleUnits);
+        const CChapterKeys none = NoKeys();
+        for (DWORD i = 0; i < count; ++i) {
+            const CChapterKeys &keys = i < known ? m_Keys[i] : none;
+            const DWORD high = keys.m_Value[kPosHigh];
+            data.Add(keys.m_Value[kPosLow], high == kMissingPosHigh ? keys.m_Value[kPowHigh] : high,
+                     keys.m_Value[kTime], keys.m_Title, keys.m_TitleLength);
+        }
     }
 
 private:
@@ -97,17 +144,6 @@ private:
     CIniEntry m_Count;
     std::vector<CChapterKeys> m_Keys;
 };
-
-CChapterInfo ReadChapter(const CChapterKeyCollector &keys, DWORD index) {
-    CChapterInfo chapter;
-    chapter.m_Time = IniEntryInt(keys.Key(index, kTime), 0);
-    chapter.m_PosLow = IniEntryInt(keys.Key(index, kPosLow), 0);
-    DWORD high = IniEntryInt(keys.Key(index, kPosHigh), static_cast<INT>(kMissingPosHigh));
-    if (high == kMissingPosHigh) high = IniEntryInt(keys.Key(index, kPowHigh), 0);
-    chapter.m_PosHigh = high;
-    chapter.m_Text = IniEntryString(keys.Key(index, kText), kMaxTitleUnits + 1);
-    return chapter;
-}
 
 // Writes value in decimal at p, as "%lu" does; returns the end.
 wchar_t *PutNumber(wchar_t *p, DWORD value) {
@@ -158,25 +194,43 @@ wchar_t Flattened(wchar_t c) { return c == L'\r' || c == L'\n' ? L' ' : c; }
 
 // Blanks at either end would be trimmed on reading and matching quotes at
 // both ends dropped; inside quotes the title comes back as it is.
-bool NeedsQuotes(const std::wstring &title) {
-    if (title.empty()) return false;
-    const wchar_t first = Flattened(title[0]), last = Flattened(title[title.size() - 1]);
+bool NeedsQuotes(const wchar_t *title, size_t length) {
+    if (length == 0) return false;
+    const wchar_t first = Flattened(title[0]), last = Flattened(title[length - 1]);
     if (IsProfileBlank(first) || IsProfileBlank(last)) return true;
-    return title.size() >= 2 && (first == L'"' || first == L'\'') && last == first;
+    return length >= 2 && (first == L'"' || first == L'\'') && last == first;
 }
 
-void AppendTitle(std::wstring &out, const std::wstring &title) {
-    const bool quoted = NeedsQuotes(title);
+void AppendTitle(std::wstring &out, const wchar_t *title, size_t length) {
+    const bool quoted = NeedsQuotes(title, length);
     if (quoted) out.push_back(L'"');
     const size_t start = out.size();
-    out += title;
+    out.append(title, length);
     for (size_t i = start; i < out.size(); ++i) out[i] = Flattened(out[i]);
     if (quoted) out.push_back(L'"');
 }
 
+// The decoded text of a chapter file. A UTF-16LE file, the form written
+// here, is its own text: the bytes are read into wide storage, left
+// uninitialised (the read fills them), and the text starts after the mark.
+class CFileText {
+public:
+    CFileText() : m_pText(nullptr), m_Length(0) {}
+    const wchar_t *Text() const { return m_pText; }
+    size_t Length() const { return m_Length; }
+
+    bool Read(const std::wstring &path, DWORD &error);
+
+private:
+    std::unique_ptr<wchar_t[]> m_Units;
+    std::wstring m_Decoded;
+    const wchar_t *m_pText;
+    size_t m_Length;
+};
+
 // Whole-file read, bounded by kMaxChapterFileBytes. Returns false when there
 // is nothing to read: no file, no access, or a file over the limit.
-bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
+bool CFileText::Read(const std::wstring &path, DWORD &error) {
     win::unique_hfile file(::CreateFileW(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -194,10 +248,12 @@ bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
         return false;
     }
     const DWORD total = static_cast<DWORD>(size.QuadPart);
-    // Read into wide storage so that a UTF-16LE file, the form written here,
-    // needs no second buffer; the padding unit stays zero for an odd size.
-    std::wstring raw((total + 1) / 2, L'\0');
-    char *bytes = reinterpret_cast<char *>(&raw[0]);
+    m_Units.reset(new (std::nothrow) wchar_t[total / 2 + 1]);
+    if (!m_Units) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    char *bytes = reinterpret_cast<char *>(m_Units.get());
     DWORD done = 0;
     while (done < total) {
         DWORD read = 0;
@@ -210,13 +266,30 @@ bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
     }
     const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes);
     if (done >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        raw.resize((done + 1) / 2);
-        raw.erase(0, 1);
-        text.swap(raw);
-    } else {
-        text = DecodeProfileText(bytes, done);
+        // An odd last byte becomes a unit of its own with a zero high byte.
+        if (done % 2 != 0) bytes[done] = 0;
+        m_pText = m_Units.get() + 1;
+        m_Length = (done + 1) / 2 - 1;
+        return true;
     }
+    m_Decoded = DecodeProfileText(bytes, done);
+    m_Units.reset();
+    m_pText = m_Decoded.c_str();
+    m_Length = m_Decoded.size();
     return true;
+}
+
+// Appends the chapters of the text to data.
+void ParseText(const wchar_t *text, size_t length, CChapterData &data) {
+    CChapterKeyCollector keys(length);
+    ParseIniText(text, length, keys);
+    const INT count = static_cast<INT>(IniEntryInt(keys.Count(), 0));
+    if (count <= 0) return;
+    const DWORD wanted =
+        static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count) : kMaxChapterCount;
+    // Every chapter up to the count is added, keys or none, so the room is
+    // taken once.
+    keys.AppendTo(wanted, data);
 }
 
 bool Refused(DWORD *pError, DWORD error) {
@@ -238,36 +311,29 @@ bool RemoveChapterFile(const std::wstring &path) {
 }  // namespace
 
 void CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
-    CChapterKeyCollector keys(text.size());
-    ParseIniText(text, keys);
-    const INT count = static_cast<INT>(IniEntryInt(keys.Count(), 0));
-    if (count <= 0) return;
-    const DWORD wanted =
-        static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count) : kMaxChapterCount;
-    // Every chapter up to the count is added, keys or none, so the room is
-    // taken once.
-    data.m_List.reserve(data.m_List.size() + wanted);
-    for (DWORD i = 0; i < wanted; ++i) data.Add(ReadChapter(keys, i));
+    ParseText(text.c_str(), text.size(), data);
 }
 
 std::wstring CChapterFile::Format(const CChapterData &data) {
-    size_t estimate = 32;
-    for (const CChapterInfo &chapter : data.m_List) estimate += 96 + chapter.m_Text.size();
+    size_t estimate = 32 + 96 * data.m_List.size() + data.m_Titles.size();
     std::wstring out;
     out.reserve(estimate);
     out.push_back(static_cast<wchar_t>(0xFEFF));
     out += L"[Settings]\r\nCount=";
     AppendNumber(out, data.GetCount());
     out += L"\r\n";
-    DWORD index = 0;
-    for (const CChapterInfo &chapter : data.m_List) {
-        AppendNumberLine(out, kTime, index, chapter.m_Time);
-        AppendNumberLine(out, kPosLow, index, chapter.m_PosLow);
-        AppendNumberLine(out, kPosHigh, index, chapter.m_PosHigh);
+    const int count = static_cast<int>(data.GetCount());
+    for (int i = 0; i < count; ++i) {
+        const DWORD index = static_cast<DWORD>(i);
+        const ULONGLONG position = data.PositionAt(i);
+        AppendNumberLine(out, kTime, index, data.TimeAt(i));
+        AppendNumberLine(out, kPosLow, index, static_cast<DWORD>(position));
+        AppendNumberLine(out, kPosHigh, index, static_cast<DWORD>(position >> 32));
         AppendKey(out, kText, index);
-        AppendTitle(out, chapter.m_Text);
+        size_t length = 0;
+        const wchar_t *title = data.TitleAt(i, length);
+        AppendTitle(out, title, length);
         out += L"\r\n";
-        ++index;
     }
     return out;
 }
@@ -281,9 +347,9 @@ std::unique_ptr<CChapterData> CChapterFile::Load(const std::wstring &path) {
 }
 
 bool CChapterFile::Read(const std::wstring &path, CChapterData &data, DWORD &error) {
-    std::wstring text;
-    if (!ReadWholeFile(path, text, error)) return false;
-    Parse(text, data);
+    CFileText text;
+    if (!text.Read(path, error)) return false;
+    ParseText(text.Text(), text.Length(), data);
     return true;
 }
 

@@ -195,7 +195,7 @@ void CChapterListView::InsertItem(std::unique_ptr<CChapterInfo> chapter, int ind
     const int count = static_cast<int>(Chapters().GetCount());
     if (index < 0 || index > count) return;
     const int selected = GetSelectedItem(), focused = FocusedItem();
-    Editable().InsertAt(index, std::move(*chapter));
+    Editable().InsertAt(index, *chapter);
     SetCount();
     MoveMarks(selected >= index ? selected + 1 : selected, focused >= index ? focused + 1 : focused);
     FitColumns();
@@ -295,11 +295,14 @@ size_t CChapterListView::AddChapters(const std::vector<CChapterInfo> &chapters) 
     // there before, and before those of the list after it.
     const int count = static_cast<int>(Chapters().GetCount());
     int first = 0;
-    while (first < count &&
-           !(Chapters().TimeAt(first) == fresh[0].m_Time &&
-             Chapters().PositionAt(first) == PositionOf(fresh[0]) &&
-             Chapters().TitleAt(first) == fresh[0].m_Text))
-        ++first;
+    for (; first < count; ++first) {
+        size_t length = 0;
+        const wchar_t *title = Chapters().TitleAt(first, length);
+        if (Chapters().TimeAt(first) == fresh[0].m_Time &&
+            Chapters().PositionAt(first) == PositionOf(fresh[0]) &&
+            fresh[0].m_Text.compare(0, std::wstring::npos, title, length) == 0)
+            break;
+    }
     MoveMarks(-1, -1);
     SetCount();
     SelectItem(first);
@@ -333,8 +336,9 @@ void CChapterListView::GetDispInfo(NMLVDISPINFOW &info) const {
         const WCHAR *text = FormatTime(Chapters().TimeAt(item.iItem), time);
         CopyText(text, ::lstrlenW(text), item.pszText, item.cchTextMax);
     } else if (item.iSubItem == 1) {
-        const std::wstring &title = Chapters().TitleAt(item.iItem);
-        CopyText(title.c_str(), title.size(), item.pszText, item.cchTextMax);
+        size_t length = 0;
+        const wchar_t *title = Chapters().TitleAt(item.iItem, length);
+        CopyText(title, length, item.pszText, item.cchTextMax);
     } else {
         CopyText(L"", 0, item.pszText, item.cchTextMax);
     }

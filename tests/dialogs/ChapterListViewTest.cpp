@@ -137,7 +137,9 @@ TEST_P(ListViewTest, SelectionAndFocusStayOnTheirChapter) {
             View().DeleteItem(c.index);
         EXPECT_EQ(c.selectedAfter, SelectedItem(List()));
         EXPECT_EQ(c.selectedAfter, FocusedItem(List()));
-        if (c.selectedAfter >= 0) EXPECT_EQ(title, ItemText(List(), c.selectedAfter, 1));
+        if (c.selectedAfter >= 0) {
+            EXPECT_EQ(title, ItemText(List(), c.selectedAfter, 1));
+        }
     }
 }
 
