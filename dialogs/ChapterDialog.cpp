@@ -179,8 +179,9 @@ void CChapterDialog::ChaptersChanged(const std::wstring &chapterFile) {
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
     RememberFocus();
-    m_ListView.ClearList();
+    // Hidden first: the list's scroll bars then go without a repaint.
     ::ShowWindow(m_hDlg.get(), SW_HIDE);
+    m_ListView.ClearList();
 }
 
 void CChapterDialog::JumpToSelected() {

@@ -41,7 +41,12 @@ const int kTimeColumnWidthAt96 = 100;
 const int kTextMarginsAt96 = 12;
 // WM_DPICHANGED_AFTERPARENT, which the SDK declares only for Windows 10.
 const UINT kDpiChangedAfterParent = 0x02E3;
-const UINT_PTR kSubclassId = 1;
+// The list view's own window procedure, the same for every list: the lists
+// are subclassed by their window procedure, not with SetWindowSubclass.
+// comctl32 keeps a SetWindowSubclass chain in a window property, and under
+// Wine every GetPropW is a round trip to the server, two of them for every
+// message the list is sent: that made a fill of 10,000 rows take seconds.
+WNDPROC g_ListViewProc = nullptr;
 
 // With no width: FitColumns gives both columns theirs.
 void InsertColumn(HWND hList, int index, const WCHAR *text) {
@@ -98,24 +103,39 @@ void CChapterListView::Attach(HWND hDlg) {
     m_hSetButton = m_SetButtonId != 0 ? ::GetDlgItem(hDlg, m_SetButtonId) : nullptr;
     if (m_hList == nullptr) return;
     if (DpiForWindowFunc() == nullptr) m_SystemDpi = DcDpi(m_hList);
-    ::SetWindowSubclass(m_hList, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    ::SetWindowLongPtrW(m_hList, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const WNDPROC previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        m_hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CChapterListView::ListProc)));
+    if (previous != &CChapterListView::ListProc) g_ListViewProc = previous;
 }
 
 void CChapterListView::Detach() {
-    if (m_hList != nullptr) ::RemoveWindowSubclass(m_hList, ListProc, kSubclassId);
+    if (m_hList != nullptr) Unhook(m_hList);
     m_hList = nullptr;
     m_hSetButton = nullptr;
 }
 
+void CChapterListView::Unhook(HWND hList) {
+    if (g_ListViewProc != nullptr &&
+        reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hList, GWLP_WNDPROC)) ==
+            &CChapterListView::ListProc)
+        ::SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_ListViewProc));
+    ::SetWindowLongPtrW(hList, GWLP_USERDATA, 0);
+}
+
 // The list's own handling first: after it the list has its new size and
 // scroll bars.
-LRESULT CALLBACK CChapterListView::ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam,
-                                            UINT_PTR /*id*/, DWORD_PTR refData) {
-    const LRESULT result = ::DefSubclassProc(hList, msg, wParam, lParam);
+LRESULT CALLBACK CChapterListView::ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam) {
+    CChapterListView *pView =
+        reinterpret_cast<CChapterListView *>(::GetWindowLongPtrW(hList, GWLP_USERDATA));
+    const LRESULT result = g_ListViewProc != nullptr
+                               ? ::CallWindowProcW(g_ListViewProc, hList, msg, wParam, lParam)
+                               : ::DefWindowProcW(hList, msg, wParam, lParam);
+    if (pView == nullptr) return result;
     if (msg == WM_SIZE || msg == kDpiChangedAfterParent)
-        reinterpret_cast<CChapterListView *>(refData)->FitColumns();
+        pView->FitColumns();
     else if (msg == WM_NCDESTROY)
-        ::RemoveWindowSubclass(hList, ListProc, kSubclassId);
+        Unhook(hList);
     return result;
 }
 
@@ -174,13 +194,16 @@ int CChapterListView::FocusedItem() const {
 }
 
 // The list is single-selection: selecting a row takes the selection from
-// the one that had it.
+// the one that had it. The selection is taken away from that one row, not
+// from row -1 (every row): Wine's virtual list sets the state of each of its
+// rows in turn for that.
 void CChapterListView::MoveMarks(int selected, int focused) {
-    if (selected != GetSelectedItem()) {
+    const int wasSelected = GetSelectedItem();
+    if (selected != wasSelected) {
         if (selected >= 0)
             SetState(m_hList, selected, LVIS_SELECTED, LVIS_SELECTED);
         else
-            SetState(m_hList, -1, 0, LVIS_SELECTED);
+            SetState(m_hList, wasSelected, 0, LVIS_SELECTED);
     }
     if (focused != FocusedItem()) {
         if (focused >= 0)

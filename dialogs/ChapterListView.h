@@ -91,8 +91,9 @@ public:
     bool OnNotify(const NMHDR *pHeader, LRESULT &result) const;
 
 private:
-    static LRESULT CALLBACK ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR id, DWORD_PTR refData);
+    static LRESULT CALLBACK ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Gives the list its own window procedure back.
+    static void Unhook(HWND hList);
     int Dpi() const;
     int FocusedItem() const;
     // Tells the list the number of chapters; the rows are drawn anew.
