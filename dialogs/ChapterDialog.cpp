@@ -154,6 +154,7 @@ void CChapterDialog::Show() {
     if (!m_hDlg) return;
     ReadList();
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
+    m_ListView.FitColumns();
     TakeFocus();
 }
 

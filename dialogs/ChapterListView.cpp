@@ -132,7 +132,9 @@ LRESULT CALLBACK CChapterListView::ListProc(HWND hList, UINT msg, WPARAM wParam,
                                ? ::CallWindowProcW(g_ListViewProc, hList, msg, wParam, lParam)
                                : ::DefWindowProcW(hList, msg, wParam, lParam);
     if (pView == nullptr) return result;
-    if (msg == WM_SIZE || msg == kDpiChangedAfterParent)
+    // A hidden list is fitted when it is shown: a count that changes while
+    // it is hidden brings or takes its scroll bars in several resizes.
+    if ((msg == WM_SIZE && ::IsWindowVisible(hList)) || msg == kDpiChangedAfterParent)
         pView->FitColumns();
     else if (msg == WM_NCDESTROY)
         Unhook(hList);
@@ -233,13 +235,16 @@ void CChapterListView::ClearList() {
     FillList(nullptr);
 }
 
-// The count goes to 0 first, so that the new chapters come in with no row
+// The marks go first, so that the new chapters come in with no row
 // selected: the select that follows is a change the dialog hears of, also
-// where row 0 was selected before.
+// where row 0 was selected before. An empty list has none, and a count
+// going down takes those of the rows beyond it away; asking for them costs,
+// as Wine's virtual list finds the focused row by asking every row in turn.
+// One change of the count: each costs Wine a new layout of the list and its
+// scroll bars.
 void CChapterListView::FillList(std::unique_ptr<CChapterData> chapters) {
     if (m_hList == nullptr) return;
-    MoveMarks(-1, -1);
-    ::SendMessageW(m_hList, LVM_SETITEMCOUNT, 0, 0);
+    if (chapters && chapters->GetCount() > 0 && GetItemCount() > 0) MoveMarks(-1, -1);
     m_Chapters = std::move(chapters);
     SetCount();
     if (Chapters().GetCount() > 0) SelectItem(0);
