@@ -74,8 +74,8 @@ struct Pair {
     double Floor;
 };
 
-// Medians of runs samples of each (Turns(runs) in the quick form), taken in turns after one untimed round,
-// so that both see the same machine.
+// Medians of runs samples of each (Turns(runs) in the quick form), taken in turns after one untimed
+// round, so that both see the same machine.
 inline Pair TimeInTurns(int runs, const Work &figure, const Work &floor) {
     TimeOnce(figure);
     TimeOnce(floor);
@@ -134,8 +134,8 @@ inline bool PrintScaling(const std::vector<Row> &rows, const std::string &name, 
     if (lo == nullptr || hi == nullptr || lo->Times.Figure <= 0) return true;
     const double growth = hi->Times.Figure / lo->Times.Figure;
     const bool met = growth <= Limit(10.0);
-    std::printf("%s: %d -> %d chapters costs %.1fx the time (goal <= %.0fx: %s)\n",
-                name.c_str(), small, small * 10, growth, Limit(10.0), met ? "met" : "MISSED");
+    std::printf("%s: %d -> %d chapters costs %.1fx the time (goal <= %.0fx: %s)\n", name.c_str(),
+                small, small * 10, growth, Limit(10.0), met ? "met" : "MISSED");
     return met;
 }
 

@@ -20,9 +20,7 @@ namespace bench {
 
 const ULONGLONG kSpacing = 2096952;  // chapters 11,154 packets apart
 
-inline ULONGLONG ChapterPosition(int index) {
-    return static_cast<ULONGLONG>(index + 1) * kSpacing;
-}
+inline ULONGLONG ChapterPosition(int index) { return static_cast<ULONGLONG>(index + 1) * kSpacing; }
 
 class CBench {
 public:
@@ -113,8 +111,9 @@ public:
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return false;
         DWORD written = 0;
-        const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                    nullptr) && written == bytes.size();
+        const bool ok =
+            ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
         ::CloseHandle(file);
         return ok;
     }

@@ -87,7 +87,9 @@ int main(int argc, char **argv) {
         // The first previous command of a plug-in object searches by
         // position; the chapter found is the first in the list.
         rows.push_back({"previous, name unchanged, by position", n,
-                        bench::TimeInTurns(n >= 100000 ? 7 : n >= 10000 ? 15 : 31,
+                        bench::TimeInTurns(n >= 100000  ? 7
+                                           : n >= 10000 ? 15
+                                                        : 31,
                                            bench.CommandWork(2,
                                                              [&] {
                                                                  bench.Restart();
@@ -106,7 +108,9 @@ int main(int argc, char **argv) {
                                            bench::ReadAndPass(path);
                                        }};
         rows.push_back({"next, first after a file change", n,
-                        bench::TimeInTurns(n >= 100000 ? 11 : n >= 10000 ? 31 : 101,
+                        bench::TimeInTurns(n >= 100000  ? 11
+                                           : n >= 10000 ? 31
+                                                        : 101,
                                            bench.CommandWork(1,
                                                              [&] {
                                                                  bench.Play(++turn % 2 ? b : a);

@@ -88,10 +88,10 @@ public:
                           bench::TimeInTurns(RunsFor(n), Toggle(id, name, false),
                                              Toggle(id, kEmpty, false, load)),
                           kShowGoal, "load + the command, no chapters"});
-        m_Rows.push_back({std::string("hide ") + DialogName(id), n,
-                          bench::TimeInTurns(RunsFor(n), Toggle(id, name, true),
-                                             Toggle(id, kEmpty, true)),
-                          kHideGoal, "the command, no chapters"});
+        m_Rows.push_back(
+            {std::string("hide ") + DialogName(id), n,
+             bench::TimeInTurns(RunsFor(n), Toggle(id, name, true), Toggle(id, kEmpty, true)),
+             kHideGoal, "the command, no chapters"});
     }
 
     void Save(const std::wstring &name, int n) {
@@ -105,9 +105,7 @@ public:
                                       m_Bench.SetShown(3, true);
                                       bench::Pump();
                                   },
-                                  [this] {
-                                      CBench::Press(m_Bench.DialogWindow(3), IDOK);
-                                  }};
+                                  [this] { CBench::Press(m_Bench.DialogWindow(3), IDOK); }};
         const bench::Work floor = {[this] {
                                        m_Bench.Follow(kEmpty);
                                        m_Bench.SetShown(3, true);
@@ -191,9 +189,9 @@ int main(int argc, char **argv) {
 
     bool met = bench::PrintTable(rows);
     std::printf("\n");
-    for (const char *name : {"show the edit dialog", "hide the edit dialog",
-                             "show the select dialog", "hide the select dialog",
-                             "save the edit dialog"})
+    for (const char *name :
+         {"show the edit dialog", "hide the edit dialog", "show the select dialog",
+          "hide the select dialog", "save the edit dialog"})
         met = bench::PrintScaling(rows, name, 10000) && met;
     std::printf(met ? "all goals met\n" : "a goal was missed\n");
     return met ? 0 : 1;

@@ -116,9 +116,8 @@ void CChapterListView::Detach() {
 }
 
 void CChapterListView::Unhook(HWND hList) {
-    if (g_ListViewProc != nullptr &&
-        reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hList, GWLP_WNDPROC)) ==
-            &CChapterListView::ListProc)
+    if (g_ListViewProc != nullptr && reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(
+                                         hList, GWLP_WNDPROC)) == &CChapterListView::ListProc)
         ::SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_ListViewProc));
     ::SetWindowLongPtrW(hList, GWLP_USERDATA, 0);
 }
@@ -175,7 +174,6 @@ void CChapterListView::FitColumns() {
     m_fFitting = false;
 }
 
-
 const CChapterData &CChapterListView::Chapters() const {
     static const CChapterData kNone;
     return m_Chapters ? *m_Chapters : kNone;
@@ -222,7 +220,8 @@ void CChapterListView::InsertItem(std::unique_ptr<CChapterInfo> chapter, int ind
     const int selected = GetSelectedItem(), focused = FocusedItem();
     Editable().InsertAt(index, *chapter);
     SetCount();
-    MoveMarks(selected >= index ? selected + 1 : selected, focused >= index ? focused + 1 : focused);
+    MoveMarks(selected >= index ? selected + 1 : selected,
+              focused >= index ? focused + 1 : focused);
     FitColumns();
 }
 
@@ -271,8 +270,7 @@ void CChapterListView::SelectItem(int index) {
 }
 
 void CChapterListView::SetItemTitle(int index, const std::wstring &title) {
-    if (m_hList == nullptr || index < 0 || index >= static_cast<int>(Chapters().GetCount()))
-        return;
+    if (m_hList == nullptr || index < 0 || index >= static_cast<int>(Chapters().GetCount())) return;
     Editable().SetTitleAt(index, title);
     ::SendMessageW(m_hList, LVM_REDRAWITEMS, index, index);
 }
@@ -280,8 +278,7 @@ void CChapterListView::SetItemTitle(int index, const std::wstring &title) {
 // As an ordinary list does: the deleted row's selection and focus go, and
 // those of the rows after it move up with them.
 void CChapterListView::DeleteItem(int index) {
-    if (m_hList == nullptr || index < 0 || index >= static_cast<int>(Chapters().GetCount()))
-        return;
+    if (m_hList == nullptr || index < 0 || index >= static_cast<int>(Chapters().GetCount())) return;
     const int selected = GetSelectedItem(), focused = FocusedItem();
     auto after = [index](int mark) { return mark == index ? -1 : mark > index ? mark - 1 : mark; };
     // Before the count changes, so that the list drops nothing itself.

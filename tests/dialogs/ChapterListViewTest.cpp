@@ -60,8 +60,8 @@ TEST_P(ListViewTest, InsertPutsTheItemAtTheIndexAndHandsOutItsChapter) {
         const wchar_t *title;
         const wchar_t *order;
     } const steps[] = {
-        {0, L"b", L"b"},    {1, L"d", L"bd"},    {0, L"a", L"abd"},
-        {2, L"c", L"abcd"}, {4, L"e", L"abcde"}, {7, L"x", L"abcde"}, {-1, L"y", L"abcde"},
+        {0, L"b", L"b"},     {1, L"d", L"bd"},    {0, L"a", L"abd"},    {2, L"c", L"abcd"},
+        {4, L"e", L"abcde"}, {7, L"x", L"abcde"}, {-1, L"y", L"abcde"},
     };
     for (const Step &step : steps) {
         View().InsertItem(std::make_unique<CChapterInfo>(Chapter(7, 3723456, step.title)),
@@ -120,10 +120,14 @@ TEST_P(ListViewTest, SelectionAndFocusStayOnTheirChapter) {
         int selectedBefore;
         int selectedAfter;
     } const cases[] = {
-        {"insert before", true, 1, 2, 3},   {"insert at", true, 2, 2, 3},
-        {"insert after", true, 3, 2, 2},    {"insert at the end", true, 5, 4, 4},
-        {"delete before", false, 0, 2, 1},  {"delete it", false, 2, 2, -1},
-        {"delete after", false, 3, 2, 2},   {"delete the last", false, 4, 4, -1},
+        {"insert before", true, 1, 2, 3},
+        {"insert at", true, 2, 2, 3},
+        {"insert after", true, 3, 2, 2},
+        {"insert at the end", true, 5, 4, 4},
+        {"delete before", false, 0, 2, 1},
+        {"delete it", false, 2, 2, -1},
+        {"delete after", false, 3, 2, 2},
+        {"delete the last", false, 4, 4, -1},
         {"delete before the last", false, 3, 4, 3},
     };
     for (const Case &c : cases) {

@@ -237,4 +237,3 @@ void ClearClipboard() {
 }
 
 }  // namespace dialog_driver
-
