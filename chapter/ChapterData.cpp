@@ -53,6 +53,24 @@ void CChapterData::Add(DWORD posLow, DWORD posHigh, DWORD time, const wchar_t *t
     m_List.push_back(entry);
 }
 
+size_t CChapterData::TakeTitles(std::wstring &&titles) {
+    if (m_Titles.empty()) {
+        m_Titles.swap(titles);
+        return 0;
+    }
+    const size_t base = m_Titles.size();
+    m_Titles.append(titles);
+    return base;
+}
+
+void CChapterData::AddTaken(DWORD posLow, DWORD posHigh, DWORD time, size_t base,
+                            DWORD titleOffset, DWORD titleLength) {
+    const CEntry entry = {posLow, posHigh, time, static_cast<DWORD>(base + titleOffset),
+                          titleLength};
+    NoteAdded(entry);
+    m_List.push_back(entry);
+}
+
 void CChapterData::Reserve(size_t chapters, size_t titleUnits) {
     m_List.reserve(m_List.size() + chapters);
     m_Titles.reserve(m_Titles.size() + titleUnits);

@@ -55,6 +55,13 @@ public:
     // text. Reserve takes the room for chapters more and their titles.
     void Add(DWORD posLow, DWORD posHigh, DWORD time, const wchar_t *title, size_t length);
     void Reserve(size_t chapters, size_t titleUnits);
+    // For a reader that gathered the titles of the chapters it adds in one
+    // text of its own: the list takes that text over and gives the offset
+    // at which it now starts; AddTaken adds a chapter whose title lies at
+    // titleOffset (counted from that start) in it.
+    size_t TakeTitles(std::wstring &&titles);
+    void AddTaken(DWORD posLow, DWORD posHigh, DWORD time, size_t base, DWORD titleOffset,
+                  DWORD titleLength);
     bool GetAt(int index, CChapterInfo &info) const;
     bool FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
     bool FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;

@@ -30,7 +30,9 @@ const size_t kKeyLengths[kKeyCount] = {5, 7, 8, 8, 5};
 // missing or empty value, and the title as a view into the text.
 struct CChapterKeys {
     DWORD m_Value[kText];
-    const wchar_t *m_Title;
+    // Where the title lies in the collector's titles: copied there while
+    // its line is at hand, so that no second pass goes over the text.
+    DWORD m_TitleOffset;
     DWORD m_TitleLength;
     // One bit per key: its first entry has been read, later ones are not.
     unsigned m_Seen;
@@ -86,6 +88,8 @@ public:
           m_SeenSettings(false),
           m_Count() {
         m_Keys.reserve(std::min<size_t>(units / kUnitsPerChapter, kMaxChapterCount));
+        // About what titles of a few words take in such a file.
+        m_Titles.reserve(units / 8);
     }
 
     void OnSection(const wchar_t *name, size_t length) override {
@@ -114,27 +118,28 @@ public:
         if (key == kText) {
             const std::pair<const wchar_t *, size_t> title =
                 IniEntryView(&entry, kMaxTitleUnits + 1);
-            keys.m_Title = title.first;
+            keys.m_TitleOffset = static_cast<DWORD>(m_Titles.size());
             keys.m_TitleLength = static_cast<DWORD>(title.second);
+            m_Titles.append(title.first, title.second);
         } else {
             keys.m_Value[key] = IniEntryInt(&entry, kKeyDefaults[key]);
         }
     }
 
     const CIniEntry *Count() const { return m_Count.m_Name ? &m_Count : nullptr; }
-    // Appends the first count chapters as read, keys or none: the room for
-    // them and their titles is taken once.
-    void AppendTo(DWORD count, CChapterData &data) const {
+    // Appends the first count chapters as read, keys or none, taking the
+    // titles over: the collector is spent after it.
+    void AppendTo(DWORD count, CChapterData &data) {
         const DWORD known = std::min<DWORD>(count, static_cast<DWORD>(m_Keys.size()));
-        size_t titleUnits = 0;
-        for (DWORD i = 0; i < known; ++i) titleUnits += m_Keys[i].m_TitleLength;
-        data.Reserve(count, titleUnits);
+        data.Reserve(count, 0);
+        const size_t base = data.TakeTitles(std::move(m_Titles));
         const CChapterKeys none = NoKeys();
         for (DWORD i = 0; i < count; ++i) {
             const CChapterKeys &keys = i < known ? m_Keys[i] : none;
             const DWORD high = keys.m_Value[kPosHigh];
-            data.Add(keys.m_Value[kPosLow], high == kMissingPosHigh ? keys.m_Value[kPowHigh] : high,
-                     keys.m_Value[kTime], keys.m_Title, keys.m_TitleLength);
+            data.AddTaken(keys.m_Value[kPosLow],
+                          high == kMissingPosHigh ? keys.m_Value[kPowHigh] : high,
+                          keys.m_Value[kTime], base, keys.m_TitleOffset, keys.m_TitleLength);
         }
     }
 
@@ -143,6 +148,7 @@ private:
     bool m_SeenSettings;
     CIniEntry m_Count;
     std::vector<CChapterKeys> m_Keys;
+    std::wstring m_Titles;
 };
 
 // Writes value in decimal at p, as "%lu" does; returns the end.
