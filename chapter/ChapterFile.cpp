@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -172,27 +173,16 @@ wchar_t *PutKey(wchar_t *p, ChapterKey key, DWORD index) {
 }
 
 // The longest key with a number: "PosHigh_", ten digits, "=", ten digits,
-// CR LF. Lines are put together here and appended whole, a unit at a time
-// into the text costing more than the rest of a save's own work.
+// CR LF.
 const size_t kLineUnits = 32;
 
-void AppendNumber(std::wstring &out, DWORD value) {
-    wchar_t line[kLineUnits];
-    out.append(line, PutNumber(line, value) - line);
-}
-
-void AppendKey(std::wstring &out, ChapterKey key, DWORD index) {
-    wchar_t line[kLineUnits];
-    out.append(line, PutKey(line, key, index) - line);
-}
-
-void AppendNumberLine(std::wstring &out, ChapterKey key, DWORD index, DWORD value) {
-    wchar_t line[kLineUnits];
-    wchar_t *p = PutNumber(PutKey(line, key, index), value);
+wchar_t *PutNumberLine(wchar_t *p, ChapterKey key, DWORD index, DWORD value) {
+    p = PutNumber(PutKey(p, key, index), value);
     *p++ = L'\r';
     *p++ = L'\n';
-    out.append(line, p - line);
+    return p;
 }
+
 
 // A CR or LF would end the line and let the rest of the title be read as
 // keys of its own; it is written as a space.
@@ -207,14 +197,118 @@ bool NeedsQuotes(const wchar_t *title, size_t length) {
     return length >= 2 && (first == L'"' || first == L'\'') && last == first;
 }
 
-void AppendTitle(std::wstring &out, const wchar_t *title, size_t length) {
-    const bool quoted = NeedsQuotes(title, length);
-    if (quoted) out.push_back(L'"');
-    const size_t start = out.size();
-    out.append(title, length);
-    for (size_t i = start; i < out.size(); ++i) out[i] = Flattened(out[i]);
-    if (quoted) out.push_back(L'"');
+// The text of a chapter file made a piece at a time in a buffer of its
+// own and handed to a sink whenever the buffer is full: a save then never
+// holds the whole text, and each piece is written while it is still in the
+// cache. Building the 19 MB of text for 100,000 chapters cost as much as
+// writing it.
+class CTextPieces {
+public:
+    typedef std::function<bool(const wchar_t *, size_t)> Sink;
+    explicit CTextPieces(const Sink &sink)
+        : m_Sink(sink), m_Buffer(new wchar_t[kPieceUnits]), m_p(m_Buffer.get()), m_fOk(true) {}
+
+    // At least units of room, the buffer handed on first where it has less.
+    wchar_t *Room(size_t units) {
+        if (static_cast<size_t>(m_Buffer.get() + kPieceUnits - m_p) < units) Flush();
+        return m_p;
+    }
+    void Took(wchar_t *end) { m_p = end; }
+    void Put(wchar_t c) {
+        if (m_p == m_Buffer.get() + kPieceUnits) Flush();
+        *m_p++ = c;
+    }
+    bool Flush() {
+        if (m_fOk && m_p > m_Buffer.get())
+            m_fOk = m_Sink(m_Buffer.get(), static_cast<size_t>(m_p - m_Buffer.get()));
+        m_p = m_Buffer.get();
+        return m_fOk;
+    }
+    bool Ok() const { return m_fOk; }
+
+private:
+    static const size_t kPieceUnits = 131072;
+    Sink m_Sink;
+    std::unique_ptr<wchar_t[]> m_Buffer;
+    wchar_t *m_p;
+    bool m_fOk;
+};
+
+// The whole text of the file for data, in pieces; false once the sink was.
+bool FormatInPieces(const CChapterData &data, const CTextPieces::Sink &sink) {
+    CTextPieces out(sink);
+    const wchar_t head[] = L"\xFEFF[Settings]\r\nCount=";
+    wchar_t *p = out.Room(kLineUnits * 2);
+    p = std::copy(head, head + (sizeof(head) / sizeof(head[0]) - 1), p);
+    p = PutNumber(p, data.GetCount());
+    *p++ = L'\r';
+    *p++ = L'\n';
+    out.Took(p);
+    const int count = static_cast<int>(data.GetCount());
+    for (int i = 0; i < count && out.Ok(); ++i) {
+        const DWORD index = static_cast<DWORD>(i);
+        const ULONGLONG position = data.PositionAt(i);
+        size_t length = 0;
+        const wchar_t *title = data.TitleAt(i, length);
+        const bool quoted = NeedsQuotes(title, length);
+        p = out.Room(kLineUnits * 4 + 1);
+        p = PutNumberLine(p, kTime, index, data.TimeAt(i));
+        p = PutNumberLine(p, kPosLow, index, static_cast<DWORD>(position));
+        p = PutNumberLine(p, kPosHigh, index, static_cast<DWORD>(position >> 32));
+        p = PutKey(p, kText, index);
+        if (quoted) *p++ = L'"';
+        out.Took(p);
+        for (size_t k = 0; k < length; ++k) out.Put(Flattened(title[k]));
+        p = out.Room(3);
+        if (quoted) *p++ = L'"';
+        *p++ = L'\r';
+        *p++ = L'\n';
+        out.Took(p);
+    }
+    return out.Flush();
 }
+
+size_t DigitsOf(DWORD value) {
+    size_t digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// The units FormatInPieces makes for data, counted without making them.
+size_t FormattedUnits(const CChapterData &data) {
+    const size_t count = data.GetCount();
+    size_t units = 1 + 18 + DigitsOf(static_cast<DWORD>(count)) + 2;
+    for (size_t i = 0; i < count; ++i) {
+        const int at = static_cast<int>(i);
+        const size_t index = DigitsOf(static_cast<DWORD>(i));
+        const ULONGLONG position = data.PositionAt(at);
+        size_t length = 0;
+        const wchar_t *title = data.TitleAt(at, length);
+        units += kKeyLengths[kTime] + kKeyLengths[kPosLow] + kKeyLengths[kPosHigh] +
+                 kKeyLengths[kText] + 4 * (index + 1 + 2) + DigitsOf(data.TimeAt(at)) +
+                 DigitsOf(static_cast<DWORD>(position)) +
+                 DigitsOf(static_cast<DWORD>(position >> 32)) + length +
+                 (NeedsQuotes(title, length) ? 2 : 0);
+    }
+    return units;
+}
+
+// The chapter file as a replace writes it: made as it is written.
+class CChapterFileContent : public CFileContent {
+public:
+    explicit CChapterFileContent(const CChapterData &data) : m_Data(data) {}
+    bool WriteTo(HANDLE file, CChapterFileWriter &writer) const override {
+        return FormatInPieces(m_Data, [&](const wchar_t *text, size_t units) {
+            return writer.Write(file, text, static_cast<DWORD>(units * sizeof(wchar_t)));
+        });
+    }
+
+private:
+    const CChapterData &m_Data;
+};
 
 // The decoded text of a chapter file. A UTF-16LE file, the form written
 // here, is its own text: the bytes are read into wide storage, left
@@ -321,26 +415,12 @@ void CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
 }
 
 std::wstring CChapterFile::Format(const CChapterData &data) {
-    size_t estimate = 32 + 96 * data.m_List.size() + data.m_Titles.size();
     std::wstring out;
-    out.reserve(estimate);
-    out.push_back(static_cast<wchar_t>(0xFEFF));
-    out += L"[Settings]\r\nCount=";
-    AppendNumber(out, data.GetCount());
-    out += L"\r\n";
-    const int count = static_cast<int>(data.GetCount());
-    for (int i = 0; i < count; ++i) {
-        const DWORD index = static_cast<DWORD>(i);
-        const ULONGLONG position = data.PositionAt(i);
-        AppendNumberLine(out, kTime, index, data.TimeAt(i));
-        AppendNumberLine(out, kPosLow, index, static_cast<DWORD>(position));
-        AppendNumberLine(out, kPosHigh, index, static_cast<DWORD>(position >> 32));
-        AppendKey(out, kText, index);
-        size_t length = 0;
-        const wchar_t *title = data.TitleAt(i, length);
-        AppendTitle(out, title, length);
-        out += L"\r\n";
-    }
+    out.reserve(FormattedUnits(data));
+    FormatInPieces(data, [&out](const wchar_t *text, size_t units) {
+        out.append(text, units);
+        return true;
+    });
     return out;
 }
 
@@ -373,11 +453,9 @@ bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
                Refused(pError, ERROR_ACCESS_DENIED);
     }
     if (data.GetCount() > kMaxChapterCount) return Refused(pError, ERROR_FILE_TOO_LARGE);
-    const std::wstring text = Format(data);
-    if (text.size() > kMaxChapterFileBytes / sizeof(wchar_t))
+    if (FormattedUnits(data) > kMaxChapterFileBytes / sizeof(wchar_t))
         return Refused(pError, ERROR_FILE_TOO_LARGE);
-    return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
-                           writer, pError);
+    return ReplaceFileWith(path, CChapterFileContent(data), writer, pError);
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {
