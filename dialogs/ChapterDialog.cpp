@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <utility>
 
 #include "dialogs/ChapterMenu.h"
 #include "dialogs/Messages.h"
@@ -47,10 +48,10 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
             pThis->Unbind();
             return TRUE;
         }
+        LRESULT listAnswer = 0;
         if (msg == WM_NOTIFY &&
-            pThis->m_ListView.IsDeleteAllNotice(reinterpret_cast<const NMHDR *>(lParam))) {
-            // TRUE: no LVN_DELETEITEM for each item follows.
-            ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, TRUE);
+            pThis->m_ListView.OnNotify(reinterpret_cast<const NMHDR *>(lParam), listAnswer)) {
+            ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, listAnswer);
             return TRUE;
         }
         // The default handling goes on after this (FALSE).
@@ -158,6 +159,7 @@ void CChapterDialog::Show() {
     ReadList();
     NameRecording();
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
+    m_ListView.FitColumns();
     TakeFocus();
 }
 
@@ -177,8 +179,8 @@ void CChapterDialog::ReadList() {
     m_ListView.ClearList();
     m_ReadStamp = FileStampOf(m_FilePath);
     if (m_FilePath.empty() || Owner() == nullptr) return;
-    const std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
-    if (chapters) m_ListView.FillList(chapters.get());
+    std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
+    if (chapters) m_ListView.FillList(std::move(chapters));
 }
 
 void CChapterDialog::ShowRecording(const std::wstring &recording,
@@ -210,15 +212,16 @@ void CChapterDialog::ShowAddFailed(HWND owner, const CProblem &problem) {
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
     RememberFocus();
-    m_ListView.ClearList();
+    // Hidden first: the list's scroll bars then go without a repaint.
     ::ShowWindow(m_hDlg.get(), SW_HIDE);
+    m_ListView.ClearList();
 }
 
 void CChapterDialog::JumpToSelected() {
     const int index = m_ListView.GetSelectedItem();
-    CChapterInfo *pInfo = nullptr;
-    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || Owner() == nullptr) return;
-    if (Owner()->SeekTo(m_Recording, *pInfo) == PlayedNow::kOtherRecording)
+    CChapterInfo chapter;
+    if (index < 0 || !m_ListView.GetItemChapter(index, chapter) || Owner() == nullptr) return;
+    if (Owner()->SeekTo(m_Recording, chapter) == PlayedNow::kOtherRecording)
         SayNotPlayed(kNotPlayedSeekText);
 }
 

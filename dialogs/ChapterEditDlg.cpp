@@ -113,9 +113,7 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
 // touched once the box has returned: the host may have switched the plug-in
 // off meanwhile.
 void CChapterEditDlg::OnSave() {
-    CChapterData chapters;
-    m_ListView.CopyChapters(chapters);
-    if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, chapters)) {
+    if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, m_ListView.Chapters())) {
         CProblem problem = MakeProblem(ProblemCode::kFileWrite);
         problem.m_File = m_FilePath;
         const std::wstring text = SaveFailedMessage(problem);
@@ -209,22 +207,20 @@ void CChapterEditDlg::OnDelete() {
 
 void CChapterEditDlg::OnSetTitle() {
     const int index = m_ListView.GetSelectedItem();
-    CChapterInfo *pInfo = nullptr;
-    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo)) return;
+    if (index < 0) return;
     WCHAR text[kMaxTitleUnits + 1] = {};
     ::GetDlgItemTextW(m_hDlg.get(), IDC_TITLE, text, static_cast<int>(kMaxTitleUnits + 1));
     std::wstring title(text);
     // The box may hold the first half of a pair at its limit.
     if (title.size() == kMaxTitleUnits && IsHighSurrogate(title.back())) title.pop_back();
     m_ListView.SetItemTitle(index, title);
-    pInfo->m_Text.swap(title);
 }
 
 void CChapterEditDlg::OnItemChanged() {
     const int index = m_ListView.GetSelectedItem();
     if (index < 0) return;
-    CChapterInfo *pInfo = nullptr;
-    if (m_ListView.GetItemChapter(index, pInfo))
-        ::SetDlgItemTextW(m_hDlg.get(), IDC_TITLE, pInfo->m_Text.c_str());
+    CChapterInfo chapter;
+    if (m_ListView.GetItemChapter(index, chapter))
+        ::SetDlgItemTextW(m_hDlg.get(), IDC_TITLE, chapter.m_Text.c_str());
     m_ListView.UpdateSetButton();
 }

@@ -3,7 +3,9 @@
 # those of the 32-bit build, then those of the 64-bit one; --arch x86 or
 # --arch x64 first runs one build's only. With names (chapter_file,
 # commands, dialogs), runs only those; arguments that start with "-" go to
-# each program (chapter_file --quick).
+# each program: "--quick" is the quick form (fewer turns, a row failing only
+# past twice its goal) that .ci/run runs. Exits nonzero when a program does
+# (a goal missed).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ROOT/scripts/arch.sh"
@@ -30,5 +32,10 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   names=(); flags=()
   for a in "$@"; do case "$a" in -*) flags+=("$a") ;; *) names+=("$a") ;; esac; done
   if [ ${#names[@]} -eq 0 ]; then names=($(cd "$BUILD/bench" && ls bench_*.exe | sed "s/^bench_//; s/\.exe$//")); fi
-  for b in "${names[@]}"; do echo "== $b"; wine "$BUILD/bench/bench_$b.exe" "${flags[@]}"; done
+  failed=()
+  for b in "${names[@]}"; do
+    echo "== $b"
+    wine "$BUILD/bench/bench_$b.exe" "${flags[@]}" || failed+=("$b")
+  done
+  if [ ${#failed[@]} -gt 0 ]; then echo "goals missed in: ${failed[*]}"; exit 1; fi
 ' "$ROOT" "$@"

@@ -72,7 +72,7 @@ TEST_F(EditDialogTest, AddPlacesTheChapterAFixedDistanceBeforeTheDriver) {
         SetText(EditDlg(), IDC_TITLE, L"stale");
         AddAt(c.driver, 3723456);
         ASSERT_EQ(1, ItemCount(List()));
-        const CChapterInfo *pInfo = ItemChapter(List(), 0);
+        const std::unique_ptr<CChapterInfo> pInfo = ItemChapter(List(), 0);
         ASSERT_NE(nullptr, pInfo);
         EXPECT_EQ(c.chapter, PositionOf(*pInfo));
         EXPECT_EQ(3723456u, pInfo->m_Time);

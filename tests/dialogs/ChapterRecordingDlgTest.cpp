@@ -47,7 +47,7 @@ std::vector<Row3> RowsOf(const CChapterData *pData) {
 std::vector<Row3> RowsOfList(HWND hList) {
     std::vector<Row3> rows;
     for (int i = 0; i < ItemCount(hList); ++i) {
-        const CChapterInfo *pInfo = ItemChapter(hList, i);
+        const auto pInfo = ItemChapter(hList, i);
         rows.push_back(Row3{PositionOf(*pInfo), pInfo->m_Time, pInfo->m_Text});
     }
     return rows;

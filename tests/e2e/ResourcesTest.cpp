@@ -166,7 +166,7 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
          164,
          L"チャプターの編集",
          {
-             {1001, L"SysListView32", L"", 0x5081080D},
+             {1001, L"SysListView32", L"", 0x5081180D},
              {1002, L"button", L"追加", 0x50010000},
              {1003, L"button", L"削除", 0x50010000},
              {-1, L"button", L"チャプタータイトルの編集", 0x50000007},
@@ -181,7 +181,7 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
          166,
          L"チャプターの選択",
          {
-             {1006, L"SysListView32", L"", 0x5081080D},
+             {1006, L"SysListView32", L"", 0x5081180D},
          }},
     };
     for (const ExpectedDialog &want : expectedDialogs) {

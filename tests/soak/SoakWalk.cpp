@@ -1637,7 +1637,7 @@ void CSoakWalk::VerifyDialog(const Dialog &dialog, const char *name, bool hasTit
     EXPECT_EQ(dialog.Selected, SelectedItem(dialog.List));
     for (int i = 0; i < count; ++i) {
         const CChapterInfo &want = dialog.Items[i];
-        const CChapterInfo *pItem = ItemChapter(dialog.List, i);
+        const std::unique_ptr<CChapterInfo> pItem = ItemChapter(dialog.List, i);
         ASSERT_TRUE(pItem != nullptr) << "item " << i << " owns no chapter";
         std::wstring time;
         FormatTime(want.m_Time, time);
