@@ -34,3 +34,15 @@ void FormatTime(DWORD ms, std::wstring &text) {
     WCHAR buffer[kTimeTextUnits];
     text = FormatTime(ms, buffer);
 }
+
+std::wstring TimeText(DWORD ms) {
+    std::wstring text;
+    FormatTime(ms, text);
+    return text;
+}
+
+std::wstring GroupedNumber(ULONGLONG value) {
+    std::wstring digits = std::to_wstring(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, L',');
+    return digits;
+}

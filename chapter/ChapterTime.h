@@ -8,6 +8,10 @@
 // "hh:mm:ss.mmm", as the chapter lists show it; the hours neither wrap nor
 // stop at two digits.
 void FormatTime(DWORD ms, std::wstring &text);
+std::wstring TimeText(DWORD ms);
+
+// A count as the messages write it: digits in groups of three ("100,000").
+std::wstring GroupedNumber(ULONGLONG value);
 
 // The longest time text, that of the largest time.
 const WCHAR kLongestTimeText[] = L"1193:02:47.295";

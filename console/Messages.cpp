@@ -36,18 +36,6 @@ std::wstring SystemErrorText(DWORD error, Language language) {
     return Japanese(language) ? L"システムの" + number : L"system " + number;
 }
 
-std::wstring Grouped(ULONGLONG value) {
-    std::wstring digits = std::to_wstring(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, L',');
-    return digits;
-}
-
-std::wstring Time(DWORD ms) {
-    std::wstring text;
-    FormatTime(ms, text);
-    return text;
-}
-
 std::wstring Quoted(const std::wstring &text, Language language) {
     return Japanese(language) ? L"「" + text + L"」" : L"\"" + text + L"\"";
 }
@@ -131,7 +119,7 @@ std::wstring Reason(const CProblem &p, Language l) {
         return WithError(ja ? L"ファイルの大きさがわかりません" : L"cannot find the file's size",
                          p.m_SystemError, l);
     case ProblemCode::kFileTooLarge:
-        return ja ? L"ファイルが " + Grouped(p.m_Value) + L" バイトを超えています"
+        return ja ? L"ファイルが " + GroupedNumber(p.m_Value) + L" バイトを超えています"
                   : L"larger than " + std::to_wstring(p.m_Value) + L" bytes, the most it may hold";
     case ProblemCode::kFileRead:
         return WithError(ja ? L"ファイルを読めません" : L"cannot read the file", p.m_SystemError,
@@ -140,16 +128,16 @@ std::wstring Reason(const CProblem &p, Language l) {
         return WithError(ja ? L"ファイルに書き込めません" : L"cannot write the file",
                          p.m_SystemError, l);
     case ProblemCode::kChapterFileFull:
-        return ja ? L"チャプターが " + Grouped(p.m_Value) +
+        return ja ? L"チャプターが " + GroupedNumber(p.m_Value) +
                         L" 個を超えるか、チャプターファイルに収まる大きさを超えています"
                   : L"more than " + std::to_wstring(p.m_Value) +
                         L" chapters or more bytes than a chapter file may hold";
     case ProblemCode::kTooManyChapters:
-        return ja ? L"チャプターが " + Grouped(p.m_Value) + L" 個を超えています"
+        return ja ? L"チャプターが " + GroupedNumber(p.m_Value) + L" 個を超えています"
                   : L"more than " + std::to_wstring(p.m_Value) + L" chapters";
     case ProblemCode::kTimeTooLate:
-        return ja ? L"時刻が " + Time(0xFFFFFFFFu) + L" を超えています"
-                  : L"a time past " + Time(0xFFFFFFFFu);
+        return ja ? L"時刻が " + TimeText(0xFFFFFFFFu) + L" を超えています"
+                  : L"a time past " + TimeText(0xFFFFFFFFu);
     case ProblemCode::kRecordingOpen:
         return WithError(ja ? recording + L"を開けません" : L"cannot open " + recording,
                          p.m_SystemError, l);
@@ -160,10 +148,10 @@ std::wstring Reason(const CProblem &p, Language l) {
         return ja ? recording + L"の時刻を最後まで読み取れなかったため、中断しました"
                   : L"reading the clock of " + recording + L" gave up before the end";
     case ProblemCode::kBeyondEnd:
-        return ja ? L"チャプターの時刻 " + Time(p.m_Time) + L" が" + recording + L"の長さ " +
-                        Time(p.m_EndTime) + L" を超えています"
-                  : L"the chapter time " + Time(p.m_Time) + L" lies past the end of " + recording +
-                        L" at " + Time(p.m_EndTime);
+        return ja ? L"チャプターの時刻 " + TimeText(p.m_Time) + L" が" + recording + L"の長さ " +
+                        TimeText(p.m_EndTime) + L" を超えています"
+                  : L"the chapter time " + TimeText(p.m_Time) + L" lies past the end of " + recording +
+                        L" at " + TimeText(p.m_EndTime);
     case ProblemCode::kNoKnownPoints:
         return ja ? recording +
                         L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置"

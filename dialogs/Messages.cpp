@@ -28,19 +28,6 @@ std::wstring SystemErrorText(DWORD error) {
     return L"システムの" + number;
 }
 
-// "100,000": digits in groups of three.
-std::wstring Grouped(ULONGLONG value) {
-    std::wstring digits = std::to_wstring(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, L',');
-    return digits;
-}
-
-std::wstring Time(DWORD ms) {
-    std::wstring text;
-    FormatTime(ms, text);
-    return text;
-}
-
 std::wstring Recording(const CProblem &problem) {
     return L"録画ファイル「" + problem.m_File + L"」";
 }
@@ -67,7 +54,7 @@ std::wstring Reason(const CProblem &p) {
     case ProblemCode::kFileSize:
         return WithError(L"ファイルの大きさがわかりません", p.m_SystemError);
     case ProblemCode::kFileTooLarge:
-        return L"ファイルが " + Grouped(p.m_Value / (1024 * 1024)) + L" MiB を超えています。";
+        return L"ファイルが " + GroupedNumber(p.m_Value / (1024 * 1024)) + L" MiB を超えています。";
     case ProblemCode::kFileRead:
         return WithError(L"ファイルを読めません", p.m_SystemError);
     case ProblemCode::kFileWrite:
@@ -76,18 +63,18 @@ std::wstring Reason(const CProblem &p) {
         return L"チャプターファイルではありません "
                L"(「[Settings]」セクションの「Count」がありません)。";
     case ProblemCode::kChapterFileFull:
-        return L"チャプターが " + Grouped(p.m_Value) +
+        return L"チャプターが " + GroupedNumber(p.m_Value) +
                L" 個を超えるか、ファイルが大きくなりすぎるため保存できません。";
     case ProblemCode::kNotAList:
         return L"チャプターリストではありません。";
     case ProblemCode::kNoChapters:
         return L"チャプターがありません。";
     case ProblemCode::kTooManyChapters:
-        return L"チャプターが " + Grouped(p.m_Value) + L" 個を超えています。";
+        return L"チャプターが " + GroupedNumber(p.m_Value) + L" 個を超えています。";
     case ProblemCode::kBadTime:
         return L"時刻を読めません。";
     case ProblemCode::kTimeTooLate:
-        return L"時刻が " + Time(0xFFFFFFFFu) + L" を超えています。";
+        return L"時刻が " + TimeText(0xFFFFFFFFu) + L" を超えています。";
     case ProblemCode::kOgmBadLine:
         return L"OGM のチャプターの行ではありません。";
     case ProblemCode::kOgmDuplicateName:
@@ -119,8 +106,8 @@ std::wstring Reason(const CProblem &p) {
     case ProblemCode::kClockGaveUp:
         return Recording(p) + L"の時刻を最後まで読み取れなかったため、中断しました。";
     case ProblemCode::kBeyondEnd:
-        return L"チャプターの時刻 " + Time(p.m_Time) + L" が" + Recording(p) + L"の長さ " +
-               Time(p.m_EndTime) + L" を超えています。";
+        return L"チャプターの時刻 " + TimeText(p.m_Time) + L" が" + Recording(p) + L"の長さ " +
+               TimeText(p.m_EndTime) + L" を超えています。";
     case ProblemCode::kNoKnownPoints:
         return Recording(p) +
                L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置を決められ"
@@ -155,5 +142,5 @@ std::wstring ImportFailedMessage(const std::wstring &listPath, const CProblem &p
 
 std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count) {
     return L"追加したチャプターはありません。\r\n" + listPath + L"\r\n" + L"このリストの " +
-           Grouped(count) + L" 個のチャプターは、すべて一覧にあります。";
+           GroupedNumber(count) + L" 個のチャプターは、すべて一覧にあります。";
 }

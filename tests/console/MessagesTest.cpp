@@ -10,41 +10,14 @@
 #include "console/ConsoleText.h"
 #include "console/Messages.h"
 #include "support/LineLanguage.h"
+#include "support/ProblemCases.h"
 
 using testing_support::IsWhollyEnglish;
 using testing_support::IsWhollyJapanese;
 
+using namespace testing_support::problem_cases;
+
 namespace {
-
-const wchar_t kRecording[] = L"D:\\録画\\news.ts";
-
-// Which facts a problem carries, besides its code.
-enum Facts { kNoFacts = 0, kLine = 1, kXmlPlace = 2, kFile = 4, kError = 8, kTimes = 16 };
-
-struct CCase {
-    ProblemCode m_Code;
-    int m_Facts;
-    ULONGLONG m_Value;
-    std::vector<std::wstring> m_English;
-    std::vector<std::wstring> m_Japanese;
-};
-
-CProblem ProblemOf(const CCase &c) {
-    CProblem problem = MakeProblem(c.m_Code);
-    if (c.m_Facts & kLine) problem.m_Line = 3;
-    if (c.m_Facts & kXmlPlace) {
-        problem.m_Line = 4;
-        problem.m_Column = 7;
-    }
-    if (c.m_Facts & kFile) problem.m_File = kRecording;
-    if (c.m_Facts & kError) problem.m_SystemError = ERROR_ACCESS_DENIED;
-    if (c.m_Facts & kTimes) {
-        problem.m_Time = 1500000;
-        problem.m_EndTime = 3600000;
-    }
-    problem.m_Value = c.m_Value;
-    return problem;
-}
 
 const std::vector<CCase> &Cases() {
     static const std::vector<CCase> cases = {
