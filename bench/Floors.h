@@ -64,4 +64,20 @@ private:
     HANDLE m_hEvent;
 };
 
+// The save floor: the same bytes in one WriteFile to a new file, flushed,
+// and that file put in place of the target.
+inline void WriteAndReplace(const std::wstring &bytes, const std::wstring &temporary,
+                     const std::wstring &target) {
+    const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() * sizeof(wchar_t)), &written,
+                nullptr);
+    ::FlushFileBuffers(file);
+    ::CloseHandle(file);
+    ::MoveFileExW(temporary.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 }  // namespace bench

@@ -87,22 +87,6 @@ DWORD LoadKeyByKey(const std::wstring &path) {
     return data.GetCount();
 }
 
-// The save floor: the same bytes in one WriteFile to a new file, flushed,
-// and that file put in place of the target.
-void WriteAndReplace(const std::wstring &bytes, const std::wstring &temporary,
-                     const std::wstring &target) {
-    const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() * sizeof(wchar_t)), &written,
-                nullptr);
-    ::FlushFileBuffers(file);
-    ::CloseHandle(file);
-    ::MoveFileExW(temporary.c_str(), target.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
 int RunsFor(DWORD count) {
     return count >= 100000 ? 9 : count >= 10000 ? 21 : count >= 1000 ? 51 : 101;
 }
@@ -134,7 +118,7 @@ int main(int argc, char **argv) {
                                       if (!data.Save(store)) std::printf("save failed\n");
                                   }};
         const bench::Work saveFloor = {nullptr,
-                                       [&] { WriteAndReplace(bytes, plain + L".tmp", plain); }};
+                                       [&] { bench::WriteAndReplace(bytes, plain + L".tmp", plain); }};
         rows.push_back(
             {"save", n, bench::TimeInTurns(RunsFor(count), save, saveFloor), saveGoal, kSaveFloor});
 

@@ -46,22 +46,6 @@ int RunsFor(int chapters) { return chapters >= 100000 ? 7 : 11; }
 
 const char *DialogName(int id) { return id == 3 ? "the edit dialog" : "the select dialog"; }
 
-// The save floor: the same bytes in one WriteFile to a new file, flushed,
-// and that file put in place of the target.
-void WriteAndReplace(const std::wstring &bytes, const std::wstring &temporary,
-                     const std::wstring &target) {
-    const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() * sizeof(wchar_t)), &written,
-                nullptr);
-    ::FlushFileBuffers(file);
-    ::CloseHandle(file);
-    ::MoveFileExW(temporary.c_str(), target.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
 class CDialogRows {
 public:
     CDialogRows(CBench &bench, std::vector<bench::Row> &rows) : m_Bench(bench), m_Rows(rows) {}
@@ -112,7 +96,7 @@ public:
                                        bench::Pump();
                                    },
                                    [this, &bytes, scratch, path] {
-                                       WriteAndReplace(bytes, scratch + L".tmp", scratch);
+                                       bench::WriteAndReplace(bytes, scratch + L".tmp", scratch);
                                        CChapterData::Load(path);
                                        CBench::Press(m_Bench.DialogWindow(3), IDCANCEL);
                                    }};
