@@ -8,7 +8,9 @@ architecture (x86 or x64), the objdump that reads its images and the images
 (the plug-in and each console program, as built). Every image must be in the
 zip's folder for its architecture byte for byte, be an image for that
 machine, import only Windows system DLLs and carry the version in its
-version block; beside the two folders only the readme and the licence.
+version block; beside the two folders only the readme and the licence. The
+readme names both folders, every image, every command and the first line of
+every failure message that the dialogs show.
 """
 import argparse
 import pathlib
@@ -213,11 +215,19 @@ def ui_texts(source):
     shown_by = [source / "dialogs", source / "commands"]
     for source_file in sorted(f for folder in shown_by for f in folder.glob("*.[ch]*")):
         code = source_file.read_text(encoding="utf-8")
-        texts += [m.replace("\\r\\n", "") for m in re.findall(r'L"([^"]*できませんでした。[^"]*)"', code)]
+        # "…できませんでした。", "…取り込めませんでした。": what failed, as the
+        # message's first line says it.
+        texts += [m.replace("\\r\\n", "") for m in re.findall(r'L"([^"]*ませんでした。[^"]*)"', code)]
     return texts
 
 
-def check_readme(data, version, source, images):
+def folder_named(text, folder):
+    """Whether text names the zip's folder: "x86" as a word of its own, not
+    inside "x86-64" or a longer name."""
+    return re.search(r"(?<![\w.-])%s(?![\w-])" % re.escape(folder), text, re.A) is not None
+
+
+def check_readme(data, version, source, images, folders):
     if not data.startswith(b"\xef\xbb\xbf"):
         fail("the readme does not start with a UTF-8 byte-order mark")
     try:
@@ -237,6 +247,10 @@ def check_readme(data, version, source, images):
     for needed in ui_texts(source) + images:
         if needed not in text:
             fail("the readme never says %r" % needed)
+    # Which folder to copy from is the first thing a user must choose.
+    for folder in folders:
+        if not folder_named(text, folder):
+            fail("the readme never names the folder %s, which the zip holds" % folder)
 
 
 def check_license(data):
@@ -304,7 +318,8 @@ def main():
                                 allowed, objdump, folder / arch)
         if README in names:
             shipped = sorted({image.name for _, images in builds.values() for image in images})
-            check_readme((folder / README).read_bytes(), args.version, args.source, shipped)
+            check_readme((folder / README).read_bytes(), args.version, args.source, shipped,
+                         sorted(builds))
         if LICENSE in names:
             check_license((folder / LICENSE).read_bytes())
     if failures:
