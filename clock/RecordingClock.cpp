@@ -47,6 +47,27 @@ bool MapRound(CPcrIndex &index, const std::vector<DWORD> &times, const std::vect
     return true;
 }
 
+// A recording whose reads are told to progress, and stop when it says so.
+class CReportedRecording : public CRecordingFile {
+public:
+    explicit CReportedRecording(CJobProgress *progress) : m_pProgress(progress) {}
+    bool Stopped() const { return m_fStopped; }
+
+protected:
+    bool ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &got) override {
+        if (m_fStopped) return false;
+        if (m_pProgress != nullptr && !m_pProgress->Report(BytesRead(), Size())) {
+            m_fStopped = true;
+            return false;
+        }
+        return CRecordingFile::ReadAt(offset, buffer, size, got);
+    }
+
+private:
+    CJobProgress *m_pProgress;
+    bool m_fStopped = false;
+};
+
 }  // namespace
 
 bool CByteSource::Read(ULONGLONG offset, void *buffer, DWORD size, DWORD &got) {
@@ -153,10 +174,12 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
 bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DWORD> &times,
                          const std::vector<CTimedPoint> &knownPoints,
                          std::vector<ULONGLONG> &positions, MappingMethod &method,
-                         std::wstring &reason) {
-    CRecordingFile file;
+                         std::wstring &reason, CJobProgress *progress) {
+    CReportedRecording file(progress);
     if (file.Open(recordingPath)) {
-        switch (MapTimesByClock(file, times, positions, reason)) {
+        const ClockResult result = MapTimesByClock(file, times, positions, reason);
+        if (file.Stopped()) return false;
+        switch (result) {
         case ClockResult::kMapped:
             method = MappingMethod::kClock;
             return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/Progress.h"
 #include "win/Resource.h"
 
 // A point whose time and position are both known.
@@ -81,10 +82,12 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
 // and knownPoints (method kInterpolation). False with a reason in Japanese
 // for the user (one line) when it cannot map them all; positions is then left
 // as it was.
+// progress, unless null, hears of the bytes read of the recording's size
+// before each read; once it answers false the reads fail and so does this.
 bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DWORD> &times,
                          const std::vector<CTimedPoint> &knownPoints,
                          std::vector<ULONGLONG> &positions, MappingMethod &method,
-                         std::wstring &reason);
+                         std::wstring &reason, CJobProgress *progress = nullptr);
 
 // "h:mm:ss.mmm", as the reasons give times.
 std::wstring FormatClockTime(DWORD ms);

@@ -12,7 +12,11 @@
 #include "commands/ChapterSession.h"
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
+#include "commands/ImportJob.h"
+#include "commands/ListPickup.h"
+#include "jobs/Worker.h"
 #include "link/Tavrel.h"
+#include "settings/PluginSettings.h"
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };
 
@@ -52,6 +56,21 @@ public:
     void SetChapterFolder(const std::wstring &folder) { m_Session.SetChapterFolder(folder); }
     // The host's main window, which owns the messages of the commands.
     void SetHostWindow(HWND hwnd) { m_hwndHost = hwnd; }
+    // The worker that reads lists and recordings; none: nothing is read.
+    void SetWorker(CWorker *pWorker) { m_pWorker = pWorker; }
+    void SetPickupNotice(CPickupNotice *pNotice) { m_pNotice = pNotice; }
+    void SetSettings(const CPluginSettings &settings) { m_Settings = settings; }
+    const CPluginSettings &Settings() const { return m_Settings; }
+
+    // One turn of the watch on what is played: reads the driver's file name
+    // without waiting (the turn is skipped while the driver holds its
+    // mutex), and starts the pickup of a list beside the recording when it
+    // has no chapter file. Nothing that the commands keep changes.
+    void Watch();
+    // The recording the watch last saw played; empty: none yet.
+    const std::wstring &Watched() const { return m_Watched; }
+    // Cancels the worker's jobs and waits for it; their results are dropped.
+    void StopJobs();
 
     bool EnsureLinked();
     void UpdateCurrentFile();
@@ -88,6 +107,10 @@ private:
     bool Prepare();
     void StepBack(ULONGLONG position, CChapterInfo &target);
     void ToggleDialog(CChapterView &dialog);
+    void StartPickup(const std::wstring &recording);
+    void OnPickedUp(const CImportJob &job, const CListStamp &stamp);
+    // The playing point as a known point, read without a wait.
+    std::vector<CTimedPoint> PlayingPointNow(const std::wstring &recording);
 
     CChapterView &m_EditDlg;
     CChapterView &m_SelectDlg;
@@ -95,4 +118,11 @@ private:
     bool m_fLinked;
     ITavrel m_Link;
     CChapterSession m_Session;
+    CWorker *m_pWorker;
+    CPickupNotice *m_pNotice;
+    CPluginSettings m_Settings;
+    std::wstring m_Watched;
+    CPickupMemory m_PickupMemory;
+    // A pickup is queued or running; the watch starts no second one.
+    bool m_fPickupPending;
 };

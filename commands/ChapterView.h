@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "report/Problem.h"
+
 class CChapterView {
 public:
     virtual ~CChapterView() {}
@@ -18,4 +20,12 @@ public:
     // The chapters of chapterFile have changed: a dialog showing them shows
     // them again.
     virtual void ChaptersChanged(const std::wstring &chapterFile) = 0;
+};
+
+// Where the pickup says that a list beside the recording could not be taken
+// in: once for each version of the list.
+class CPickupNotice {
+public:
+    virtual ~CPickupNotice() {}
+    virtual void ListNotTaken(const std::wstring &listPath, const CProblem &problem) = 0;
 };

@@ -11,6 +11,8 @@
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterList.h"
 #include "clock/RecordingClock.h"
+#include "report/Problem.h"
+#include "report/Progress.h"
 
 struct CImportedChapters {
     // In the list's order, each with its position in the recording.
@@ -31,6 +33,15 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
                        const std::wstring &recordingPath,
                        const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
                        std::wstring &reason);
+
+// The same, for work that reports: progress (unless null) hears of the
+// recording's bytes read and may stop the work, which then gives up with
+// kCancelled. Failures come as a problem: the list (m_File the list) or the
+// recording (m_File the recording).
+bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
+                       const std::wstring &recordingPath,
+                       const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
+                       CProblem &problem, CJobProgress *progress);
 
 // Puts the imported chapters among data as the edit dialog adds a chapter:
 // each after every chapter at its position, chapters of the list at one

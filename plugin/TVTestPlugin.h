@@ -12,6 +12,9 @@ namespace TVTest {
 
 enum { PLUGIN_VERSION = 11 };
 
+// Information record flags.
+enum { PLUGIN_FLAG_HASSETTINGS = 0x00000001 };
+
 // Information record: five 32-bit fields in this order.
 struct PluginInfo {
     DWORD Type;
@@ -50,6 +53,9 @@ enum {
 
 enum {
     EVENT_PLUGINENABLE = 0,
+    // The user asked for the plug-in's settings: the first parameter is the
+    // window to own the dialog; TRUE when the user confirmed them.
+    EVENT_PLUGINSETTINGS = 1,
     // The host's driver was changed or closed (also for the driver it opens
     // at start-up). No parameters; the host ignores the result.
     EVENT_DRIVERCHANGE = 4,

@@ -2,21 +2,27 @@
 
 #include <shlwapi.h>
 
+#include "dialogs/SettingsDlg.h"
 #include "plugin/Globals.h"
 #include "win/Boundary.h"
 
-CTavrelChapter::CTavrelChapter() : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {}
+CTavrelChapter::CTavrelChapter() : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {
+    m_Commands.SetWorker(&m_Worker);
+    m_Commands.SetPickupNotice(&m_Notice);
+}
 
 // The dialogs' owner goes with this object; a dialog's menu that is still
 // open finds none when it returns.
 CTavrelChapter::~CTavrelChapter() {
     if (CChapterEditDlg::s_pOwner == &m_Commands) CChapterEditDlg::s_pOwner = nullptr;
     if (CChapterSelectDlg::s_pOwner == &m_Commands) CChapterSelectDlg::s_pOwner = nullptr;
+    StopBackground();
 }
 
 bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
     pInfo->Type = 0;
-    pInfo->Flags = 0;
+    // The plug-in has settings: the host offers them and raises event 1.
+    pInfo->Flags = TVTest::PLUGIN_FLAG_HASSETTINGS;
     pInfo->pszPluginName = L"Tavrel_Chapter";
     pInfo->pszCopyright = L"Tavrel_Chapter project";
     pInfo->pszDescription = L"Tavrelにチャプター機能を追加する";
@@ -29,6 +35,8 @@ bool CTavrelChapter::Initialize() {
         ::CreateDirectoryW(folder.c_str(), nullptr);
     m_Commands.SetChapterFolder(folder);
     m_Commands.SetHostWindow(m_pApp->GetAppWindow());
+    m_SettingsFile = SettingsFileOf(g_hInstance);
+    m_Notice.SetOwner(m_pApp->GetAppWindow());
 
     for (size_t i = 0; i < CChapterCommands::kCommandCount; ++i) {
         const CCommandRow &row = CChapterCommands::kCommands[i];
@@ -40,6 +48,7 @@ bool CTavrelChapter::Initialize() {
 }
 
 bool CTavrelChapter::Finalize() {
+    StopBackground();
     m_Commands.Close();
     m_Keyboard.Remove();
     m_EditDlg.DestroyWindow();
@@ -52,6 +61,7 @@ LRESULT WINAPI CTavrelChapter::EventCallback(UINT Event, LPARAM lParam1, LPARAM 
                              Event == TVTest::EVENT_DRIVERCHANGE || Event == TVTest::EVENT_COMMAND)
                                 ? 1
                                 : 0;
+    // Settings that fail to show were not confirmed: FALSE, as for cancel.
     // An enable that fails leaves the plug-in disabled; 0 tells the host so,
     // and the host then keeps it disabled too.
     const bool enabling = Event == TVTest::EVENT_PLUGINENABLE && lParam1 != 0;
@@ -75,6 +85,8 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
     case TVTest::EVENT_COMMAND:
         OnCommand(static_cast<int>(lParam1));
         return 1;
+    case TVTest::EVENT_PLUGINSETTINGS:
+        return OnSettings(reinterpret_cast<HWND>(lParam1)) ? TRUE : FALSE;
     }
     return 0;
 }
@@ -90,21 +102,55 @@ void CTavrelChapter::Enable() {
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
+    m_Commands.SetSettings(ReadSettings(m_SettingsFile));
+    // Without it nothing is read in the background and nothing watched.
+    if (m_Window.Create(g_hInstance, this)) {
+        m_Worker.SetTarget(m_Window.Handle(), CPluginWindow::kJobDoneMessage);
+        m_Window.StartWatch(kWatchPeriodMs);
+    }
     m_fEnabled = true;
 }
 
 void CTavrelChapter::Disable() {
     if (!m_fEnabled) return;
+    StopBackground();
     m_Keyboard.Remove();
     m_EditDlg.DestroyWindow();
     m_SelectDlg.DestroyWindow();
     m_fEnabled = false;
 }
 
+// The jobs read what the old driver played.
 void CTavrelChapter::OnDriverChange() {
+    m_Commands.StopJobs();
     if (m_EditDlg.IsVisible()) m_EditDlg.Hide();
     if (m_SelectDlg.IsVisible()) m_SelectDlg.Hide();
     m_Commands.ForgetFile();
 }
 
 void CTavrelChapter::OnCommand(int id) { m_Commands.Run(id); }
+
+// The file is read again when the dialog opens: another host may have
+// changed it, and a disabled plug-in has not read it yet.
+bool CTavrelChapter::OnSettings(HWND hwndOwner) {
+    CPluginSettings settings = ReadSettings(m_SettingsFile);
+    if (!CSettingsDlg::Show(g_hInstance, hwndOwner, settings)) return false;
+    // Nothing of this object is used once the dialog has run but through
+    // the pointer, which the host may have cleared by unloading it.
+    CTavrelChapter *pLive = g_pPlugin.get();
+    if (pLive != this) return false;
+    WriteSettings(m_SettingsFile, settings);
+    m_Commands.SetSettings(settings);
+    return true;
+}
+
+void CTavrelChapter::OnJobDone() { m_Worker.ApplyNext(); }
+
+void CTavrelChapter::OnWatchTick() { m_Commands.Watch(); }
+
+void CTavrelChapter::StopBackground() {
+    m_Window.StopWatch();
+    m_Commands.StopJobs();
+    m_Worker.SetTarget(nullptr, 0);
+    m_Window.Destroy();
+}

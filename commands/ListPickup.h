@@ -1,0 +1,40 @@
+// Chapter lists that tools leave beside a recording, taken in by themselves:
+// where one is looked for, and the memory of those taken or tried, so that
+// each version of a list is taken in once.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// A list as it lay beside its recording: changed when its size or its time
+// stamp is.
+struct CListStamp {
+    std::wstring m_Recording;
+    std::wstring m_List;
+    ULONGLONG m_Size = 0;
+    ULONGLONG m_Written = 0;  // FILETIME as one number
+};
+
+bool operator==(const CListStamp &a, const CListStamp &b);
+
+// The first of names (each with "{name}" for the recording's name) that lies
+// beside recording as a file; false when none does.
+bool FindListBeside(const std::wstring &recording, const std::vector<std::wstring> &names,
+                    CListStamp &stamp);
+
+// The lists taken or tried, the latest kCapacity of them.
+class CPickupMemory {
+public:
+    static const size_t kCapacity = 64;
+
+    bool Knows(const CListStamp &stamp) const;
+    // Replaces what was known of the same recording.
+    void Remember(const CListStamp &stamp);
+    size_t Count() const { return m_Stamps.size(); }
+
+private:
+    std::deque<CListStamp> m_Stamps;
+};
