@@ -1,13 +1,14 @@
 #include "jobs/Worker.h"
 
-#include <deque>
+#include <list>
+#include <new>
 #include <utility>
 
 struct CWorker::CShared {
     SRWLOCK m_Lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_Wake = CONDITION_VARIABLE_INIT;
-    std::deque<std::unique_ptr<CJob>> m_Queue;
-    std::deque<std::unique_ptr<CJob>> m_Done;
+    std::list<std::unique_ptr<CJob>> m_Queue;
+    std::list<std::unique_ptr<CJob>> m_Done;
     std::shared_ptr<CJobState> m_pRunning;
     bool m_fStopping = false;
     HWND m_hwndTarget = nullptr;
@@ -100,7 +101,7 @@ void CWorker::Serve(CShared &shared) {
         }
         CExclusive hold(shared.m_Lock);
         shared.m_pRunning.reset();
-        if (shared.m_fStopping) return;  // the job goes with the lock held: it owns no lock
+        if (shared.m_fStopping) return;  // the job goes once the lock is let go
         if (job->State()->IsCancelled()) continue;
         shared.m_Done.push_back(std::move(job));
         // Posted under the lock: once Stop has taken it, no message goes to
@@ -125,7 +126,7 @@ void CWorker::ApplyNext() {
 }
 
 bool CWorker::Stop(DWORD waitMs) {
-    std::deque<std::unique_ptr<CJob>> dropped, done;
+    std::list<std::unique_ptr<CJob>> dropped, done;
     HWND hwndTarget = nullptr;
     UINT message = 0;
     {
@@ -143,8 +144,19 @@ bool CWorker::Stop(DWORD waitMs) {
     bool ended = true;
     if (m_hThread) ended = ::WaitForSingleObject(m_hThread.get(), waitMs) == WAIT_OBJECT_0;
     m_hThread.reset();
-    // A fresh queue for the next job; a thread let go keeps the old one.
-    m_pShared = std::make_shared<CShared>();
+    // A thread let go keeps its queue, and the next job gets a fresh one.
+    // Nothing is allocated when the thread has ended: the plug-in stops the
+    // worker while it finalises, out of memory or not.
+    if (!ended) {
+        try {
+            m_pShared = std::make_shared<CShared>();
+        } catch (const std::bad_alloc &) {
+            // The old queue stays stopped: jobs posted to it are dropped.
+            return false;
+        }
+    }
+    CExclusive hold(m_pShared->m_Lock);
+    m_pShared->m_fStopping = false;
     m_pShared->m_hwndTarget = hwndTarget;
     m_pShared->m_Message = message;
     return ended;

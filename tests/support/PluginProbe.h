@@ -21,6 +21,11 @@ public:
     std::unique_ptr<CChapterData> &ChapterData() { return Session().m_pChapters; }
     CChapterEditDlg &EditDlg() { return m_Plugin.m_EditDlg; }
     CChapterSelectDlg &SelectDlg() { return m_Plugin.m_SelectDlg; }
+    CWorker &Worker() { return m_Plugin.m_Worker; }
+    CPluginWindow &Window() { return m_Plugin.m_Window; }
+    // Where the settings are read at enable and written by event 1.
+    std::wstring &SettingsFile() { return m_Plugin.m_SettingsFile; }
+    CPickupMemory &PickupMemory() { return Commands().m_PickupMemory; }
     DWORD &LastPrevTick() { return Session().m_LastPrevTick; }
     int &CurrentIndex() { return Session().m_CurrentIndex; }
     // The index as a jump into the chapters in memory now leaves it.
