@@ -28,7 +28,7 @@ bool FindListBeside(const std::wstring &recording, const std::vector<std::wstrin
 // The lists taken or tried, the latest kCapacity of them.
 class CPickupMemory {
 public:
-    static const size_t kCapacity = 64;
+    static constexpr size_t kCapacity = 64;
 
     bool Knows(const CListStamp &stamp) const;
     // Replaces what was known of the same recording.

@@ -13,7 +13,7 @@
 class CWorker {
 public:
     // How long Stop waits for the thread by default.
-    static const DWORD kStopWaitMs = 1000;
+    static constexpr DWORD kStopWaitMs = 1000;
 
     CWorker();
     virtual ~CWorker();

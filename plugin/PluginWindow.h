@@ -17,8 +17,8 @@ public:
 class CPluginWindow {
 public:
     // Posted by the worker for each job that has finished.
-    static const UINT kJobDoneMessage = WM_APP + 1;
-    static const UINT_PTR kWatchTimer = 1;
+    static constexpr UINT kJobDoneMessage = WM_APP + 1;
+    static constexpr UINT_PTR kWatchTimer = 1;
 
     CPluginWindow() = default;
     virtual ~CPluginWindow();

@@ -26,6 +26,7 @@ public:
     // Where the settings are read at enable and written by event 1.
     std::wstring &SettingsFile() { return m_Plugin.m_SettingsFile; }
     CPickupMemory &PickupMemory() { return Commands().m_PickupMemory; }
+    CPickupNoticeBox &Notice() { return m_Plugin.m_Notice; }
     DWORD &LastPrevTick() { return Session().m_LastPrevTick; }
     int &CurrentIndex() { return Session().m_CurrentIndex; }
     // The index as a jump into the chapters in memory now leaves it.
