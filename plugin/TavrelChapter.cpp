@@ -135,10 +135,8 @@ void CTavrelChapter::OnCommand(int id) { m_Commands.Run(id); }
 bool CTavrelChapter::OnSettings(HWND hwndOwner) {
     CPluginSettings settings = ReadSettings(m_SettingsFile);
     if (!CSettingsDlg::Show(g_hInstance, hwndOwner, settings)) return false;
-    // Nothing of this object is used once the dialog has run but through
-    // the pointer, which the host may have cleared by unloading it.
-    CTavrelChapter *pLive = g_pPlugin.get();
-    if (pLive != this) return false;
+    // A file that cannot be written leaves the settings in force until the
+    // plug-in is switched off.
     WriteSettings(m_SettingsFile, settings);
     m_Commands.SetSettings(settings);
     return true;
