@@ -33,7 +33,8 @@ CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDl
       m_fLinked(false),
       m_pWorker(nullptr),
       m_pNotice(nullptr),
-      m_fPickupPending(false) {}
+      m_fPickupPending(false),
+      m_PendingImports(0) {}
 
 bool CChapterCommands::Run(int id) {
     for (size_t i = 0; i < kCommandCount; ++i) {
@@ -164,6 +165,7 @@ void CChapterCommands::Watch() {
 void CChapterCommands::StopJobs() {
     if (m_pWorker != nullptr) m_pWorker->Stop();
     m_fPickupPending = false;
+    m_PendingImports = 0;
 }
 
 // Looking costs a few file attributes a turn; reading the list and the
@@ -256,15 +258,31 @@ bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat
 
 // The driver's time is taken to count from the start of the recording, so
 // the playing point is a point of the recording's own.
-bool CChapterCommands::ImportChapters(const std::wstring &listPath, const std::wstring &recording,
-                                      const CChapterData &shown, CImportedChapters &imported,
-                                      std::wstring &reason) {
+std::shared_ptr<CJobState> CChapterCommands::StartImport(const std::wstring &listPath,
+                                                         const std::wstring &recording,
+                                                         const CChapterData &shown,
+                                                         CImportReceiver &receiver) {
+    if (m_pWorker == nullptr) return nullptr;
     std::vector<CTimedPoint> points = KnownPointsOf(shown);
     DWORD time = 0;
     ULONGLONG position = 0;
     if (!recording.empty() && recording == m_Session.Recording() &&
         ReadPlayingPoint(time, position))
         points.push_back(CTimedPoint{time, position});
-    return ImportChapterList(listPath, ChapterListFormat::kAuto, recording, points, imported,
-                             reason);
+    CImportReceiver *pReceiver = &receiver;
+    std::unique_ptr<CImportJob> job(
+        new CImportJob(listPath, recording, std::move(points), [this, pReceiver](CImportJob &done) {
+            --m_PendingImports;
+            pReceiver->ImportDone(done.ListPath(), done.Read(), done.Imported(), done.Problem());
+        }));
+    std::shared_ptr<CJobState> state = job->State();
+    if (!m_pWorker->Post(std::move(job))) return nullptr;
+    ++m_PendingImports;
+    return state;
+}
+
+// Only while an import of a dialog's is under way: a pickup is not stopped
+// for nothing.
+void CChapterCommands::StopImports() {
+    if (m_PendingImports > 0) StopJobs();
 }

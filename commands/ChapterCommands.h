@@ -95,9 +95,10 @@ public:
     bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
     bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                         const std::wstring &path) override;
-    bool ImportChapters(const std::wstring &listPath, const std::wstring &recording,
-                        const CChapterData &shown, CImportedChapters &imported,
-                        std::wstring &reason) override;
+    std::shared_ptr<CJobState> StartImport(const std::wstring &listPath,
+                                           const std::wstring &recording, const CChapterData &shown,
+                                           CImportReceiver &receiver) override;
+    void StopImports() override;
 
 private:
     // Tests reach the state below through it.
@@ -125,4 +126,6 @@ private:
     CPickupMemory m_PickupMemory;
     // A pickup is queued or running; the watch starts no second one.
     bool m_fPickupPending;
+    // The dialog's imports not yet ended.
+    int m_PendingImports;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/TavrelChapter.h"
+#include "support/BackgroundKit.h"
 
 class CTavrelChapterProbe {
 public:
@@ -27,6 +28,12 @@ public:
     std::wstring &SettingsFile() { return m_Plugin.m_SettingsFile; }
     CPickupMemory &PickupMemory() { return Commands().m_PickupMemory; }
     CPickupNoticeBox &Notice() { return m_Plugin.m_Notice; }
+    // The worker's jobs run to their end, and the edit dialog's import has
+    // come back to it. False when they had not after timeoutMs.
+    bool FinishJobs(DWORD timeoutMs = 20000) {
+        return testing_support::PumpUntil(
+            [&] { return !Worker().IsBusy() && !EditDlg().IsImporting(); }, timeoutMs);
+    }
     DWORD &LastPrevTick() { return Session().m_LastPrevTick; }
     int &CurrentIndex() { return Session().m_CurrentIndex; }
     // The index as a jump into the chapters in memory now leaves it.
