@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "chapter/ChapterData.h"
 #include "commands/ChapterSession.h"
@@ -59,7 +60,8 @@ public:
     // The worker that reads lists and recordings; none: nothing is read.
     void SetWorker(CWorker *pWorker) { m_pWorker = pWorker; }
     void SetPickupNotice(CPickupNotice *pNotice) { m_pNotice = pNotice; }
-    void SetSettings(const CPluginSettings &settings) { m_Settings = settings; }
+    // Moved in: a move allocates nothing.
+    void SetSettings(CPluginSettings settings) { m_Settings = std::move(settings); }
     const CPluginSettings &Settings() const { return m_Settings; }
 
     // One turn of the watch on what is played: reads the driver's file name

@@ -12,8 +12,8 @@ namespace {
 
 const WCHAR kCaption[] = L"チャプターの編集";
 const WCHAR kImportFailed[] = L"チャプターをインポートできませんでした。\r\n";
-// The progress bar follows the worker this often.
-const UINT_PTR kProgressTimer = 1;
+// The progress bar follows the worker this often, on a timer named after it.
+const UINT_PTR kProgressTimer = IDC_IMPORT_PROGRESS;
 const UINT kProgressPeriodMs = 100;
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <utility>
+
 #include "dialogs/SettingsDlg.h"
 #include "plugin/Globals.h"
 #include "win/Boundary.h"
@@ -93,6 +95,8 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
 
 void CTavrelChapter::Enable() {
     if (m_fEnabled) return;
+    // First, as all that may fail for want of memory: nothing is made yet.
+    CPluginSettings settings = ReadSettings(m_SettingsFile);
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in
     // still counts as enabled.
@@ -102,7 +106,7 @@ void CTavrelChapter::Enable() {
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
-    m_Commands.SetSettings(ReadSettings(m_SettingsFile));
+    m_Commands.SetSettings(std::move(settings));
     // Without it nothing is read in the background and nothing watched.
     if (m_Window.Create(g_hInstance, this)) {
         m_Worker.SetTarget(m_Window.Handle(), CPluginWindow::kJobDoneMessage);

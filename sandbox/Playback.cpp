@@ -5,11 +5,15 @@ namespace {
 // One name in Japanese, and one recording long enough that its positions
 // pass 4 GiB and need the high half.
 const SampleRecording kRecordings[] = {
-    {L"", 0},
-    {L"D:\\Recordings\\news_20240401_1900.ts", 30 * 60},
-    {L"D:\\Recordings\\ドラマ 第1話「始まりの朝」.ts", 54 * 60},
-    {L"D:\\Recordings\\movie_night.m2ts", 130 * 60},
+    {L"", 0, false},
+    {L"D:\\Recordings\\news_20240401_1900.ts", 30 * 60, false},
+    {L"D:\\Recordings\\ドラマ 第1話「始まりの朝」.ts", 54 * 60, false},
+    {L"D:\\Recordings\\movie_night.m2ts", 130 * 60, false},
+    // Short, since it is written out: the one with a chapter list beside it.
+    {L"anime_20240402_2330.ts", 40, true},
 };
+
+std::wstring g_DiskFolder;
 
 }  // namespace
 
@@ -17,6 +21,8 @@ const SampleRecording *SampleRecordings(size_t &count) {
     count = sizeof(kRecordings) / sizeof(kRecordings[0]);
     return kRecordings;
 }
+
+void CPlayback::SetDiskFolder(const std::wstring &folder) { g_DiskFolder = folder; }
 
 CPlayback::CPlayback() : m_Index(0), m_Length(0), m_Position(0), m_fPlaying(false), m_LastTick(0) {}
 
@@ -26,6 +32,7 @@ void CPlayback::Choose(size_t index) {
     if (index >= count) index = 0;
     m_Index = index;
     m_FileName = recordings[index].Path;
+    if (recordings[index].OnDisk) m_FileName = g_DiskFolder + L"\\" + m_FileName;
     m_Length = static_cast<ULONGLONG>(recordings[index].DurationSeconds) * BYTES_PER_SECOND;
     m_Position = 0;
     m_fPlaying = false;

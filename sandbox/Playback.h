@@ -10,6 +10,9 @@
 struct SampleRecording {
     const WCHAR *Path;
     DWORD DurationSeconds;
+    // A file the stand-in driver writes on first use, with a real clock, in
+    // the folder given to CPlayback::SetDiskFolder; Path is its name there.
+    bool OnDisk;
 };
 
 // The recordings to choose from; the first is "none" (no file playing).
@@ -23,6 +26,8 @@ public:
     CPlayback();
     virtual ~CPlayback() {}
 
+    // Where the recordings on disk lie.
+    static void SetDiskFolder(const std::wstring &folder);
     // Index into SampleRecordings; playback starts over, paused.
     void Choose(size_t index);
     size_t Chosen() const { return m_Index; }
