@@ -194,6 +194,7 @@ protected:
 TEST_F(LongImportDialogTest, AbortDropsTheImportAndChangesNothing) {
     Start();
     EXPECT_EQ(1, ItemCount(List()));
+    testing_support::CMessageBoxCatcher box({EditDlg()});
     Click(EditDlg(), IDC_ABORT);
     EXPECT_FALSE(m_Probe.EditDlg().IsImporting());
     EXPECT_FALSE(Shown(IDC_ABORT));
@@ -201,6 +202,7 @@ TEST_F(LongImportDialogTest, AbortDropsTheImportAndChangesNothing) {
     ASSERT_TRUE(testing_support::PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 1000))
         << "the read stops within a second";
     testing_support::PumpFor(100);
+    EXPECT_EQ(0, box.Count()) << "nothing is said of an import the user stopped";
     EXPECT_EQ(1, ItemCount(List()));
     EXPECT_EQ(1u, CChapterData::Load(ChapterFile())->GetCount());
 }

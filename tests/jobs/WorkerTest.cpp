@@ -196,10 +196,13 @@ TEST_F(WorkerTest, TheHostsThreadKeepsTickingWhileALargeListIsImported) {
             count = finished.Imported().m_Chapters.size();
         }));
     const std::shared_ptr<CJobState> state = job->State();
-    const DWORD start = ::GetTickCount();
-    DWORD gap = 0, elapsed = 0;
+    DWORD start = 0, gap = 0, elapsed = 0;
     {
         CTicker ticker;
+        // Ticking before the job is posted, so that a wait from the start
+        // counts as a gap too.
+        ASSERT_TRUE(PumpUntil([&] { return ticker.Ticks() >= 3; }, 2000));
+        start = ::GetTickCount();
         ASSERT_TRUE(m_Worker.Post(std::move(job)));
         ASSERT_TRUE(PumpUntil([&] { return done; }, 60000));
         elapsed = ::GetTickCount() - start;
