@@ -15,7 +15,8 @@ const WCHAR kTooManyNames[] = L"探すファイル名は16個までです。";
 std::wstring ItemText(HWND hDlg, int id) {
     const HWND item = ::GetDlgItem(hDlg, id);
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(item)) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(item, &text[0], static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<size_t>(::GetWindowTextW(item, &text[0], static_cast<int>(text.size()))));
     return text;
 }
 

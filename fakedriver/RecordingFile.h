@@ -15,7 +15,6 @@ const DWORD kPacketsPerPcr = 1000;
 // Writes bytes of stream (whole packets) to path, its clock starting at an
 // hour and bytesPerSecond apart from its byte positions, unless a file is
 // there already. made says whether it was written now.
-bool MakeRecordingFile(const std::wstring &path, ULONGLONG bytes, DWORD bytesPerSecond,
-                       bool &made);
+bool MakeRecordingFile(const std::wstring &path, ULONGLONG bytes, DWORD bytesPerSecond, bool &made);
 
 }  // namespace fake_driver

@@ -55,10 +55,10 @@ bool Import(const std::wstring &listPath, ChapterListFormat format,
     if (!MapTimesToPositions(recordingPath, times, knownPoints, positions, method, reason,
                              progress != nullptr ? &watch : nullptr)) {
         const bool stopped = watch.Stopped();
-        problem = ProblemAbout(stopped                                 ? ProblemCode::kCancelled
-                               : method == MappingMethod::kClock       ? ProblemCode::kBeyondEnd
-                               : knownPoints.empty()                   ? ProblemCode::kNoKnownPoints
-                                                                       : ProblemCode::kClockUnreadable,
+        problem = ProblemAbout(stopped                           ? ProblemCode::kCancelled
+                               : method == MappingMethod::kClock ? ProblemCode::kBeyondEnd
+                               : knownPoints.empty()             ? ProblemCode::kNoKnownPoints
+                                                                 : ProblemCode::kClockUnreadable,
                                recordingPath);
         return false;
     }

@@ -19,8 +19,8 @@ bool CPluginWindow::Create(HINSTANCE module, CPluginWindowHandler *pHandler) {
     // Registered already by another plug-in object of this module (tests).
     if (!::RegisterClassW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     m_hModule = module;
-    m_hwnd.reset(::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   module, pHandler));
+    m_hwnd.reset(::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module,
+                                   pHandler));
     return m_hwnd.is_valid();
 }
 

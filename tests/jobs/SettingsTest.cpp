@@ -86,7 +86,8 @@ TEST(SettingsFileTest, AMissingOrDamagedFileGivesTheDefaults) {
         EXPECT_EQ(c.pickup, read.m_fPickup);
         EXPECT_EQ(c.names, read.m_ListNames);
     }
-    ASSERT_TRUE(WriteBytes(path, Utf16File(L"[Pickup]\r\nEnabled=0\r\nCount=1\r\nName1=録画.txt\r\n")));
+    ASSERT_TRUE(
+        WriteBytes(path, Utf16File(L"[Pickup]\r\nEnabled=0\r\nCount=1\r\nName1=録画.txt\r\n")));
     EXPECT_EQ(Names({L"録画.txt"}), ReadSettings(path).m_ListNames);
 }
 

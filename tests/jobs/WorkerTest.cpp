@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -189,12 +190,11 @@ TEST_F(WorkerTest, TheHostsThreadKeepsTickingWhileALargeListIsImported) {
     CHost host(m_Worker);
     bool done = false, read = false;
     size_t count = 0;
-    std::unique_ptr<CImportJob> job(
-        new CImportJob(list, recording, {}, [&](CImportJob &finished) {
-            done = true;
-            read = finished.Read();
-            count = finished.Imported().m_Chapters.size();
-        }));
+    std::unique_ptr<CImportJob> job(new CImportJob(list, recording, {}, [&](CImportJob &finished) {
+        done = true;
+        read = finished.Read();
+        count = finished.Imported().m_Chapters.size();
+    }));
     const std::shared_ptr<CJobState> state = job->State();
     DWORD start = 0, gap = 0, elapsed = 0;
     {

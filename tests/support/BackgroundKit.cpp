@@ -36,8 +36,9 @@ std::string OgmList(int count, DWORD firstMs, DWORD stepMs) {
     for (int i = 0; i < count; ++i) {
         const DWORD ms = firstMs + stepMs * static_cast<DWORD>(i);
         char line[96];
-        snprintf(line, sizeof(line), "CHAPTER%02d=%02lu:%02lu:%02lu.%03lu\r\nCHAPTER%02dNAME=c%d\r\n", i + 1,
-                  ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, i + 1, i + 1);
+        snprintf(line, sizeof(line),
+                 "CHAPTER%02d=%02lu:%02lu:%02lu.%03lu\r\nCHAPTER%02dNAME=c%d\r\n", i + 1,
+                 ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, i + 1, i + 1);
         text += line;
     }
     return text;
@@ -91,7 +92,11 @@ const wchar_t kReceiverClass[] = L"TavrelTestModalDriver";
 CModalDriver *CModalDriver::s_pActive = nullptr;
 
 CModalDriver::CModalDriver(HWND owner, std::function<void(HWND)> act)
-    : m_Owner(owner), m_Act(std::move(act)), m_hHook(nullptr), m_hReceiver(nullptr), m_Count(0) {
+    : m_Owner(owner),
+      m_Act(std::move(act)),
+      m_hHook(nullptr),
+      m_hReceiver(nullptr),
+      m_Count(0) {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = OnMessage;
     wc.hInstance = ::GetModuleHandleW(nullptr);
