@@ -183,6 +183,14 @@ void CChapterCommands::StartPickup(const std::wstring &recording) {
     m_fPickupPending = m_pWorker->Post(std::move(job));
 }
 
+// A settings file not there yet is made first, so that the profile
+// functions write the recordings' names in Unicode.
+void CChapterCommands::KeepPickupMemory() {
+    if (!::PathFileExistsW(m_PickupMemoryFile.c_str()))
+        WriteSettings(m_PickupMemoryFile, m_Settings);
+    m_PickupMemory.Save(m_PickupMemoryFile);
+}
+
 std::vector<CTimedPoint> CChapterCommands::PlayingPointNow(const std::wstring &recording) {
     std::vector<CTimedPoint> points;
     DWORD time = 0, low = 0, high = 0;
@@ -199,6 +207,7 @@ void CChapterCommands::OnPickedUp(const CImportJob &job, const CListStamp &stamp
     m_fPickupPending = false;
     if (job.Problem().m_Code == ProblemCode::kCancelled) return;
     m_PickupMemory.Remember(stamp);
+    if (!m_PickupMemoryFile.empty()) KeepPickupMemory();
     const std::wstring chapterFile = m_Session.ChapterFileOf(job.Recording());
     if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
     CProblem problem = job.Problem();

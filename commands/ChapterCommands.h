@@ -63,6 +63,13 @@ public:
     // Moved in: a move allocates nothing.
     void SetSettings(CPluginSettings settings) { m_Settings = std::move(settings); }
     const CPluginSettings &Settings() const { return m_Settings; }
+    // Where the memory of the lists taken in is kept (the settings file),
+    // and what it holds now; empty: kept in memory only.
+    // Taken by swaps, which allocate nothing.
+    void SetPickupMemory(std::wstring &path, CPickupMemory &memory) {
+        m_PickupMemoryFile.swap(path);
+        m_PickupMemory.Swap(memory);
+    }
 
     // One turn of the watch on what is played: reads the driver's file name
     // without waiting (the turn is skipped while the driver holds its
@@ -112,6 +119,7 @@ private:
     void ToggleDialog(CChapterView &dialog);
     void StartPickup(const std::wstring &recording);
     void OnPickedUp(const CImportJob &job, const CListStamp &stamp);
+    void KeepPickupMemory();
     // The playing point as a known point, read without a wait.
     std::vector<CTimedPoint> PlayingPointNow(const std::wstring &recording);
 
@@ -126,6 +134,7 @@ private:
     CPluginSettings m_Settings;
     std::wstring m_Watched;
     CPickupMemory m_PickupMemory;
+    std::wstring m_PickupMemoryFile;
     // A pickup is queued or running; the watch starts no second one.
     bool m_fPickupPending;
     // The dialog's imports not yet ended.

@@ -25,7 +25,9 @@ bool operator==(const CListStamp &a, const CListStamp &b);
 bool FindListBeside(const std::wstring &recording, const std::vector<std::wstring> &names,
                     CListStamp &stamp);
 
-// The lists taken or tried, the latest kCapacity of them.
+// The lists taken or tried, the latest kCapacity of them, kept in the
+// settings file's section "PickedUp" so that a list the user has emptied
+// stays out after the host is started again.
 class CPickupMemory {
 public:
     static constexpr size_t kCapacity = 64;
@@ -34,6 +36,12 @@ public:
     // Replaces what was known of the same recording.
     void Remember(const CListStamp &stamp);
     size_t Count() const { return m_Stamps.size(); }
+    void Swap(CPickupMemory &other) { m_Stamps.swap(other.m_Stamps); }
+
+    // What path keeps; entries that cannot be read are left out.
+    void Load(const std::wstring &path);
+    // Writes the section whole; false when it could not be written.
+    bool Save(const std::wstring &path) const;
 
 private:
     std::deque<CListStamp> m_Stamps;

@@ -11,6 +11,7 @@ const WCHAR kSection[] = L"Pickup";
 const WCHAR kEnabledKey[] = L"Enabled";
 const WCHAR kCountKey[] = L"Count";
 const WCHAR kNameKey[] = L"Name";
+const WCHAR kKeptSection[] = L"PickedUp";
 
 std::wstring ReadValue(const std::wstring &path, const WCHAR *key, const WCHAR *fallback) {
     WCHAR value[MAX_PATH + 1] = {};
@@ -35,6 +36,22 @@ bool ReadNames(const std::wstring &path, std::vector<std::wstring> &names) {
     }
     names.swap(read);
     return true;
+}
+
+// The sections of others that the file holds, kept through a rewrite: the
+// pickup's memory.
+std::wstring KeptSections(const std::wstring &path) {
+    std::vector<WCHAR> section(64 * 1024);
+    const DWORD length = ::GetPrivateProfileSectionW(
+        kKeptSection, section.data(), static_cast<DWORD>(section.size()), path.c_str());
+    if (length == 0) return std::wstring();
+    std::wstring text = std::wstring(L"[") + kKeptSection + L"]\r\n";
+    for (DWORD at = 0; at < length && section[at] != L'\0';) {
+        const std::wstring line(&section[at]);
+        at += static_cast<DWORD>(line.size()) + 1;
+        text += line + L"\r\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -107,6 +124,7 @@ bool WriteSettings(const std::wstring &path, const CPluginSettings &settings) {
         names += NameKey(count++) + L"=" + name + L"\r\n";
     }
     text += std::wstring(kCountKey) + L"=" + std::to_wstring(count) + L"\r\n" + names;
+    text += KeptSections(path);
     CChapterFileWriter writer;
     return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
                            writer);

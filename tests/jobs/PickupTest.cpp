@@ -11,6 +11,7 @@
 
 #include "fakedriver/FakeDriver.h"
 #include "plugin/TavrelChapter.h"
+#include "settings/PluginSettings.h"
 #include "support/BackgroundKit.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PluginProbe.h"
@@ -255,6 +256,64 @@ TEST_F(PickupTest, NothingIsTakenWithThePickupOffOrUnderOtherNames) {
     ASSERT_TRUE(WriteBytes(Beside(recording, L".list"), kOgm));
     Turn();
     EXPECT_EQ(2u, Saved(recording).size());
+}
+
+// The memory is kept in the settings file: a list the user has emptied
+// stays out after the host is started again, and the settings dialog's
+// rewrite of the file keeps it.
+TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
+    const std::wstring recording = Recording(L"録画 です.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
+    ASSERT_TRUE(WriteSettings(m_Probe.SettingsFile(), CPluginSettings()));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+
+    CTavrelChapter again;
+    CTavrelChapterProbe probe(again);
+    probe.ChapterFolder() = ChapterFolder();
+    probe.SettingsFile() = m_Probe.SettingsFile();
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &again));
+    EXPECT_EQ(1u, probe.PickupMemory().Count());
+    probe.Commands().Watch();
+    PumpUntil([&] { return !probe.Worker().IsBusy(); }, 5000);
+    PumpFor(50);
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &again);
+}
+
+TEST_F(PickupTest, TheKeptMemoryIsReadBackBoundedAndWithoutDamagedEntries) {
+    const std::wstring path = m_Folder / L"memory.ini";
+    ASSERT_TRUE(WriteSettings(path, CPluginSettings()));
+    CPickupMemory memory;
+    for (size_t i = 0; i < CPickupMemory::kCapacity + 5; ++i) {
+        CListStamp stamp;
+        stamp.m_Recording = L"D:\\録画\\" + std::to_wstring(i) + L".ts";
+        stamp.m_List = L"D:\\録画\\" + std::to_wstring(i) + L".chapters.txt";
+        stamp.m_Size = 1000 + i;
+        stamp.m_Written = 0x01DA000000000000ULL + i;
+        memory.Remember(stamp);
+    }
+    ASSERT_TRUE(memory.Save(path));
+    CPickupMemory read;
+    read.Load(path);
+    EXPECT_EQ(CPickupMemory::kCapacity, read.Count());
+    CListStamp last;
+    last.m_Recording = L"D:\\録画\\68.ts";
+    last.m_List = L"D:\\録画\\68.chapters.txt";
+    last.m_Size = 1068;
+    last.m_Written = 0x01DA000000000000ULL + 68;
+    EXPECT_TRUE(read.Knows(last));
+    last.m_Size = 1067;
+    EXPECT_FALSE(read.Knows(last)) << "another size is another list";
+
+    ASSERT_TRUE(WriteBytes(path, "[PickedUp]\r\nList1=12*34*C:\\a.ts*C:\\a.txt\r\n"
+                                 "List2=x*34*C:\\b.ts*C:\\b.txt\r\nList3=12*34*C:\\c.ts\r\n"
+                                 "List4=12*34**C:\\d.txt\r\nList5=garbage\r\n"));
+    read.Load(path);
+    EXPECT_EQ(1u, read.Count());
 }
 
 // The memory stays small: the oldest recordings go first.
