@@ -391,7 +391,10 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
         EXPECT_EQ(1, CTavrelChapter::EventCallback(event, 0, 0, &m_Plugin));
         EXPECT_LT(::GetTickCount() - start, 1000u);
         EXPECT_FALSE(m_Probe.Worker().IsRunning());
-        PumpFor(100);
+        // The new driver plays nothing yet: the watch's next turn would
+        // start the pickup again otherwise.
+        ASSERT_TRUE(m_Driver.SetFileName(L""));
+        PumpFor(1500);
         EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
         EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }, 2000));
         EXPECT_EQ(handles, HandleCount());
