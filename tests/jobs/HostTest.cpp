@@ -52,14 +52,28 @@ TEST_F(HostTest, TheSettingsGoBesideThePlugin) {
 // The host's shut-down while the worker reads a large recording: the read
 // is cancelled, the thread joined within a second, nothing is saved, and
 // every thread and handle is given back. Wine keeps two handles for each
-// load of a DLL copied afresh, so the handles are set against a load that
-// reads nothing.
+// load of a DLL copied afresh, so the handles are set against another load.
 TEST_F(HostTest, AnUnloadDuringAPickupCancelsJoinsAndGivesEverythingBack) {
     CFakeDriver driver;
     ASSERT_TRUE(driver.Create());
     const std::wstring recording = m_Folder / L"large.ts";
     ASSERT_TRUE(WriteClockStream(recording, 1200, 1600, 200));
     ASSERT_TRUE(WriteBytes(m_Folder / L"large.chapters.txt", OgmList(5000, 100, 45)));
+    // The load that the handles are set against takes in a short list to
+    // its end, so that whatever the system makes once for a process's
+    // first threads and files is made before the count.
+    const std::wstring small = m_Folder / L"small.ts";
+    ASSERT_TRUE(WriteClockStream(small, 100, 100, 100));
+    ASSERT_TRUE(WriteBytes(m_Folder / L"small.chapters.txt", OgmList(3, 1000, 1000)));
+    {
+        CTestHost host;
+        Load(host);
+        ASSERT_EQ(1, host.Enable(true));
+        ASSERT_TRUE(driver.SetFileName(small));
+        ASSERT_TRUE(PumpUntil([&] { return FileExists(m_Folder / L"Chapter\\small.ini"); }, 5000));
+        ASSERT_TRUE(driver.SetFileName(L""));
+        host.ShutDown();
+    }
     long handles = HandleCount();
     {
         CTestHost host;
