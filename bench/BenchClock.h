@@ -16,6 +16,23 @@
 
 namespace bench {
 
+// The quick form ("--quick"): fewer turns, and a row fails only past twice
+// its goal, so that a shared machine's noise does not fail it while a
+// regression of the kind that multiplies a cost still does.
+inline bool g_Quick = false;
+
+inline void ReadArguments(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--quick") g_Quick = true;
+}
+
+// The turns of a row: runs, or about a quarter of them (3 at the least) in
+// the quick form.
+inline int Turns(int runs) { return g_Quick ? std::max(3, runs / 4) : runs; }
+
+// The ratio past which a row with this goal fails.
+inline double Limit(double goal) { return g_Quick ? 2.0 * goal : goal; }
+
 inline double NowMs() {
     static LARGE_INTEGER frequency = {};
     if (frequency.QuadPart == 0) ::QueryPerformanceFrequency(&frequency);
@@ -57,13 +74,13 @@ struct Pair {
     double Floor;
 };
 
-// Medians of runs samples of each, taken in turns after one untimed round,
-// so that both see the same machine.
+// Medians of runs samples of each (Turns(runs) in the quick form), taken in turns after one untimed
+// round, so that both see the same machine.
 inline Pair TimeInTurns(int runs, const Work &figure, const Work &floor) {
     TimeOnce(figure);
     TimeOnce(floor);
     std::vector<double> figures, floors;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < Turns(runs); ++i) {
         figures.push_back(TimeOnce(figure));
         floors.push_back(TimeOnce(floor));
     }
@@ -83,7 +100,8 @@ inline double Ratio(const Pair &times) {
     return times.Floor > 0 ? times.Figure / times.Floor : 0.0;
 }
 
-// Prints the rows; true when every goal is met.
+// Prints the rows; true when every goal is met (in the quick form: no row
+// is past twice its goal).
 inline bool PrintTable(const std::vector<Row> &rows) {
     std::printf("%-44s %8s %11s %11s %8s  %-14s %s\n", "", "chapters", "figure ms", "floor ms",
                 "ratio", "goal", "floor");
@@ -92,9 +110,10 @@ inline bool PrintTable(const std::vector<Row> &rows) {
         const double ratio = Ratio(row.Times);
         char goal[32] = "";
         if (row.Goal > 0) {
-            const bool met = ratio <= row.Goal;
+            const bool met = ratio <= Limit(row.Goal);
             allMet = allMet && met;
-            std::snprintf(goal, sizeof(goal), "<= %.2fx %s", row.Goal, met ? "met" : "MISSED");
+            std::snprintf(goal, sizeof(goal), "<= %.2fx %s", Limit(row.Goal),
+                          met ? "met" : "MISSED");
         }
         std::printf("%-44s %8d %11.3f %11.3f %7.2fx  %-14s %s\n", row.Name.c_str(), row.Chapters,
                     row.Times.Figure, row.Times.Floor, ratio, goal, row.FloorName.c_str());
@@ -114,9 +133,9 @@ inline bool PrintScaling(const std::vector<Row> &rows, const std::string &name, 
     }
     if (lo == nullptr || hi == nullptr || lo->Times.Figure <= 0) return true;
     const double growth = hi->Times.Figure / lo->Times.Figure;
-    const bool met = growth <= 10.0;
-    std::printf("%s: %d -> %d chapters costs %.1fx the time (goal <= 10x: %s)\n", name.c_str(),
-                small, small * 10, growth, met ? "met" : "MISSED");
+    const bool met = growth <= Limit(10.0);
+    std::printf("%s: %d -> %d chapters costs %.1fx the time (goal <= %.0fx: %s)\n", name.c_str(),
+                small, small * 10, growth, Limit(10.0), met ? "met" : "MISSED");
     return met;
 }
 

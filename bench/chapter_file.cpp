@@ -1,4 +1,5 @@
-// Load and save of the chapter file for 100, 1,000 and 10,000 chapters,
+// Load and save of the chapter file for 100 to 100,000 chapters, the store
+// itself (the host's path through it: bench/commands.cpp, bench/dialogs.cpp),
 // each beside its floor measured in the same run:
 //  - load: one plain read of the same file and one pass over its bytes;
 //  - save: one WriteFile of the same bytes to a new file, its flush, and the
@@ -6,13 +7,15 @@
 // Key-by-key access through the Windows private-profile functions, as the
 // file was first read and written, sits beside them against the same floors.
 //
-// Goals at 10,000 chapters: load at most 3 times its floor, save at most 2
-// times; ten times the chapters costing at most ten times the time; the
-// store at least 100 times faster than key by key at 1,000 chapters.
+// Goals at 10,000 and 100,000 chapters: load at most 3 times its floor, save
+// at most 2 times; ten times the chapters costing at most ten times the
+// time; the store at least 100 times faster than key by key at 1,000
+// chapters. The program exits with 1 when a goal is missed.
 //
 // Key by key is quadratic: at 10,000 chapters under Wine its save alone takes
-// over ten minutes, as every key written rewrites the file. "--quick" leaves
-// that one row of key-by-key times out.
+// over ten minutes, as every key written rewrites the file: it is timed at
+// 100 and 1,000 chapters only. "--quick": fewer turns, failing only past
+// twice a goal.
 #include <windows.h>
 
 #include <algorithm>
@@ -100,7 +103,9 @@ void WriteAndReplace(const std::wstring &bytes, const std::wstring &temporary,
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-int RunsFor(DWORD count) { return count >= 10000 ? 21 : count >= 1000 ? 51 : 101; }
+int RunsFor(DWORD count) {
+    return count >= 100000 ? 9 : count >= 10000 ? 21 : count >= 1000 ? 51 : 101;
+}
 
 const char kLoadFloor[] = "read + one pass";
 const char kSaveFloor[] = "write + flush + replace";
@@ -108,7 +113,7 @@ const char kSaveFloor[] = "write + flush + replace";
 }  // namespace
 
 int main(int argc, char **argv) {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bench::ReadArguments(argc, argv);
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring folder =
@@ -116,14 +121,14 @@ int main(int argc, char **argv) {
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring store = folder + L"\\store.ini", plain = folder + L"\\plain.ini";
 
-    const DWORD counts[] = {100, 1000, 10000};
+    const DWORD counts[] = {100, 1000, 10000, 100000};
     std::vector<bench::Row> rows, byKey;
     for (DWORD count : counts) {
         CChapterData data;
         Fill(data, count);
         const std::wstring bytes = CChapterFile::Format(data);
         const int n = static_cast<int>(count);
-        const double loadGoal = count == 10000 ? 3.0 : 0.0, saveGoal = count == 10000 ? 2.0 : 0.0;
+        const double loadGoal = count >= 10000 ? 3.0 : 0.0, saveGoal = count >= 10000 ? 2.0 : 0.0;
 
         const bench::Work save = {nullptr, [&] {
                                       if (!data.Save(store)) std::printf("save failed\n");
@@ -142,7 +147,7 @@ int main(int argc, char **argv) {
         rows.push_back(
             {"load", n, bench::TimeInTurns(RunsFor(count), load, loadFloor), loadGoal, kLoadFloor});
 
-        if (quick && count == 10000) continue;
+        if (count >= 10000) continue;
         // Key by key once each: its times dwarf any noise.
         const std::wstring keys = folder + L"\\keys" + std::to_wstring(count) + L".ini";
         const bench::Work saveKeys = {nullptr, [&] { SaveKeyByKey(data, keys); }};
@@ -167,8 +172,10 @@ int main(int argc, char **argv) {
 
     bool met = bench::PrintTable(rows);
     std::printf("\n");
-    met = bench::PrintScaling(rows, "load", 1000) && met;
-    met = bench::PrintScaling(rows, "save", 1000) && met;
+    for (int small : {1000, 10000}) {
+        met = bench::PrintScaling(rows, "load", small) && met;
+        met = bench::PrintScaling(rows, "save", small) && met;
+    }
     for (size_t i = storeRows; i < rows.size(); ++i) {
         if (rows[i].Chapters != 1000) continue;
         const std::string what = rows[i].Name.substr(0, 4);
@@ -186,5 +193,5 @@ int main(int argc, char **argv) {
     ::DeleteFileW(store.c_str());
     ::DeleteFileW(plain.c_str());
     ::RemoveDirectoryW(folder.c_str());
-    return 0;
+    return met ? 0 : 1;
 }

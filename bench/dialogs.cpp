@@ -1,194 +1,198 @@
-// Showing and hiding each chapter dialog with a chapter file of 1,000 and of
-// 10,000 chapters, the way the dialog commands do, each beside its floor
-// measured in the same run:
-//  - show: one plain read of the chapter file with one pass over its bytes,
-//    and a bare fill of a hidden two-column list view, redraw off, with the
-//    same rows;
-//  - hide: a bare LVM_DELETEALLITEMS of those rows.
-// Below each dialog's rows, the parts of a show: its own read, fill and clear
-// beside the same floors, and what the platform itself adds for a dialog: a
-// bare fill of the dialog's own list (the dialog manager handles every
-// notification the list sends), and showing the window with its list empty
-// beside showing a bare window with a list.
+// The dialogs as the host meets them: the plug-in in the test host, its
+// commands showing and hiding the edit and the select dialog, which read the
+// recording's chapter file through the commands that own them, and 保存 in
+// the edit dialog. Each row beside its floor, measured in the same run, in
+// turns with it:
+// The painting that a command leaves for the message loop is not timed (it
+// is the same for any number of chapters: the rows in view).
+//  - show (the command): one load of the same chapter file and the
+//    same command for a recording without chapters;
+//  - hide (the command): the same command hiding the dialog of a
+//    recording without chapters;
+//  - save (保存, which writes the file, reads it back and hides): one write
+//    of the same bytes with its flush and the replace of a file by it, one
+//    load of the chapter file, and キャンセル hiding the dialog of a recording
+//    without chapters;
+//  - a hostile chapter file (a Count of 2,147,483,647 and nothing behind it)
+//    shown and hidden: one load of it and showing and hiding the dialog of a
+//    recording without chapters.
 //
-// Goals at 10,000 chapters: show at most 1.25 times its floor, hide at most
+// Goals at 10,000 and 100,000 chapters: show at most 1.25 times its floor,
+// hide at most 1.25 times, save at most 1.5 times, the hostile file at most
 // 1.25 times; ten times the chapters costing at most ten times the time.
+// "--quick": fewer turns, failing only past twice a goal. The program exits
+// with 1 when a goal is missed.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchClock.h"
 #include "bench/Floors.h"
-#include "dialogs/ChapterEditDlg.h"
-#include "dialogs/ChapterSelectDlg.h"
-#include "plugin/Globals.h"
+#include "bench/HostBench.h"
+#include "chapter/ChapterFile.h"
+
+using bench::CBench;
 
 namespace {
 
-const double kGoal = 1.25;
+const double kShowGoal = 1.25, kHideGoal = 1.25, kSaveGoal = 1.5;
+const wchar_t kEmpty[] = L"empty";
+const wchar_t kHostile[] = L"hostile";
 
-int RunsFor(int chapters) { return chapters >= 10000 ? 11 : 31; }
+int RunsFor(int chapters) { return chapters >= 100000 ? 7 : 11; }
 
-void MakeChapters(CChapterData &chapters, int count) {
-    for (int i = 0; i < count; ++i) {
-        CChapterInfo info;
-        SetPosition(info, static_cast<ULONGLONG>(i) * 2096952u);
-        info.m_Time = static_cast<DWORD>(i) * 30000u;
-        info.m_Text = L"チャプター " + std::to_wstring(i + 1);
-        chapters.Add(info);
+const char *DialogName(int id) { return id == 3 ? "the edit dialog" : "the select dialog"; }
+
+// The save floor: the same bytes in one WriteFile to a new file, flushed,
+// and that file put in place of the target.
+void WriteAndReplace(const std::wstring &bytes, const std::wstring &temporary,
+                     const std::wstring &target) {
+    const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() * sizeof(wchar_t)), &written,
+                nullptr);
+    ::FlushFileBuffers(file);
+    ::CloseHandle(file);
+    ::MoveFileExW(temporary.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+class CDialogRows {
+public:
+    CDialogRows(CBench &bench, std::vector<bench::Row> &rows) : m_Bench(bench), m_Rows(rows) {}
+
+    // The command's work, the dialog of command id hidden or shown first
+    // for the recording name.
+    bench::Work Toggle(int id, const std::wstring &name, bool shownBefore,
+                       const std::function<void()> &alsoTimed = nullptr) {
+        return bench::Work{[this, id, name, shownBefore] {
+                               m_Bench.Follow(name);
+                               m_Bench.SetShown(id, shownBefore);
+                               bench::Pump();
+                           },
+                           [this, id, alsoTimed] {
+                               if (alsoTimed) alsoTimed();
+                               m_Bench.Host().Command(id);
+                           }};
     }
-}
 
-const char kShowFloor[] = "read + one pass + bare fill";
-const char kClearFloor[] = "bare clear";
+    void ShowAndHide(int id, const std::wstring &name, int n) {
+        const std::wstring path = m_Bench.ChapterPath(name);
+        const auto load = [path] { CChapterData::Load(path); };
+        m_Rows.push_back({std::string("show ") + DialogName(id), n,
+                          bench::TimeInTurns(RunsFor(n), Toggle(id, name, false),
+                                             Toggle(id, kEmpty, false, load)),
+                          kShowGoal, "load + the command, no chapters"});
+        m_Rows.push_back(
+            {std::string("hide ") + DialogName(id), n,
+             bench::TimeInTurns(RunsFor(n), Toggle(id, name, true), Toggle(id, kEmpty, true)),
+             kHideGoal, "the command, no chapters"});
+    }
 
-// The dialog's rows, and the parts of a show and a hide beside the floors
-// of the same parts.
-void Measure(const char *name, CChapterDialog &dialog, const CChapterData &chapters,
-             bench::CBareList &bare, std::vector<bench::Row> &rows) {
-    const int n = static_cast<int>(chapters.GetCount());
-    const int runs = RunsFor(n);
-    const double goal = n == 10000 ? kGoal : 0.0;
-    CChapterListView &list = dialog.m_ListView;
-    const HWND hDlg = dialog.GetHandle();
-    const std::wstring &path = dialog.m_FilePath;
-
-    const bench::Work show = {[&] { dialog.Hide(); },
-                              [&] {
-                                  dialog.Show();
-                                  bench::Pump();
-                              }};
-    const bench::Work showFloor = {[&] { bare.Clear(); },
-                                   [&] {
-                                       bench::ReadAndPass(path);
-                                       bare.Fill();
+    void Save(const std::wstring &name, int n) {
+        const std::wstring path = m_Bench.ChapterPath(name);
+        const std::unique_ptr<CChapterData> chapters = CChapterData::Load(path);
+        const std::wstring bytes = CChapterFile::Format(*chapters);
+        const std::wstring scratch = m_Bench.Folder() + L"\\scratch.ini";
+        m_Bench.AddFile(scratch);
+        const bench::Work save = {[this, name] {
+                                      m_Bench.Follow(name);
+                                      m_Bench.SetShown(3, true);
+                                      bench::Pump();
+                                  },
+                                  [this] { CBench::Press(m_Bench.DialogWindow(3), IDOK); }};
+        const bench::Work floor = {[this] {
+                                       m_Bench.Follow(kEmpty);
+                                       m_Bench.SetShown(3, true);
+                                       bench::Pump();
+                                   },
+                                   [this, &bytes, scratch, path] {
+                                       WriteAndReplace(bytes, scratch + L".tmp", scratch);
+                                       CChapterData::Load(path);
+                                       CBench::Press(m_Bench.DialogWindow(3), IDCANCEL);
                                    }};
-    rows.push_back({std::string("show ") + name, n, bench::TimeInTurns(runs, show, showFloor), goal,
-                    kShowFloor});
+        m_Rows.push_back({"save the edit dialog", n, bench::TimeInTurns(RunsFor(n), save, floor),
+                          kSaveGoal, "write + flush + replace + load + hide, no chapters"});
+    }
 
-    const bench::Work hide = {[&] {
-                                  dialog.Show();
-                                  bench::Pump();
-                              },
-                              [&] {
-                                  dialog.Hide();
-                                  bench::Pump();
-                              }};
-    const bench::Work clearFloor = {[&] { bare.Fill(); }, [&] { bare.Clear(); }};
-    rows.push_back({std::string("hide ") + name, n, bench::TimeInTurns(runs, hide, clearFloor),
-                    goal, kClearFloor});
+    // Shown and hidden in one piece: the file holds no chapter to read, and
+    // what its Count claims must cost no more than the limit's empty rows.
+    void Hostile(int id) {
+        const std::wstring path = m_Bench.ChapterPath(kHostile);
+        const bench::Work both = {[this, id] {
+                                      m_Bench.Follow(kHostile);
+                                      m_Bench.SetShown(id, false);
+                                      bench::Pump();
+                                  },
+                                  [this, id] {
+                                      m_Bench.Host().Command(id);
+                                      m_Bench.Host().Command(id);
+                                  }};
+        const bench::Work floor = {[this, id] {
+                                       m_Bench.Follow(kEmpty);
+                                       m_Bench.SetShown(id, false);
+                                       bench::Pump();
+                                   },
+                                   [this, id, path] {
+                                       CChapterData::Load(path);
+                                       m_Bench.Host().Command(id);
+                                       m_Bench.Host().Command(id);
+                                   }};
+        m_Rows.push_back({std::string("show + hide ") + DialogName(id) + ", Count 2147483647", 0,
+                          bench::TimeInTurns(11, both, floor), kShowGoal,
+                          "load + show + hide, no chapters"});
+    }
 
-    const bench::Work read = {nullptr, [&] { CChapterData::Load(path); }};
-    const bench::Work readFloor = {nullptr, [&] { bench::ReadAndPass(path); }};
-    rows.push_back({std::string("  ") + name + ": read the file", n,
-                    bench::TimeInTurns(runs, read, readFloor), 0.0, "read + one pass"});
-
-    const bench::Work fill = {[&] {
-                                  ::ShowWindow(hDlg, SW_HIDE);
-                                  list.ClearList();
-                              },
-                              [&] { list.FillList(&chapters); }};
-    const bench::Work fillFloor = {[&] { bare.Clear(); }, [&] { bare.Fill(); }};
-    rows.push_back({std::string("  ") + name + ": fill the hidden list", n,
-                    bench::TimeInTurns(runs, fill, fillFloor), 0.0, "bare fill"});
-
-    const bench::Work clear = {[&] {
-                                   ::ShowWindow(hDlg, SW_HIDE);
-                                   list.FillList(&chapters);
-                               },
-                               [&] { list.ClearList(); }};
-    rows.push_back({std::string("  ") + name + ": clear the hidden list", n,
-                    bench::TimeInTurns(runs, clear, clearFloor), 0.0, kClearFloor});
-
-    // The platform's share: the dialog manager handles every notification
-    // the list sends its dialog while it is filled, and a show maps and
-    // paints the dialog and its controls.
-    const bench::Work bareInDialog = {[&] {
-                                          ::ShowWindow(hDlg, SW_HIDE);
-                                          list.ClearList();
-                                      },
-                                      [&] { bare.FillInto(list.GetList()); }};
-    rows.push_back({std::string("  ") + name + ": bare fill of its list", n,
-                    bench::TimeInTurns(runs, bareInDialog, fillFloor), 0.0, "bare fill"});
-    const bench::Work window = {[&] {
-                                    dialog.Hide();
-                                    bench::Pump();
-                                },
-                                [&] {
-                                    ::ShowWindow(hDlg, SW_SHOW);
-                                    bench::Pump();
-                                }};
-    const bench::Work bareWindow = {[&] {
-                                        bare.Clear();
-                                        bare.Show(false);
-                                        bench::Pump();
-                                    },
-                                    [&] {
-                                        bare.Show(true);
-                                        bench::Pump();
-                                    }};
-    rows.push_back({std::string("  ") + name + ": show the window, list empty", n,
-                    bench::TimeInTurns(runs, window, bareWindow), 0.0,
-                    "show a bare window with a list"});
-    bare.Show(false);
-    dialog.Hide();
-    bare.Clear();
-}
-
-std::wstring MakeFolder() {
-    WCHAR temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder =
-        std::wstring(temp) + L"bench_dialogs_" + std::to_wstring(::GetCurrentProcessId());
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
+private:
+    CBench &m_Bench;
+    std::vector<bench::Row> &m_Rows;
+};
 
 }  // namespace
 
-int main() {
-    g_hInstance = ::GetModuleHandleW(nullptr);
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES};
-    ::InitCommonControlsEx(&icc);
-
-    const std::wstring folder = MakeFolder();
-    const HWND hMain = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                                         nullptr, nullptr, nullptr, nullptr);
-    std::vector<bench::Row> rows;
-    bool ok = true;
-    {
-        CChapterEditDlg edit;
-        CChapterSelectDlg select;
-        bench::CBareList bare;
-        ok = edit.Create(g_hInstance, hMain) && select.Create(g_hInstance, hMain);
-        for (int count : {1000, 10000}) {
-            if (!ok) break;
-            const std::wstring path = folder + L"\\recording" + std::to_wstring(count) + L".ini";
-            CChapterData chapters;
-            MakeChapters(chapters, count);
-            ok = chapters.Save(path);
-            bare.SetRows(chapters);
-            edit.m_FilePath = select.m_FilePath = path;
-            if (ok) Measure("the edit dialog", edit, chapters, bare, rows);
-            if (ok) Measure("the select dialog", select, chapters, bare, rows);
-            ::DeleteFileW(path.c_str());
-        }
-    }
-    ::DestroyWindow(hMain);
-    ::RemoveDirectoryW(folder.c_str());
-    if (!ok) {
-        std::printf("could not write the chapter file or create the dialogs\n");
+int main(int argc, char **argv) {
+    bench::ReadArguments(argc, argv);
+    CBench bench;
+    if (!bench.Ok()) {
+        std::printf("could not load the plug-in or start the driver\n");
         return 1;
     }
+    const int sizes[] = {10000, 100000};
+    for (int n : sizes) {
+        if (!bench.WriteChapters(L"rec" + std::to_wstring(n), n)) {
+            std::printf("could not write the chapter files\n");
+            return 1;
+        }
+    }
+    // UTF-16LE with its mark, as the plug-in writes its files.
+    const std::wstring hostileText = L"\xFEFF[Settings]\r\nCount=2147483647\r\n";
+    const std::string hostile(reinterpret_cast<const char *>(hostileText.data()),
+                              hostileText.size() * sizeof(wchar_t));
+    if (!bench.WriteFileOf(kHostile, hostile)) {
+        std::printf("could not write the hostile chapter file\n");
+        return 1;
+    }
+    std::vector<bench::Row> rows;
+    CDialogRows dialogs(bench, rows);
+    for (int n : sizes) {
+        const std::wstring name = L"rec" + std::to_wstring(n);
+        for (int id : {3, 4}) dialogs.ShowAndHide(id, name, n);
+        dialogs.Save(name, n);
+    }
+    for (int id : {3, 4}) dialogs.Hostile(id);
+    bench.SetShown(3, false);
 
     bool met = bench::PrintTable(rows);
     std::printf("\n");
-    for (const char *name : {"show the edit dialog", "hide the edit dialog",
-                             "show the select dialog", "hide the select dialog"})
-        met = bench::PrintScaling(rows, name, 1000) && met;
+    for (const char *name :
+         {"show the edit dialog", "hide the edit dialog", "show the select dialog",
+          "hide the select dialog", "save the edit dialog"})
+        met = bench::PrintScaling(rows, name, 10000) && met;
     std::printf(met ? "all goals met\n" : "a goal was missed\n");
-    return 0;
+    return met ? 0 : 1;
 }

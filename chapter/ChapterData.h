@@ -12,6 +12,22 @@
 // types to the same length.
 const size_t kMaxTitleUnits = 1022;
 
+inline bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Cuts a title to kMaxTitleUnits units, ending on a whole character: a pair
+// of surrogates that the limit would split goes whole, as UTF-8 and every
+// tool that reads it would otherwise see a broken character.
+inline size_t CutTitleLength(const wchar_t *title, size_t length) {
+    if (length <= kMaxTitleUnits) return length;
+    size_t end = kMaxTitleUnits;
+    if (IsHighSurrogate(title[end - 1]) && IsLowSurrogate(title[end])) --end;
+    return end;
+}
+inline void CutTitle(std::wstring &title) {
+    title.resize(CutTitleLength(title.c_str(), title.size()));
+}
+
 class CChapterInfo {
 public:
     CChapterInfo() : m_PosLow(0), m_PosHigh(0), m_Time(0) {}
@@ -51,6 +67,17 @@ public:
     DWORD GetCount() const;
     void Add(const CChapterInfo &info);
     void Add(CChapterInfo &&info);
+    // Add without a CChapterInfo: for a reader that has the title in its
+    // text. Reserve takes the room for chapters more and their titles.
+    void Add(DWORD posLow, DWORD posHigh, DWORD time, const wchar_t *title, size_t length);
+    void Reserve(size_t chapters, size_t titleUnits);
+    // For a reader that gathered the titles of the chapters it adds in one
+    // text of its own: the list takes that text over and gives the offset
+    // at which it now starts; AddTaken adds a chapter whose title lies at
+    // titleOffset (counted from that start) in it.
+    size_t TakeTitles(std::wstring &&titles);
+    void AddTaken(DWORD posLow, DWORD posHigh, DWORD time, size_t base, DWORD titleOffset,
+                  DWORD titleLength);
     bool GetAt(int index, CChapterInfo &info) const;
     bool FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
     bool FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const;
@@ -59,6 +86,21 @@ public:
     int AddByPosition(const CChapterInfo &info);
     // A chapter at this time and position is in the list.
     bool Contains(DWORD time, ULONGLONG position) const;
+
+    // Chapter index read and changed in place, for a list that shows this
+    // one row by row; index lies in [0, GetCount()) (InsertAt: up to it).
+    DWORD TimeAt(int index) const { return m_List[index].m_Time; }
+    ULONGLONG PositionAt(int index) const {
+        return MakePosition(m_List[index].m_PosLow, m_List[index].m_PosHigh);
+    }
+    // The title's units, not terminated.
+    const wchar_t *TitleAt(int index, size_t &length) const {
+        length = m_List[index].m_TitleLength;
+        return m_Titles.data() + m_List[index].m_TitleOffset;
+    }
+    void SetTitleAt(int index, const std::wstring &title);
+    void InsertAt(int index, const CChapterInfo &info);
+    void RemoveAt(int index);
 
     // Chapter file (chapter/ChapterFile.h). Load returns null only when the
     // list itself cannot be allocated; Save returns false when the file could
@@ -70,11 +112,25 @@ public:
 private:
     friend class CChapterFile;
 
-    void NoteAdded(const CChapterInfo &info);
+    // A chapter as kept here: its title is a piece of m_Titles.
+    struct CEntry {
+        DWORD m_PosLow;
+        DWORD m_PosHigh;
+        DWORD m_Time;
+        DWORD m_TitleOffset;
+        DWORD m_TitleLength;
+    };
+    CEntry MakeEntry(const CChapterInfo &info);
+    void CopyOut(const CEntry &entry, CChapterInfo &info) const;
+    void NoteAdded(const CEntry &entry);
 
-    // Indexed: the dialogs read every chapter by index when they fill
-    // their lists.
-    std::vector<CChapterInfo> m_List;
+    // Indexed: the dialogs read chapters by index. The titles of all the
+    // chapters lie one after another in m_Titles, so that a list of any
+    // length is two blocks of memory: loading, copying and freeing it cost
+    // no allocation per chapter. A title changed or a chapter removed
+    // leaves its old piece unused until the list goes.
+    std::vector<CEntry> m_List;
+    std::wstring m_Titles;
     // No chapter lies before the one added ahead of it. The list keeps the
     // order chapters were added in, so only then may a search halve it;
     // otherwise it walks the list as the searches are defined.

@@ -36,9 +36,6 @@ void AppendUtf8(std::string &out, unsigned long code) {
     }
 }
 
-bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 }  // namespace
 
 // Surrogate pairs become one four-byte character; a surrogate without its
@@ -201,7 +198,8 @@ bool ParseExportFormat(const std::wstring &name, ExportFormat &format) {
                     {L"matroska", ExportFormat::kMatroska},
                     {L"text", ExportFormat::kText}};
     for (const auto &entry : kFormats) {
-        if (name == entry.m_Name) {
+        if (::CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), entry.m_Name, -1,
+                                   TRUE) == CSTR_EQUAL) {
             format = entry.m_Format;
             return true;
         }

@@ -27,7 +27,8 @@
 
 enum class ExportFormat { kOgm, kFfMetadata, kMatroska, kText };
 
-// The format called name: "ogm", "ffmetadata", "matroska" or "text".
+// The format called name: "ogm", "ffmetadata", "matroska" or "text", in any
+// letter case.
 bool ParseExportFormat(const std::wstring &name, ExportFormat &format);
 
 // Copies of the chapters in the order every format lists them.

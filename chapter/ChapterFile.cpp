@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -25,13 +26,26 @@ const wchar_t *const kKeyNames[kKeyCount] = {L"Time_", L"PosLow_", L"PosHigh_", 
                                              L"Text_"};
 const size_t kKeyLengths[kKeyCount] = {5, 7, 8, 8, 5};
 
-// The first entry of each key of one chapter; an entry without a name
-// pointer stands for a missing key.
+// One chapter's keys as the collector has read them: each number already as
+// GetPrivateProfileIntW reads it, with the default it would give for a
+// missing or empty value, and the title as a view into the text.
 struct CChapterKeys {
-    CIniEntry m_Entry[kKeyCount];
+    DWORD m_Value[kText];
+    // Where the title lies in the collector's titles: copied there while
+    // its line is at hand, so that no second pass goes over the text.
+    DWORD m_TitleOffset;
+    DWORD m_TitleLength;
+    // One bit per key: its first entry has been read, later ones are not.
+    unsigned m_Seen;
 };
 
-const CIniEntry *Present(const CIniEntry &entry) { return entry.m_Name ? &entry : nullptr; }
+const INT kKeyDefaults[kText] = {0, 0, static_cast<INT>(kMissingPosHigh), 0};
+
+CChapterKeys NoKeys() {
+    CChapterKeys keys = {};
+    for (int key = 0; key < kText; ++key) keys.m_Value[key] = static_cast<DWORD>(kKeyDefaults[key]);
+    return keys;
+}
 
 // The index of a key name "<Base>_<i>" as "%d" writes it: no sign, no
 // leading zero. Any other spelling is a key that no chapter read asks for.
@@ -46,9 +60,27 @@ bool ParseIndex(const wchar_t *digits, size_t length, DWORD &index) {
     return true;
 }
 
+// The chapter key that a name starts with, found by its first letter so
+// that most names are compared with one base name only; kKeyCount for none.
+ChapterKey KeyOf(const wchar_t *name, size_t length) {
+    if (length == 0) return kKeyCount;
+    switch (FoldAscii(name[0])) {
+    case L't':
+        if (length > 5 && IniNameEquals(name, 5, kKeyNames[kTime])) return kTime;
+        if (length > 5 && IniNameEquals(name, 5, kKeyNames[kText])) return kText;
+        break;
+    case L'p':
+        if (length > 7 && IniNameEquals(name, 7, kKeyNames[kPosLow])) return kPosLow;
+        if (length > 8 && IniNameEquals(name, 8, kKeyNames[kPosHigh])) return kPosHigh;
+        if (length > 8 && IniNameEquals(name, 8, kKeyNames[kPowHigh])) return kPowHigh;
+        break;
+    }
+    return kKeyCount;
+}
+
 // Collects in one pass the first "Count" and the first entry of every chapter
-// key of the first "Settings" section: what the profile functions would find
-// key by key.
+// key of the first "Settings" section, read as the profile functions would
+// read them key by key.
 class CChapterKeyCollector : public CIniVisitor {
 public:
     // Room for the chapters that text of this many units could hold.
@@ -57,6 +89,8 @@ public:
           m_SeenSettings(false),
           m_Count() {
         m_Keys.reserve(std::min<size_t>(units / kUnitsPerChapter, kMaxChapterCount));
+        // About what titles of a few words take in such a file.
+        m_Titles.reserve(units / 8);
     }
 
     void OnSection(const wchar_t *name, size_t length) override {
@@ -66,29 +100,51 @@ public:
 
     void OnEntry(const CIniEntry &entry) override {
         if (!m_InSettings) return;
-        if (IniNameEquals(entry.m_Name, entry.m_NameLength, L"Count")) {
-            if (!m_Count.m_Name) m_Count = entry;
+        const ChapterKey key = KeyOf(entry.m_Name, entry.m_NameLength);
+        if (key == kKeyCount) {
+            if (!m_Count.m_Name && IniNameEquals(entry.m_Name, entry.m_NameLength, L"Count"))
+                m_Count = entry;
             return;
         }
-        for (int key = 0; key < kKeyCount; ++key) {
-            const size_t baseLength = kKeyLengths[key];
-            if (entry.m_NameLength <= baseLength ||
-                !IniNameEquals(entry.m_Name, baseLength, kKeyNames[key]))
-                continue;
-            DWORD index;
-            if (!ParseIndex(entry.m_Name + baseLength, entry.m_NameLength - baseLength, index) ||
-                index >= kMaxChapterCount)
-                return;
-            if (index >= m_Keys.size()) m_Keys.resize(index + 1, CChapterKeys());
-            CIniEntry &slot = m_Keys[index].m_Entry[key];
-            if (!slot.m_Name) slot = entry;
+        const size_t baseLength = kKeyLengths[key];
+        DWORD index;
+        if (!ParseIndex(entry.m_Name + baseLength, entry.m_NameLength - baseLength, index) ||
+            index >= kMaxChapterCount)
             return;
+        if (index >= m_Keys.size()) m_Keys.resize(index + 1, NoKeys());
+        CChapterKeys &keys = m_Keys[index];
+        const unsigned bit = 1u << key;
+        if (keys.m_Seen & bit) return;
+        keys.m_Seen |= bit;
+        if (key == kText) {
+            // One unit more than a title holds, so that a pair split by the
+            // limit shows and goes whole.
+            const std::pair<const wchar_t *, size_t> title =
+                IniEntryView(&entry, kMaxTitleUnits + 2);
+            const size_t length = CutTitleLength(title.first, title.second);
+            keys.m_TitleOffset = static_cast<DWORD>(m_Titles.size());
+            keys.m_TitleLength = static_cast<DWORD>(length);
+            m_Titles.append(title.first, length);
+        } else {
+            keys.m_Value[key] = IniEntryInt(&entry, kKeyDefaults[key]);
         }
     }
 
-    const CIniEntry *Count() const { return Present(m_Count); }
-    const CIniEntry *Key(DWORD index, ChapterKey key) const {
-        return index < m_Keys.size() ? Present(m_Keys[index].m_Entry[key]) : nullptr;
+    const CIniEntry *Count() const { return m_Count.m_Name ? &m_Count : nullptr; }
+    // Appends the first count chapters as read, keys or none, taking the
+    // titles over: the collector is spent after it.
+    void AppendTo(DWORD count, CChapterData &data) {
+        const DWORD known = std::min<DWORD>(count, static_cast<DWORD>(m_Keys.size()));
+        data.Reserve(count, 0);
+        const size_t base = data.TakeTitles(std::move(m_Titles));
+        const CChapterKeys none = NoKeys();
+        for (DWORD i = 0; i < count; ++i) {
+            const CChapterKeys &keys = i < known ? m_Keys[i] : none;
+            const DWORD high = keys.m_Value[kPosHigh];
+            data.AddTaken(keys.m_Value[kPosLow],
+                          high == kMissingPosHigh ? keys.m_Value[kPowHigh] : high,
+                          keys.m_Value[kTime], base, keys.m_TitleOffset, keys.m_TitleLength);
+        }
     }
 
 private:
@@ -96,18 +152,8 @@ private:
     bool m_SeenSettings;
     CIniEntry m_Count;
     std::vector<CChapterKeys> m_Keys;
+    std::wstring m_Titles;
 };
-
-CChapterInfo ReadChapter(const CChapterKeyCollector &keys, DWORD index) {
-    CChapterInfo chapter;
-    chapter.m_Time = IniEntryInt(keys.Key(index, kTime), 0);
-    chapter.m_PosLow = IniEntryInt(keys.Key(index, kPosLow), 0);
-    DWORD high = IniEntryInt(keys.Key(index, kPosHigh), static_cast<INT>(kMissingPosHigh));
-    if (high == kMissingPosHigh) high = IniEntryInt(keys.Key(index, kPowHigh), 0);
-    chapter.m_PosHigh = high;
-    chapter.m_Text = IniEntryString(keys.Key(index, kText), kMaxTitleUnits + 1);
-    return chapter;
-}
 
 // Writes value in decimal at p, as "%lu" does; returns the end.
 wchar_t *PutNumber(wchar_t *p, DWORD value) {
@@ -130,27 +176,16 @@ wchar_t *PutKey(wchar_t *p, ChapterKey key, DWORD index) {
 }
 
 // The longest key with a number: "PosHigh_", ten digits, "=", ten digits,
-// CR LF. Lines are put together here and appended whole, a unit at a time
-// into the text costing more than the rest of a save's own work.
+// CR LF.
 const size_t kLineUnits = 32;
 
-void AppendNumber(std::wstring &out, DWORD value) {
-    wchar_t line[kLineUnits];
-    out.append(line, PutNumber(line, value) - line);
-}
-
-void AppendKey(std::wstring &out, ChapterKey key, DWORD index) {
-    wchar_t line[kLineUnits];
-    out.append(line, PutKey(line, key, index) - line);
-}
-
-void AppendNumberLine(std::wstring &out, ChapterKey key, DWORD index, DWORD value) {
-    wchar_t line[kLineUnits];
-    wchar_t *p = PutNumber(PutKey(line, key, index), value);
+wchar_t *PutNumberLine(wchar_t *p, ChapterKey key, DWORD index, DWORD value) {
+    p = PutNumber(PutKey(p, key, index), value);
     *p++ = L'\r';
     *p++ = L'\n';
-    out.append(line, p - line);
+    return p;
 }
+
 
 // A CR or LF would end the line and let the rest of the title be read as
 // keys of its own; it is written as a space.
@@ -158,25 +193,147 @@ wchar_t Flattened(wchar_t c) { return c == L'\r' || c == L'\n' ? L' ' : c; }
 
 // Blanks at either end would be trimmed on reading and matching quotes at
 // both ends dropped; inside quotes the title comes back as it is.
-bool NeedsQuotes(const std::wstring &title) {
-    if (title.empty()) return false;
-    const wchar_t first = Flattened(title[0]), last = Flattened(title[title.size() - 1]);
+bool NeedsQuotes(const wchar_t *title, size_t length) {
+    if (length == 0) return false;
+    const wchar_t first = Flattened(title[0]), last = Flattened(title[length - 1]);
     if (IsProfileBlank(first) || IsProfileBlank(last)) return true;
-    return title.size() >= 2 && (first == L'"' || first == L'\'') && last == first;
+    return length >= 2 && (first == L'"' || first == L'\'') && last == first;
 }
 
-void AppendTitle(std::wstring &out, const std::wstring &title) {
-    const bool quoted = NeedsQuotes(title);
-    if (quoted) out.push_back(L'"');
-    const size_t start = out.size();
-    out += title;
-    for (size_t i = start; i < out.size(); ++i) out[i] = Flattened(out[i]);
-    if (quoted) out.push_back(L'"');
+// The text of a chapter file made a piece at a time in a buffer of its
+// own and handed to a sink whenever the buffer is full: a save then never
+// holds the whole text, and each piece is written while it is still in the
+// cache. Building the 19 MB of text for 100,000 chapters cost as much as
+// writing it.
+class CTextPieces {
+public:
+    typedef std::function<bool(const wchar_t *, size_t)> Sink;
+    explicit CTextPieces(const Sink &sink)
+        : m_Sink(sink), m_Buffer(new wchar_t[kPieceUnits]), m_p(m_Buffer.get()), m_fOk(true) {}
+
+    // At least units of room, the buffer handed on first where it has less.
+    wchar_t *Room(size_t units) {
+        if (static_cast<size_t>(m_Buffer.get() + kPieceUnits - m_p) < units) Flush();
+        return m_p;
+    }
+    void Took(wchar_t *end) { m_p = end; }
+    void Put(wchar_t c) {
+        if (m_p == m_Buffer.get() + kPieceUnits) Flush();
+        *m_p++ = c;
+    }
+    bool Flush() {
+        if (m_fOk && m_p > m_Buffer.get())
+            m_fOk = m_Sink(m_Buffer.get(), static_cast<size_t>(m_p - m_Buffer.get()));
+        m_p = m_Buffer.get();
+        return m_fOk;
+    }
+    bool Ok() const { return m_fOk; }
+
+private:
+    static const size_t kPieceUnits = 131072;
+    Sink m_Sink;
+    std::unique_ptr<wchar_t[]> m_Buffer;
+    wchar_t *m_p;
+    bool m_fOk;
+};
+
+// The whole text of the file for data, in pieces; false once the sink was.
+bool FormatInPieces(const CChapterData &data, const CTextPieces::Sink &sink) {
+    CTextPieces out(sink);
+    const wchar_t head[] = L"\xFEFF[Settings]\r\nCount=";
+    wchar_t *p = out.Room(kLineUnits * 2);
+    p = std::copy(head, head + (sizeof(head) / sizeof(head[0]) - 1), p);
+    p = PutNumber(p, data.GetCount());
+    *p++ = L'\r';
+    *p++ = L'\n';
+    out.Took(p);
+    const int count = static_cast<int>(data.GetCount());
+    for (int i = 0; i < count && out.Ok(); ++i) {
+        const DWORD index = static_cast<DWORD>(i);
+        const ULONGLONG position = data.PositionAt(i);
+        size_t length = 0;
+        const wchar_t *title = data.TitleAt(i, length);
+        const bool quoted = NeedsQuotes(title, length);
+        p = out.Room(kLineUnits * 4 + 1);
+        p = PutNumberLine(p, kTime, index, data.TimeAt(i));
+        p = PutNumberLine(p, kPosLow, index, static_cast<DWORD>(position));
+        p = PutNumberLine(p, kPosHigh, index, static_cast<DWORD>(position >> 32));
+        p = PutKey(p, kText, index);
+        if (quoted) *p++ = L'"';
+        out.Took(p);
+        for (size_t k = 0; k < length; ++k) out.Put(Flattened(title[k]));
+        p = out.Room(3);
+        if (quoted) *p++ = L'"';
+        *p++ = L'\r';
+        *p++ = L'\n';
+        out.Took(p);
+    }
+    return out.Flush();
 }
+
+size_t DigitsOf(DWORD value) {
+    size_t digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// The units FormatInPieces makes for data, counted without making them.
+size_t FormattedUnits(const CChapterData &data) {
+    const size_t count = data.GetCount();
+    size_t units = 1 + 18 + DigitsOf(static_cast<DWORD>(count)) + 2;
+    for (size_t i = 0; i < count; ++i) {
+        const int at = static_cast<int>(i);
+        const size_t index = DigitsOf(static_cast<DWORD>(i));
+        const ULONGLONG position = data.PositionAt(at);
+        size_t length = 0;
+        const wchar_t *title = data.TitleAt(at, length);
+        units += kKeyLengths[kTime] + kKeyLengths[kPosLow] + kKeyLengths[kPosHigh] +
+                 kKeyLengths[kText] + 4 * (index + 1 + 2) + DigitsOf(data.TimeAt(at)) +
+                 DigitsOf(static_cast<DWORD>(position)) +
+                 DigitsOf(static_cast<DWORD>(position >> 32)) + length +
+                 (NeedsQuotes(title, length) ? 2 : 0);
+    }
+    return units;
+}
+
+// The chapter file as a replace writes it: made as it is written.
+class CChapterFileContent : public CFileContent {
+public:
+    explicit CChapterFileContent(const CChapterData &data) : m_Data(data) {}
+    bool WriteTo(HANDLE file, CChapterFileWriter &writer) const override {
+        return FormatInPieces(m_Data, [&](const wchar_t *text, size_t units) {
+            return writer.Write(file, text, static_cast<DWORD>(units * sizeof(wchar_t)));
+        });
+    }
+
+private:
+    const CChapterData &m_Data;
+};
+
+// The decoded text of a chapter file. A UTF-16LE file, the form written
+// here, is its own text: the bytes are read into wide storage, left
+// uninitialised (the read fills them), and the text starts after the mark.
+class CFileText {
+public:
+    CFileText() : m_pText(nullptr), m_Length(0) {}
+    const wchar_t *Text() const { return m_pText; }
+    size_t Length() const { return m_Length; }
+
+    bool Read(const std::wstring &path, DWORD &error);
+
+private:
+    std::unique_ptr<wchar_t[]> m_Units;
+    std::wstring m_Decoded;
+    const wchar_t *m_pText;
+    size_t m_Length;
+};
 
 // Whole-file read, bounded by kMaxChapterFileBytes. Returns false when there
 // is nothing to read: no file, no access, or a file over the limit.
-bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
+bool CFileText::Read(const std::wstring &path, DWORD &error) {
     win::unique_hfile file(::CreateFileW(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -194,10 +351,12 @@ bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
         return false;
     }
     const DWORD total = static_cast<DWORD>(size.QuadPart);
-    // Read into wide storage so that a UTF-16LE file, the form written here,
-    // needs no second buffer; the padding unit stays zero for an odd size.
-    std::wstring raw((total + 1) / 2, L'\0');
-    char *bytes = reinterpret_cast<char *>(&raw[0]);
+    m_Units.reset(new (std::nothrow) wchar_t[total / 2 + 1]);
+    if (!m_Units) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    char *bytes = reinterpret_cast<char *>(m_Units.get());
     DWORD done = 0;
     while (done < total) {
         DWORD read = 0;
@@ -210,12 +369,33 @@ bool ReadWholeFile(const std::wstring &path, std::wstring &text, DWORD &error) {
     }
     const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes);
     if (done >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        raw.resize((done + 1) / 2);
-        raw.erase(0, 1);
-        text.swap(raw);
-    } else {
-        text = DecodeProfileText(bytes, done);
+        // An odd last byte becomes a unit of its own with a zero high byte.
+        if (done % 2 != 0) bytes[done] = 0;
+        m_pText = m_Units.get() + 1;
+        m_Length = (done + 1) / 2 - 1;
+        return true;
     }
+    m_Decoded = DecodeProfileText(bytes, done);
+    m_Units.reset();
+    m_pText = m_Decoded.c_str();
+    m_Length = m_Decoded.size();
+    return true;
+}
+
+// Appends the chapters of the text to data.
+// False when the text has no "Settings" section with a "Count": no chapter
+// file, and nothing added.
+bool ParseText(const wchar_t *text, size_t length, CChapterData &data) {
+    CChapterKeyCollector keys(length);
+    ParseIniText(text, length, keys);
+    if (keys.Count() == nullptr) return false;
+    const INT count = static_cast<INT>(IniEntryInt(keys.Count(), 0));
+    if (count <= 0) return true;
+    const DWORD wanted =
+        static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count) : kMaxChapterCount;
+    // Every chapter up to the count is added, keys or none, so the room is
+    // taken once.
+    keys.AppendTo(wanted, data);
     return true;
 }
 
@@ -237,59 +417,59 @@ bool RemoveChapterFile(const std::wstring &path) {
 
 }  // namespace
 
-void CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
-    CChapterKeyCollector keys(text.size());
-    ParseIniText(text, keys);
-    const INT count = static_cast<INT>(IniEntryInt(keys.Count(), 0));
-    if (count <= 0) return;
-    const DWORD wanted =
-        static_cast<DWORD>(count) < kMaxChapterCount ? static_cast<DWORD>(count) : kMaxChapterCount;
-    // Every chapter up to the count is added, keys or none, so the room is
-    // taken once.
-    data.m_List.reserve(data.m_List.size() + wanted);
-    for (DWORD i = 0; i < wanted; ++i) data.Add(ReadChapter(keys, i));
+bool CChapterFile::Parse(const std::wstring &text, CChapterData &data) {
+    return ParseText(text.c_str(), text.size(), data);
 }
 
 std::wstring CChapterFile::Format(const CChapterData &data) {
-    size_t estimate = 32;
-    for (const CChapterInfo &chapter : data.m_List) estimate += 96 + chapter.m_Text.size();
     std::wstring out;
-    out.reserve(estimate);
-    out.push_back(static_cast<wchar_t>(0xFEFF));
-    out += L"[Settings]\r\nCount=";
-    AppendNumber(out, data.GetCount());
-    out += L"\r\n";
-    DWORD index = 0;
-    for (const CChapterInfo &chapter : data.m_List) {
-        AppendNumberLine(out, kTime, index, chapter.m_Time);
-        AppendNumberLine(out, kPosLow, index, chapter.m_PosLow);
-        AppendNumberLine(out, kPosHigh, index, chapter.m_PosHigh);
-        AppendKey(out, kText, index);
-        AppendTitle(out, chapter.m_Text);
-        out += L"\r\n";
-        ++index;
-    }
+    out.reserve(FormattedUnits(data));
+    FormatInPieces(data, [&out](const wchar_t *text, size_t units) {
+        out.append(text, units);
+        return true;
+    });
     return out;
 }
 
 std::unique_ptr<CChapterData> CChapterFile::Load(const std::wstring &path) {
     std::unique_ptr<CChapterData> data(new (std::nothrow) CChapterData);
     if (!data) return nullptr;
-    DWORD error = ERROR_SUCCESS;
-    if (!path.empty()) Read(path, *data, error);
+    CProblem problem;
+    if (!path.empty()) Read(path, *data, problem);
     return data;
 }
 
-bool CChapterFile::Read(const std::wstring &path, CChapterData &data, DWORD &error) {
-    std::wstring text;
-    if (!ReadWholeFile(path, text, error)) return false;
-    Parse(text, data);
-    return true;
+bool CChapterFile::Read(const std::wstring &path, CChapterData &data, CProblem &problem,
+                        ChapterFileCheck check) {
+    CFileText text;
+    DWORD error = ERROR_SUCCESS;
+    if (!text.Read(path, error)) {
+        problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kFileTooLarge
+                                                            : ProblemCode::kFileRead);
+        if (error == ERROR_FILE_TOO_LARGE)
+            problem.m_Value = kMaxChapterFileBytes;
+        else
+            problem.m_SystemError = error;
+        problem.m_File = path;
+        return false;
+    }
+    // A text that is no chapter file adds nothing to data.
+    if (ParseText(text.Text(), text.Length(), data) || check == ChapterFileCheck::kAnyFile)
+        return true;
+    problem = MakeProblem(ProblemCode::kNotChapterFile);
+    problem.m_File = path;
+    return false;
 }
 
-bool CChapterFile::ReadForUpdate(const std::wstring &path, CChapterData &data, DWORD &error) {
-    if (Read(path, data, error)) return true;
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+bool CChapterFile::ReadForUpdate(const std::wstring &path, CChapterData &data, CProblem &problem,
+                                 ChapterFileCheck check) {
+    if (Read(path, data, problem, check)) return true;
+    const DWORD error = problem.m_SystemError;
+    if (problem.m_Code != ProblemCode::kFileRead ||
+        (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND))
+        return false;
+    problem = CProblem();
+    return true;
 }
 
 bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
@@ -301,11 +481,20 @@ bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
                Refused(pError, ERROR_ACCESS_DENIED);
     }
     if (data.GetCount() > kMaxChapterCount) return Refused(pError, ERROR_FILE_TOO_LARGE);
-    const std::wstring text = Format(data);
-    if (text.size() > kMaxChapterFileBytes / sizeof(wchar_t))
+    if (FormattedUnits(data) > kMaxChapterFileBytes / sizeof(wchar_t))
         return Refused(pError, ERROR_FILE_TOO_LARGE);
-    return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
-                           writer, pError);
+    return ReplaceFileWith(path, CChapterFileContent(data), writer, pError);
+}
+
+CProblem CChapterFile::SaveProblem(const std::wstring &path, DWORD error) {
+    CProblem problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kChapterFileFull
+                                                                 : ProblemCode::kFileWrite);
+    if (error == ERROR_FILE_TOO_LARGE)
+        problem.m_Value = kMaxChapterCount;
+    else
+        problem.m_SystemError = error;
+    problem.m_File = path;
+    return problem;
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {

@@ -16,6 +16,7 @@
 
 #include "chapter/ChapterData.h"
 #include "chapter/SafeFile.h"
+#include "report/Problem.h"
 
 // A hostile "Count" must not make a load run without bound: at most this many
 // chapters are read, and a save of a longer list is refused.
@@ -26,10 +27,17 @@ const DWORD kMaxChapterCount = 100000;
 // 10,000 chapters with titles of the full 1,022.
 const DWORD kMaxChapterFileBytes = 32u * 1024u * 1024u;
 
+// Whether a file that is no chapter file (no "Settings" section with a
+// "Count") is read as an empty list, as the plug-in reads it so that a
+// damaged file never stops the host, or refused (kNotChapterFile), as the
+// console programs refuse it.
+enum class ChapterFileCheck { kAnyFile, kChapterFileOnly };
+
 class CChapterFile {
 public:
-    // Appends the chapters of a decoded chapter file to data.
-    static void Parse(const std::wstring &text, CChapterData &data);
+    // Appends the chapters of a decoded chapter file to data. False when the
+    // text has no "Settings" section with a "Count": no chapter file.
+    static bool Parse(const std::wstring &text, CChapterData &data);
     // The whole text of the file for data, byte-order mark first. Line
     // breaks in titles become spaces, and a title that the profile functions
     // would trim or unquote is written in quotes.
@@ -37,17 +45,22 @@ public:
 
     static std::unique_ptr<CChapterData> Load(const std::wstring &path);
     // Appends the chapters of the file at path to data, as Load reads them.
-    // False when there is nothing to read, with the system's error code in
-    // error: ERROR_FILE_TOO_LARGE for a file over kMaxChapterFileBytes. Load
-    // takes such a file as an empty list.
-    static bool Read(const std::wstring &path, CChapterData &data, DWORD &error);
+    // False when there is nothing to read, with the problem naming the file:
+    // kFileTooLarge for a file over kMaxChapterFileBytes, kFileRead with the
+    // system's error otherwise. Load takes such a file as an empty list.
+    static bool Read(const std::wstring &path, CChapterData &data, CProblem &problem,
+                     ChapterFileCheck check = ChapterFileCheck::kAnyFile);
     // Read, for a file about to be written again: one that is not there yet
     // gives no chapters and true; one that is there must be read whole, or
     // the save after would replace it with less.
-    static bool ReadForUpdate(const std::wstring &path, CChapterData &data, DWORD &error);
+    static bool ReadForUpdate(const std::wstring &path, CChapterData &data, CProblem &problem,
+                              ChapterFileCheck check = ChapterFileCheck::kAnyFile);
     // False when the file could not be written or replaced, or the list breaks
     // a limit (error ERROR_FILE_TOO_LARGE), with the file left as it was and
     // the error in *pError unless pError is null.
     static bool Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer,
                      DWORD *pError = nullptr);
+    // The problem of a save of path that failed with error: kChapterFileFull
+    // for a list over the limits, else kFileWrite.
+    static CProblem SaveProblem(const std::wstring &path, DWORD error);
 };

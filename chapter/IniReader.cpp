@@ -102,8 +102,10 @@ std::wstring DecodeProfileText(const char *bytes, size_t size) {
 // name finds). Section names, entry names and values are trimmed of blanks
 // first and then end at a NUL.
 void ParseIniText(const std::wstring &text, CIniVisitor &visitor) {
-    const wchar_t *t = text.c_str();
-    const size_t n = text.size();
+    ParseIniText(text.c_str(), text.size(), visitor);
+}
+
+void ParseIniText(const wchar_t *t, size_t n, CIniVisitor &visitor) {
     size_t pos = 0;
     while (pos < n) {
         size_t begin = pos;
@@ -172,14 +174,19 @@ void Unquote(const CIniEntry &entry, const wchar_t *&value, size_t &length, bool
 // for the buffer is cut to size - 1 units. Wine cuts one unit more from a
 // quoted value whose inner text is exactly size - 1 units long; this follows
 // Windows.
-std::wstring IniEntryString(const CIniEntry *entry, size_t size) {
-    if (!entry || !entry->m_Value || size == 0) return std::wstring();
+std::pair<const wchar_t *, size_t> IniEntryView(const CIniEntry *entry, size_t size) {
+    if (!entry || !entry->m_Value || size == 0) return {L"", 0};
     const wchar_t *value;
     size_t length;
     bool quoted;
     Unquote(*entry, value, length, quoted);
     if (length > size - 1) length = size - 1;
-    return std::wstring(value, length);
+    return {value, length};
+}
+
+std::wstring IniEntryString(const CIniEntry *entry, size_t size) {
+    const std::pair<const wchar_t *, size_t> view = IniEntryView(entry, size);
+    return std::wstring(view.first, view.second);
 }
 
 // How GetPrivateProfileIntW reads the value is not documented; this is what

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The file's bytes as the profile functions decode them: UTF-8 after its
@@ -33,6 +34,7 @@ public:
 // Splits text into sections and entries as the profile functions do. The
 // views handed out point into text.
 void ParseIniText(const std::wstring &text, CIniVisitor &visitor);
+void ParseIniText(const wchar_t *text, size_t length, CIniVisitor &visitor);
 
 // The blanks that the profile functions strip around names and values; ^Z is
 // among them (an old DOS end-of-file mark). Other Unicode spaces are kept.
@@ -57,6 +59,8 @@ inline bool IniNameEquals(const wchar_t *name, size_t length, const wchar_t *wan
 // The value of an entry (null: key missing) as the profile functions copy it
 // into a buffer of size units: matching quotes dropped, then cut to size - 1.
 std::wstring IniEntryString(const CIniEntry *entry, size_t size);
+// The same value as a view into the entry's text: no copy.
+std::pair<const wchar_t *, size_t> IniEntryView(const CIniEntry *entry, size_t size);
 // The value read as GetPrivateProfileIntW reads it; defaultValue when the
 // key is missing or its value is empty.
 UINT IniEntryInt(const CIniEntry *entry, INT defaultValue);

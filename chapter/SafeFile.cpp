@@ -11,7 +11,19 @@ DWORD LastErrorOr(DWORD fallback) {
     return error != ERROR_SUCCESS ? error : fallback;
 }
 
-bool WriteTemporary(const std::wstring &temporary, const void *data, DWORD size,
+class CBytes : public CFileContent {
+public:
+    CBytes(const void *data, DWORD size) : m_pData(data), m_Size(size) {}
+    bool WriteTo(HANDLE file, CChapterFileWriter &writer) const override {
+        return writer.Write(file, m_pData, m_Size);
+    }
+
+private:
+    const void *m_pData;
+    DWORD m_Size;
+};
+
+bool WriteTemporary(const std::wstring &temporary, const CFileContent &content,
                     CChapterFileWriter &writer, DWORD &error) {
     win::unique_hfile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -22,7 +34,7 @@ bool WriteTemporary(const std::wstring &temporary, const void *data, DWORD size,
     ::SetLastError(ERROR_SUCCESS);
     // Flushed before the rename: the new name must never point at data that
     // has not reached the disk.
-    const bool written = writer.Write(file.get(), data, size) && ::FlushFileBuffers(file.get());
+    const bool written = content.WriteTo(file.get(), writer) && ::FlushFileBuffers(file.get());
     if (!written) error = LastErrorOr(ERROR_WRITE_FAULT);
     file.reset();
     if (!written) ::DeleteFileW(temporary.c_str());
@@ -56,12 +68,17 @@ std::wstring ExtendedPath(const std::wstring &path) {
 
 bool ReplaceFileWith(const std::wstring &path, const void *data, DWORD size,
                      CChapterFileWriter &writer, DWORD *pError) {
+    return ReplaceFileWith(path, CBytes(data, size), writer, pError);
+}
+
+bool ReplaceFileWith(const std::wstring &path, const CFileContent &content,
+                     CChapterFileWriter &writer, DWORD *pError) {
     DWORD error = ERROR_INVALID_NAME;
     const std::wstring target = path.empty() ? std::wstring() : ExtendedPath(path);
     bool replaced = false;
     if (!target.empty()) {
         const std::wstring temporary = target + L".tmp";
-        if (WriteTemporary(temporary, data, size, writer, error)) {
+        if (WriteTemporary(temporary, content, writer, error)) {
             replaced = ::MoveFileExW(temporary.c_str(), target.c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
             if (!replaced) {

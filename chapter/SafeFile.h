@@ -21,6 +21,18 @@ public:
 // MAX_PATH; empty when the path cannot be made full.
 std::wstring ExtendedPath(const std::wstring &path);
 
+// The bytes a replace writes, handed to the writer in pieces by WriteTo,
+// which is false once a piece could not be written.
+class CFileContent {
+public:
+    virtual ~CFileContent() {}
+    virtual bool WriteTo(HANDLE file, CChapterFileWriter &writer) const = 0;
+};
+
+// ReplaceFileWith for content that is written as it is made.
+bool ReplaceFileWith(const std::wstring &path, const CFileContent &content,
+                     CChapterFileWriter &writer, DWORD *pError = nullptr);
+
 // Replaces the file at path with the size bytes at data, through
 // "<path>.tmp". On failure the file at path is as it was, no temporary file
 // is left, and false comes back with the system's error code in *pError

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/Problem.h"
 #include "report/Progress.h"
 #include "win/Resource.h"
 
@@ -31,19 +32,24 @@ public:
     bool Read(ULONGLONG offset, void *buffer, DWORD size, DWORD &got);
     DWORD ReadCount() const { return m_ReadCount; }
     ULONGLONG BytesRead() const { return m_BytesRead; }
+    // The system's error of the last read that failed, 0 when it gave none.
+    DWORD LastError() const { return m_LastError; }
 
 protected:
     virtual bool ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &got) = 0;
+    void NoteError(DWORD error) { m_LastError = error; }
 
 private:
     DWORD m_ReadCount = 0;
     ULONGLONG m_BytesRead = 0;
+    DWORD m_LastError = 0;
 };
 
 // A recording on disk, opened for reading beside its writer.
 class CRecordingFile : public CByteSource {
 public:
-    bool Open(const std::wstring &path);
+    // False with the system's error when it cannot be opened.
+    bool Open(const std::wstring &path, DWORD &error);
     ULONGLONG Size() const override { return m_Size; }
 
 protected:
@@ -56,38 +62,42 @@ private:
 
 enum class ClockResult {
     kMapped,
-    // Some time lies past the recording's last clock reference; reason says
-    // which.
-    kBeyondEnd,
-    // No transport stream, no clock in it, or a clock too broken to follow.
+    // No transport stream, or none with a clock: the caller interpolates.
     kNoClock,
+    // The clock is there and the times cannot all be mapped from it: problem
+    // says why (kBeyondEnd, kClockGaveUp, kClockUnreadable, kCancelled).
+    kFailed,
 };
 
-// From the transport stream's PCR: each time (ms, any order) maps to the start
-// of the packet that carries the last PCR at or before it, time 0 being the
-// file's first PCR. positions is written only with kMapped.
+// From the transport stream's PCR, in one reading of the source in order
+// (no further than the latest time needs): each time (ms, any order) maps to
+// the start of the packet that carries the last PCR whose playing time is at
+// or before it, time 0 being the file's first PCR. positions is written only
+// with kMapped. progress (may be null) hears of the bytes read.
 ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times,
-                            std::vector<ULONGLONG> &positions, std::wstring &reason);
+                            std::vector<ULONGLONG> &positions, CProblem &problem,
+                            CJobProgress *progress);
+
+// The size of a recording that could not be opened to learn it.
+const ULONGLONG kSizeUnknown = ~0ULL;
 
 // Straight lines through (0, 0) and knownPoints, extended past the last point
-// with the rate of the last stretch. False with a reason when no point but
-// (0, 0) is known; positions is then left as it was.
+// with the rate of the last stretch. Refused (kNoKnownPoints) when no point
+// but (0, 0) is known, and (kBeyondEnd) when a position would lie past
+// recordingSize; positions is then left as it was.
 bool MapTimesByInterpolation(const std::vector<DWORD> &times,
-                             const std::vector<CTimedPoint> &knownPoints,
-                             std::vector<ULONGLONG> &positions, std::wstring &reason);
+                             const std::vector<CTimedPoint> &knownPoints, ULONGLONG recordingSize,
+                             std::vector<ULONGLONG> &positions, CProblem &problem);
 
-// Maps each time (ms, any order) to a position of the recording at path. With a
-// transport stream: from its PCR clock (method kClock). Otherwise (not a
-// transport stream, cannot be opened): by interpolation through points (0,0)
-// and knownPoints (method kInterpolation). False with a reason in Japanese
-// for the user (one line) when it cannot map them all; positions is then left
-// as it was.
-// progress, unless null, hears of the bytes read of the recording's size
-// before each read; once it answers false the reads fail and so does this.
+// Maps each time (ms, any order) to a position of the recording at path.
+// With a transport stream that has a clock: from its PCR (method kClock).
+// Otherwise by interpolation through points (0,0) and knownPoints (method
+// kInterpolation): a recording that opens and holds no such clock, checked
+// against its size, or one that another program holds without sharing, with
+// no size known. A recording that is not there or cannot be opened for any
+// other reason is refused (kRecordingOpen). False with problem (m_File the
+// recording) when it cannot map them all; positions is then left as it was.
 bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DWORD> &times,
                          const std::vector<CTimedPoint> &knownPoints,
                          std::vector<ULONGLONG> &positions, MappingMethod &method,
-                         std::wstring &reason, CJobProgress *progress = nullptr);
-
-// "h:mm:ss.mmm", as the reasons give times.
-std::wstring FormatClockTime(DWORD ms);
+                         CProblem &problem, CJobProgress *progress);

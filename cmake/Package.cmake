@@ -1,7 +1,11 @@
 # The version that the images carry, and the zip that users install from:
 # `cmake --build build --target package` makes
-# build/Tavrel_Chapter-<version>.zip with the plug-in, the console programs,
-# the Japanese readme and the licence at its top level.
+# build/Tavrel_Chapter-<version>.zip with the Japanese readme and the licence
+# at its top level and, in a folder per architecture (x86/, x64/), the
+# plug-in and the console programs of that build. The other architecture's
+# images come from the build folder named by TAVREL_PACKAGE_WITH, built
+# before this package is made (scripts/build.sh does both).
+set(TAVREL_PACKAGE_WITH "" CACHE PATH "Build folder of the other architecture, whose images the package holds too")
 
 # The project's VERSION, for every .rc file: generated/Version.h.
 set(TAVREL_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
@@ -59,10 +63,21 @@ configure_file(${PROJECT_SOURCE_DIR}/LICENSE.txt ${TAVREL_PACKAGE_STAGE}/LICENSE
   @ONLY NEWLINE_STYLE CRLF)
 
 # The images as they were built, byte for byte: no import library, no strip.
-install(FILES $<TARGET_FILE:Tavrel_Chapter> DESTINATION .)
+install(FILES $<TARGET_FILE:Tavrel_Chapter> DESTINATION ${TAVREL_ARCH})
 foreach(program ${TAVREL_CONSOLE_PROGRAMS})
-  install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION .)
+  install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${TAVREL_ARCH})
 endforeach()
+
+# What this build puts into the package, for the package's test in whichever
+# build makes it: the architecture, the objdump that reads its images, and
+# the images.
+set(images $<TARGET_FILE:Tavrel_Chapter>)
+foreach(program ${TAVREL_CONSOLE_PROGRAMS})
+  list(APPEND images $<TARGET_FILE:${program}>)
+endforeach()
+list(JOIN images "\nimage " image_lines)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/package-images.txt
+  CONTENT "arch ${TAVREL_ARCH}\nobjdump ${CMAKE_OBJDUMP}\nimage ${image_lines}\n")
 install(FILES ${TAVREL_PACKAGE_STAGE}/Tavrel_Chapter.txt ${TAVREL_PACKAGE_STAGE}/LICENSE.txt
   DESTINATION .)
 
@@ -75,20 +90,28 @@ set(CPACK_PACKAGE_FILE_NAME ${TAVREL_PACKAGE_FILE})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE.txt)
+if(TAVREL_PACKAGE_WITH)
+  # Both builds install into the one staging folder; the readme and the
+  # licence, the same in both, come from this one last.
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${TAVREL_PACKAGE_WITH};${PROJECT_NAME};ALL;/"
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
+endif()
 include(CPack)
 
-if(TAVREL_BUILD_TESTS)
+if(TAVREL_BUILD_TESTS AND TAVREL_PACKAGE_WITH)
   # Checked on the build machine: scripts/build.sh makes the package after
-  # the images, and the test fails on a package older than what was built.
-  set(images $<TARGET_FILE:Tavrel_Chapter>)
-  foreach(program ${TAVREL_CONSOLE_PROGRAMS})
-    list(APPEND images $<TARGET_FILE:${program}>)
-  endforeach()
+  # the images of both builds, and the test fails on a package older than
+  # what was built. Only the build that makes the package has this test.
   add_test(NAME Package.ZipContents
     COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/package/check-package.py
             --zip ${CMAKE_BINARY_DIR}/${TAVREL_PACKAGE_FILE}.zip
             --version ${PROJECT_VERSION}
             --source ${PROJECT_SOURCE_DIR}
-            --objdump $<IF:$<BOOL:${CMAKE_OBJDUMP}>,${CMAKE_OBJDUMP},i686-w64-mingw32-objdump>
-            ${images})
+            ${CMAKE_BINARY_DIR}/package-images.txt ${TAVREL_PACKAGE_WITH}/package-images.txt)
+  # The readme as it goes into the zip: each paragraph one line, broken only
+  # where Japanese line breaking allows.
+  add_test(NAME Package.ReadmeLineBreaks
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/package/check-readme.py
+            ${TAVREL_PACKAGE_STAGE}/Tavrel_Chapter.txt)
 endif()

@@ -13,8 +13,6 @@ namespace {
 
 const DWORD kPrevChapterWindowMs = 5000;
 
-const WCHAR kAddCaption[] = L"チャプターを追加";
-
 }  // namespace
 
 const CCommandRow CChapterCommands::kCommands[] = {
@@ -36,9 +34,12 @@ CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDl
       m_fPickupPending(false),
       m_PendingImports(0) {}
 
+// Before the command, a select dialog up catches up with what another
+// program wrote into its chapter file since it read it.
 bool CChapterCommands::Run(int id) {
     for (size_t i = 0; i < kCommandCount; ++i) {
         if (kCommands[i].m_Id != id) continue;
+        m_SelectDlg.CatchUp();
         (this->*kCommands[i].m_Handler)();
         return true;
     }
@@ -127,23 +128,27 @@ void CChapterCommands::ToggleDialog(CChapterView &dialog) {
     dialog.ShowRecording(m_Session.Recording(), m_Session.ChapterFile());
 }
 
+// The name read by Prepare is the one read now, so the edit dialog gets
+// the chapter only while it shows the recording played; one left on
+// another recording is passed by, as if it were not up.
 void CChapterCommands::AddChapter() {
     if (!Prepare() || m_Session.Recording().empty()) return;
-    if (m_EditDlg.IsVisible()) {
-        m_EditDlg.AddPlayingPoint();
-        return;
-    }
     DWORD time = 0;
     ULONGLONG driverPos = 0;
-    if (!ReadPlayingPoint(time, driverPos)) return;
+    if (!ReadDriverPoint(time, driverPos)) return;
     CChapterInfo chapter;
     SetPosition(chapter, ChapterPositionAt(driverPos));
     chapter.m_Time = time;
+    if (m_EditDlg.IsVisible() && m_EditDlg.Shows(m_Session.Recording())) {
+        m_EditDlg.AddPlayingPoint(chapter);
+        return;
+    }
     bool added = false;
     if (!m_Session.AddChapter(chapter, added)) {
         // Nothing of this object is touched once the box has returned.
-        const std::wstring text = kSaveFailedText + m_Session.ChapterFile();
-        ::MessageBoxW(m_hwndHost, text.c_str(), kAddCaption, MB_OK | MB_ICONERROR);
+        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_File = m_Session.ChapterFile();
+        m_EditDlg.ShowAddFailed(m_hwndHost, problem);
         return;
     }
     if (added) m_SelectDlg.ChaptersChanged(m_Session.ChapterFile());
@@ -191,11 +196,13 @@ void CChapterCommands::KeepPickupMemory() {
     m_PickupMemory.Save(m_PickupMemoryFile);
 }
 
+// The name was read in this turn of the watch; the point lies where 追加
+// would put a chapter, as for the dialog's import.
 std::vector<CTimedPoint> CChapterCommands::PlayingPointNow(const std::wstring &recording) {
     std::vector<CTimedPoint> points;
     DWORD time = 0, low = 0, high = 0;
     if (recording == m_Watched && m_Link.GetTime(time, 0) && m_Link.GetPosition(low, high, 0))
-        points.push_back(CTimedPoint{time, MakePosition(low, high)});
+        points.push_back(CTimedPoint{time, ChapterPositionAt(MakePosition(low, high))});
     return points;
 }
 
@@ -233,10 +240,19 @@ void CChapterCommands::Close() {
     m_Session.Forget();
 }
 
+// A name that cannot be read says nothing of the recording; an empty one is
+// no recording, and no dialog's.
+PlayedNow CChapterCommands::CheckPlayed(const std::wstring &recording) {
+    std::wstring name;
+    if (!m_fLinked || !m_Link.GetFileName(name)) return PlayedNow::kUnknown;
+    return !recording.empty() && name == recording ? PlayedNow::kThisRecording
+                                                   : PlayedNow::kOtherRecording;
+}
+
 // A chapter of zeros is no chapter: a driver that does not answer adds
 // nothing, and after one wait has run out a second would only keep the
 // user waiting as long again.
-bool CChapterCommands::ReadPlayingPoint(DWORD &time, ULONGLONG &position) {
+bool CChapterCommands::ReadDriverPoint(DWORD &time, ULONGLONG &position) {
     if (!m_fLinked) return false;
     DWORD readTime = 0, low = 0, high = 0;
     if (!m_Link.GetTime(readTime) || !m_Link.GetPosition(low, high)) return false;
@@ -245,9 +261,19 @@ bool CChapterCommands::ReadPlayingPoint(DWORD &time, ULONGLONG &position) {
     return true;
 }
 
-void CChapterCommands::SeekTo(const CChapterInfo &chapter) {
+PlayedNow CChapterCommands::ReadPlayingPoint(const std::wstring &recording, DWORD &time,
+                                             ULONGLONG &position) {
+    const PlayedNow played = CheckPlayed(recording);
+    if (played != PlayedNow::kThisRecording) return played;
+    return ReadDriverPoint(time, position) ? played : PlayedNow::kUnknown;
+}
+
+PlayedNow CChapterCommands::SeekTo(const std::wstring &recording, const CChapterInfo &chapter) {
+    const PlayedNow played = CheckPlayed(recording);
+    if (played != PlayedNow::kThisRecording) return played;
     m_Link.RequestSeek(chapter.m_PosLow, chapter.m_PosHigh);
     m_Session.RememberJump(0);
+    return played;
 }
 
 std::unique_ptr<CChapterData> CChapterCommands::ReadChapters(const std::wstring &chapterFile) {
@@ -256,7 +282,9 @@ std::unique_ptr<CChapterData> CChapterCommands::ReadChapters(const std::wstring 
 
 bool CChapterCommands::SaveChapters(const std::wstring &chapterFile,
                                     const CChapterData &chapters) {
-    return m_Session.Save(chapterFile, chapters);
+    if (!m_Session.Save(chapterFile, chapters)) return false;
+    m_SelectDlg.ChaptersChanged(chapterFile);
+    return true;
 }
 
 bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat format,
@@ -266,7 +294,10 @@ bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat
 }
 
 // The driver's time is taken to count from the start of the recording, so
-// the playing point is a point of the recording's own.
+// the playing point is a point of the recording's own, while the driver
+// plays it; it lies where 追加 would put a chapter, as the chapters listed
+// do. It is read here, on the host's thread, before the job leaves for the
+// worker.
 std::shared_ptr<CJobState> CChapterCommands::StartImport(const std::wstring &listPath,
                                                          const std::wstring &recording,
                                                          const CChapterData &shown,
@@ -275,9 +306,8 @@ std::shared_ptr<CJobState> CChapterCommands::StartImport(const std::wstring &lis
     std::vector<CTimedPoint> points = KnownPointsOf(shown);
     DWORD time = 0;
     ULONGLONG position = 0;
-    if (!recording.empty() && recording == m_Session.Recording() &&
-        ReadPlayingPoint(time, position))
-        points.push_back(CTimedPoint{time, position});
+    if (ReadPlayingPoint(recording, time, position) == PlayedNow::kThisRecording)
+        points.push_back(CTimedPoint{time, ChapterPositionAt(position)});
     CImportReceiver *pReceiver = &receiver;
     std::unique_ptr<CImportJob> job(
         new CImportJob(listPath, recording, std::move(points), [this, pReceiver](CImportJob &done) {

@@ -89,7 +89,8 @@ public:
     void ToggleEditDialog();
     void ToggleSelectDialog();
     // A chapter at the playing point: into the edit dialog's list while it
-    // is shown, otherwise straight into the chapter file.
+    // is shown on the recording played, otherwise straight into the chapter
+    // file.
     void AddChapter();
 
     // The driver changed: the file and its chapters are forgotten; the link
@@ -98,8 +99,9 @@ public:
     // Closes the link and drops the chapters.
     void Close();
 
-    bool ReadPlayingPoint(DWORD &time, ULONGLONG &position) override;
-    void SeekTo(const CChapterInfo &chapter) override;
+    PlayedNow ReadPlayingPoint(const std::wstring &recording, DWORD &time,
+                               ULONGLONG &position) override;
+    PlayedNow SeekTo(const std::wstring &recording, const CChapterInfo &chapter) override;
     std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) override;
     bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
     bool ExportChapters(const CChapterData &chapters, ExportFormat format,
@@ -122,6 +124,12 @@ private:
     void KeepPickupMemory();
     // The playing point as a known point, read without a wait.
     std::vector<CTimedPoint> PlayingPointNow(const std::wstring &recording);
+    // Whether the driver plays recording, from its name read now.
+    PlayedNow CheckPlayed(const std::wstring &recording);
+    // The driver's time and position: one hold of its mutex each, time
+    // first. False, with nothing read, while the link is not open or when
+    // either value could not be read.
+    bool ReadDriverPoint(DWORD &time, ULONGLONG &position);
 
     CChapterView &m_EditDlg;
     CChapterView &m_SelectDlg;

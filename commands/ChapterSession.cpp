@@ -61,8 +61,8 @@ bool CChapterSession::AddChapter(const CChapterInfo &chapter, bool &added) {
     // From the file, not from memory: chapters that another program wrote
     // since they were loaded stay.
     CChapterData chapters;
-    DWORD error = ERROR_SUCCESS;
-    if (!CChapterFile::ReadForUpdate(m_ChapterFile, chapters, error)) return false;
+    CProblem problem;
+    if (!CChapterFile::ReadForUpdate(m_ChapterFile, chapters, problem)) return false;
     if (AddImported(chapters, {chapter}).empty()) return true;
     if (!Save(m_ChapterFile, chapters)) return false;
     added = true;

@@ -50,7 +50,7 @@ public:
 
     // Adds the chapter to the recording's chapter file as it is on disk now,
     // where the edit dialog would put it, and saves the file. Nothing is
-    // added when a chapter at its time and position is there already
+    // added when a chapter at its time is there already, wherever it lies
     // (added is then false). False when the file cannot be read whole or
     // written: nothing is added then, on disk or here.
     bool AddChapter(const CChapterInfo &chapter, bool &added);

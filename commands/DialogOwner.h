@@ -17,13 +17,22 @@
 // A chapter added at the playing point lies this far before the driver's
 // position (11,154 transport packets of 188 bytes), at 0 at the least.
 const ULONGLONG kAddBackOff = 2096952;
+// The playing point, as a point whose time and position are known, lies
+// there too, so that every known point follows one convention.
 inline ULONGLONG ChapterPositionAt(ULONGLONG driverPosition) {
     return driverPosition >= kAddBackOff ? driverPosition - kAddBackOff : 0;
 }
 
-// What a save that failed says, before the chapter file's path: the edit
-// dialog's 保存 and the add command say it alike.
-const WCHAR kSaveFailedText[] = L"チャプターを保存できませんでした。\r\n";
+// What a dialog learns when it asks whether the driver plays its recording:
+// the name is read at that moment, never taken from the last command.
+enum class PlayedNow {
+    // The driver plays the dialog's recording; what was asked was done.
+    kThisRecording,
+    // It plays another one, or none: nothing was read or asked of it.
+    kOtherRecording,
+    // The link is not open, or the driver could not be read: nothing done.
+    kUnknown,
+};
 
 // Hears, on the host's thread, how an import that a dialog started ended:
 // not at all when it was cancelled.
@@ -39,25 +48,28 @@ public:
     virtual ~CDialogOwner() {}
 
     // The driver's time and position, for a chapter added at the playing
-    // point: one hold of its mutex each, time first. False, with nothing
-    // read, while the driver link is not open or when either value could
-    // not be read; once a wait has timed out, no second one follows.
-    virtual bool ReadPlayingPoint(DWORD &time, ULONGLONG &position) = 0;
-    // Asks the driver to seek to the chapter's position and restarts the
-    // previous-chapter steps from index 0.
-    virtual void SeekTo(const CChapterInfo &chapter) = 0;
+    // point of recording: its name, then its time, then its position, one
+    // hold of its mutex each. Anything but kThisRecording reads nothing into
+    // time and position; once a wait has timed out, no other follows.
+    virtual PlayedNow ReadPlayingPoint(const std::wstring &recording, DWORD &time,
+                                       ULONGLONG &position) = 0;
+    // Asks the driver to seek to the chapter's position, when it plays
+    // recording, and restarts the previous-chapter steps from index 0.
+    virtual PlayedNow SeekTo(const std::wstring &recording, const CChapterInfo &chapter) = 0;
     // The chapters chapterFile holds now: an empty list when there is none.
     virtual std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) = 0;
     // Writes the chapters of a dialog to its chapter file; they become the
-    // plug-in's chapters when that file belongs to the recording played.
+    // plug-in's chapters when that file belongs to the recording played, and
+    // every list up on that file shows them.
     virtual bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) = 0;
     // Writes the chapters to path in a format that video tools read.
     virtual bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                                 const std::wstring &path) = 0;
     // Starts reading the chapter list at listPath into recording on the
     // worker; shown are the chapters the dialog lists, whose times and
-    // positions, with the playing point when recording is the one played,
-    // serve where the recording has no clock. receiver hears of the end.
+    // positions, with the playing point when the driver plays recording at
+    // the start (read here, on the host's thread), serve where the recording
+    // has no clock. receiver hears of the end.
     // The state tells how far the read is and cancels it; null when the
     // import cannot start.
     virtual std::shared_ptr<CJobState> StartImport(const std::wstring &listPath,

@@ -3,95 +3,100 @@
 // Adds the chapters of a list that another tool wrote to the chapter file of
 // a recording, their times mapped to positions in the recording: for scripts
 // that import many. The chapters already in the file stay, and the imported
-// ones go among them as the edit dialog adds them; one whose time and
-// position are both in the file already is not added again, so a second run
-// of the same import changes nothing (and leaves the file as it is). The
-// file is written as the plug-in writes it. Exit status: 0 with one line on
-// standard output saying what was added; 1 when the list cannot be read or
-// mapped or the chapter file cannot be read whole or written, with the file
-// and the reason on standard error and nothing written; 2 for wrong
-// arguments, with the usage line.
+// ones go among them as the edit dialog adds them; one at the time of a
+// chapter in the file already is not added, wherever that chapter lies, so a
+// second run of the same import, or the import of the file's own export,
+// changes nothing (and leaves the file as it is). The file is written as the
+// plug-in writes it. Exit status: 0 with one line on standard output saying
+// what was added, from which recording and how; 1 when the list cannot be
+// read or mapped, the recording cannot be read, or the chapter file is no
+// chapter file or cannot be read whole or written, with the file and the
+// reason on standard error and nothing written; 2 for wrong arguments, with
+// the usage. "--help" or "-h" prints the usage on standard output. While the
+// recording is read, standard error shows how far, when it is a console.
 #include <windows.h>
 
 #include <string>
 
 #include "ConsoleText.h"
+#include "Messages.h"
 #include "chapter/ChapterFile.h"
-#include "chapter/ChapterList.h"
 #include "import/ChapterImport.h"
+#include "import/ChapterList.h"
 
 namespace {
 
 const wchar_t kProgram[] = L"Tavrel_ChapterImport";
-const wchar_t kUsage[] =
-    L"usage: Tavrel_ChapterImport [--format FORMAT] CHAPTER_LIST RECORDING CHAPTER_FILE\n"
-    L"FORMAT is one of ogm, ffmetadata, matroska, text (found from the list when not given)\n";
 
 struct Arguments {
     ChapterListFormat m_Format = ChapterListFormat::kAuto;
     std::wstring m_List, m_Recording, m_ChapterFile;
 };
 
-int Usage(const std::wstring &complaint) {
-    WriteError(complaint.empty() ? std::wstring(kUsage)
-                                 : std::wstring(kProgram) + L": " + complaint + L"\n" + kUsage);
+int Usage(const std::wstring &complaint, Language language) {
+    WriteError(complaint + ImportUsage(language));
     return kExitUsage;
 }
 
-// kExitDone when the arguments make sense, else what the usage gave.
-int ParseArguments(int argc, wchar_t **argv, Arguments &arguments) {
+// kExitDone when the arguments make sense, else the exit status.
+int ParseArguments(int argc, wchar_t **argv, Arguments &arguments, Language language) {
+    if (argc == 2 && IsHelp(argv[1])) {
+        WriteOutput(ImportUsage(language));
+        return kExitDone + 1;
+    }
     int first = 1;
     if (argc > 1 && std::wstring(argv[1]) == L"--format") {
-        if (argc < 3) return Usage(L"");
+        if (argc < 3) return Usage(L"", language);
         if (!ParseChapterListFormat(argv[2], arguments.m_Format))
-            return Usage(L"unknown format \"" + std::wstring(argv[2]) + L"\"");
+            return Usage(UnknownFormatLine(kProgram, argv[2], language), language);
         first = 3;
     } else if (argc > 1 && std::wstring(argv[1]).compare(0, 2, L"--") == 0) {
-        return Usage(L"unknown option \"" + std::wstring(argv[1]) + L"\"");
+        return Usage(UnknownOptionLine(kProgram, argv[1], language), language);
     }
-    if (argc - first != 3) return Usage(L"");
+    if (argc - first != 3) return Usage(L"", language);
     arguments.m_List = argv[first];
     arguments.m_Recording = argv[first + 1];
     arguments.m_ChapterFile = argv[first + 2];
     return kExitDone;
 }
 
-std::wstring Summary(size_t added, size_t already, MappingMethod method) {
-    return std::to_wstring(added) + (added == 1 ? L" chapter" : L" chapters") + L" added, " +
-           std::to_wstring(already) + L" already in the chapter file; positions " +
-           (method == MappingMethod::kClock
-                ? L"from the recording's clock"
-                : L"by interpolation through the chapters in the chapter file") +
-           L"\n";
+int Failed(ConsoleLine what, const std::wstring &file, const CProblem &problem, Language language) {
+    WriteError(FailureLine(kProgram, what, file, problem, language));
+    return kExitFailed;
 }
 
 int Run(int argc, wchar_t **argv) {
+    const Language language = UserLanguage();
     Arguments arguments;
-    const int parsed = ParseArguments(argc, argv, arguments);
+    const int parsed = ParseArguments(argc, argv, arguments, language);
+    if (parsed == kExitDone + 1) return kExitDone;
     if (parsed != kExitDone) return parsed;
 
     CChapterData chapters;
-    DWORD error = ERROR_SUCCESS;
-    if (!CChapterFile::ReadForUpdate(arguments.m_ChapterFile, chapters, error))
-        return Fail(kProgram, L"cannot read chapter file", arguments.m_ChapterFile, Reason(error));
+    CProblem problem;
+    if (!CChapterFile::ReadForUpdate(arguments.m_ChapterFile, chapters, problem,
+                                     ChapterFileCheck::kChapterFileOnly))
+        return Failed(ConsoleLine::kCannotReadChapterFile, arguments.m_ChapterFile, problem,
+                      language);
     CImportedChapters imported;
-    std::wstring reason;
-    if (!ImportChapterList(arguments.m_List, arguments.m_Format, arguments.m_Recording,
-                           KnownPointsOf(chapters), imported, reason))
-        return Fail(kProgram, L"cannot import chapter list", arguments.m_List, reason);
+    bool mapped = false;
+    {
+        CConsoleProgress progress;
+        mapped = ImportChapterList(arguments.m_List, arguments.m_Format, arguments.m_Recording,
+                                   KnownPointsOf(chapters), imported, problem, &progress);
+    }
+    if (!mapped) return Failed(ConsoleLine::kCannotImportList, arguments.m_List, problem, language);
 
     const size_t added = AddImported(chapters, imported.m_Chapters).size();
     if (added > 0) {
         CChapterFileWriter writer;
+        DWORD error = ERROR_SUCCESS;
         if (!CChapterFile::Save(chapters, arguments.m_ChapterFile, writer, &error))
-            return Fail(kProgram, L"cannot write chapter file", arguments.m_ChapterFile,
-                        error == ERROR_FILE_TOO_LARGE
-                            ? L"more than " + std::to_wstring(kMaxChapterCount) + L" chapters or " +
-                                  std::to_wstring(kMaxChapterFileBytes) +
-                                  L" bytes, the most a chapter file may hold"
-                            : Reason(error));
+            return Failed(ConsoleLine::kCannotWriteChapterFile, arguments.m_ChapterFile,
+                          CChapterFile::SaveProblem(arguments.m_ChapterFile, error), language);
     }
-    WriteOutput(Summary(added, imported.m_Chapters.size() - added, imported.m_Method));
+    WriteOutput(ImportSummary(added, imported.m_Chapters.size() - added, arguments.m_Recording,
+                              imported.m_Method == MappingMethod::kClock, language));
     return kExitDone;
 }
 

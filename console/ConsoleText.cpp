@@ -2,49 +2,79 @@
 
 #include <new>
 
+#include "Messages.h"
 #include "chapter/ChapterExport.h"
-#include "chapter/ChapterFile.h"
+
+namespace {
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+bool WriteAll(HANDLE handle, const char *bytes, size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+        if (!::WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+}  // namespace
 
 void WriteText(DWORD stdHandle, const std::wstring &text) {
     const HANDLE handle = ::GetStdHandle(stdHandle);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-    DWORD mode = 0, written = 0;
-    if (::GetConsoleMode(handle, &mode)) {
+    if (IsConsole(handle)) {
+        DWORD written = 0;
         ::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
     }
     const std::string bytes = EncodeUtf8(text);
-    ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    WriteAll(handle, bytes.data(), bytes.size());
 }
 
-std::wstring Reason(DWORD error) {
-    if (error == ERROR_FILE_TOO_LARGE)
-        return L"larger than " + std::to_wstring(kMaxChapterFileBytes) +
-               L" bytes, the most a chapter file may hold";
-    wchar_t *buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
-    std::wstring text(buffer != nullptr ? buffer : L"", length);
-    if (buffer != nullptr) ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                             text.back() == L'.'))
-        text.pop_back();
-    if (text.empty()) text = L"system error";
-    return text + L" (error " + std::to_wstring(error) + L")";
+bool WriteOutputBytes(const std::string &bytes) {
+    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    if (!IsConsole(handle)) return WriteAll(handle, bytes.data(), bytes.size());
+    const size_t mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const int size = static_cast<int>(bytes.size() - mark);
+    if (size == 0) return true;
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data() + mark, size, nullptr, 0);
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data() + mark, size, &text[0], length);
+    DWORD written = 0;
+    return ::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written,
+                           nullptr) != FALSE;
 }
 
-int Fail(const wchar_t *program, const std::wstring &what, const std::wstring &path,
-         const std::wstring &reason) {
-    WriteError(std::wstring(program) + L": " + what + L" \"" + path + L"\": " + reason + L"\n");
-    return kExitFailed;
+bool IsHelp(const std::wstring &argument) { return argument == L"--help" || argument == L"-h"; }
+
+CConsoleProgress::CConsoleProgress() : m_fConsole(IsConsole(::GetStdHandle(STD_ERROR_HANDLE))) {}
+
+CConsoleProgress::~CConsoleProgress() {
+    if (!m_fConsole || m_Shown.empty()) return;
+    WriteError(L"\r" + std::wstring(m_Shown.size(), L' ') + L"\r");
+}
+
+bool CConsoleProgress::Report(ULONGLONG done, ULONGLONG total) {
+    if (!m_fConsole) return true;
+    const std::wstring text = ProgressText(done, total, UserLanguage());
+    if (text == m_Shown) return true;
+    m_Shown = text;
+    WriteError(L"\r" + text);
+    return true;
 }
 
 int RunGuarded(const wchar_t *program, int (*run)(int, wchar_t **), int argc, wchar_t **argv) {
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc &) {
-        WriteError(std::wstring(program) + L": out of memory\n");
+        WriteError(OutOfMemoryLine(program, UserLanguage()));
         return kExitFailed;
     }
 }

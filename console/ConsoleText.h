@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "report/Progress.h"
+
 const int kExitDone = 0;
 const int kExitFailed = 1;
 const int kExitUsage = 2;
@@ -14,14 +16,29 @@ const int kExitUsage = 2;
 void WriteText(DWORD stdHandle, const std::wstring &text);
 inline void WriteError(const std::wstring &text) { WriteText(STD_ERROR_HANDLE, text); }
 inline void WriteOutput(const std::wstring &text) { WriteText(STD_OUTPUT_HANDLE, text); }
+// UTF-8 bytes to standard output: as they are to a pipe or a file, as text
+// (without a byte-order mark) to a console. False when they could not all
+// be written.
+bool WriteOutputBytes(const std::string &bytes);
 
-// The system's text for an error code, with the code; a chapter file over its
-// size limit says so.
-std::wstring Reason(DWORD error);
+// "--help" or "-h".
+bool IsHelp(const std::wstring &argument);
 
-// "program: what "path": reason" on standard error; returns kExitFailed.
-int Fail(const wchar_t *program, const std::wstring &what, const std::wstring &path,
-         const std::wstring &reason);
+// How far the reading of the recording is, on standard error while that is
+// a console: one line, written again in place, cleared at the end.
+class CConsoleProgress : public CJobProgress {
+public:
+    CConsoleProgress();
+    ~CConsoleProgress() override;
+    CConsoleProgress(const CConsoleProgress &) = delete;
+    CConsoleProgress &operator=(const CConsoleProgress &) = delete;
+
+    bool Report(ULONGLONG done, ULONGLONG total) override;
+
+private:
+    bool m_fConsole;
+    std::wstring m_Shown;
+};
 
 // Runs the program's body; running out of memory ends it with kExitFailed.
 int RunGuarded(const wchar_t *program, int (*run)(int, wchar_t **), int argc, wchar_t **argv);

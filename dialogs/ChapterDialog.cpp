@@ -3,8 +3,10 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <utility>
 
 #include "dialogs/ChapterMenu.h"
+#include "dialogs/Messages.h"
 #include "win/Boundary.h"
 
 CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int listId,
@@ -46,10 +48,10 @@ INT_PTR CALLBACK CChapterDialog::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, 
             pThis->Unbind();
             return TRUE;
         }
+        LRESULT listAnswer = 0;
         if (msg == WM_NOTIFY &&
-            pThis->m_ListView.IsDeleteAllNotice(reinterpret_cast<const NMHDR *>(lParam))) {
-            // TRUE: no LVN_DELETEITEM for each item follows.
-            ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, TRUE);
+            pThis->m_ListView.OnNotify(reinterpret_cast<const NMHDR *>(lParam), listAnswer)) {
+            ::SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, listAnswer);
             return TRUE;
         }
         // The default handling goes on after this (FALSE).
@@ -70,6 +72,9 @@ BOOL CChapterDialog::Bind(HWND hDlg) {
     ::SetWindowLongPtrW(hDlg, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_ListView.Attach(hDlg);
     m_ListView.InitListColumns();
+    WCHAR caption[256] = {};
+    ::GetWindowTextW(hDlg, caption, 256);
+    m_Caption = caption;
     return OnInitDialog();
 }
 
@@ -152,15 +157,30 @@ CChapterDialog *CChapterDialog::FromWindow(HWND hDlg) {
 void CChapterDialog::Show() {
     if (!m_hDlg) return;
     ReadList();
+    NameRecording();
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
+    m_ListView.FitColumns();
     TakeFocus();
 }
 
+// The file name alone: the caption is short, and the name is what the user
+// knows the recording by.
+void CChapterDialog::NameRecording() {
+    const size_t slash = m_Recording.find_last_of(L"\\/");
+    const std::wstring name =
+        slash == std::wstring::npos ? m_Recording : m_Recording.substr(slash + 1);
+    const std::wstring caption = name.empty() ? m_Caption : name + kCaptionSeparator + m_Caption;
+    ::SetWindowTextW(m_hDlg.get(), caption.c_str());
+}
+
+// The stamp is taken first: a write between it and the read shows as a
+// change at the next look, and is read then.
 void CChapterDialog::ReadList() {
     m_ListView.ClearList();
+    m_ReadStamp = FileStampOf(m_FilePath);
     if (m_FilePath.empty() || Owner() == nullptr) return;
-    const std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
-    if (chapters) m_ListView.FillList(chapters.get());
+    std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
+    if (chapters) m_ListView.FillList(std::move(chapters));
 }
 
 void CChapterDialog::ShowRecording(const std::wstring &recording,
@@ -175,16 +195,38 @@ void CChapterDialog::ChaptersChanged(const std::wstring &chapterFile) {
     if (IsVisible() && IsSameChapterFile(chapterFile, m_FilePath)) ReadList();
 }
 
+void CChapterDialog::CatchUp() {
+    if (IsVisible() && FileStampOf(m_FilePath) != m_ReadStamp) ReadList();
+}
+
+bool CChapterDialog::Shows(const std::wstring &recording) const {
+    return !recording.empty() && recording == m_Recording;
+}
+
+// The caption is the command's name, as the host's menus show it.
+void CChapterDialog::ShowAddFailed(HWND owner, const CProblem &problem) {
+    const std::wstring text = SaveFailedMessage(problem);
+    ::MessageBoxW(owner, text.c_str(), L"チャプターを追加", MB_OK | MB_ICONERROR);
+}
+
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
     RememberFocus();
-    m_ListView.ClearList();
+    // Hidden first: the list's scroll bars then go without a repaint.
     ::ShowWindow(m_hDlg.get(), SW_HIDE);
+    m_ListView.ClearList();
 }
 
 void CChapterDialog::JumpToSelected() {
     const int index = m_ListView.GetSelectedItem();
-    CChapterInfo *pInfo = nullptr;
-    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo) || Owner() == nullptr) return;
-    Owner()->SeekTo(*pInfo);
+    CChapterInfo chapter;
+    if (index < 0 || !m_ListView.GetItemChapter(index, chapter) || Owner() == nullptr) return;
+    if (Owner()->SeekTo(m_Recording, chapter) == PlayedNow::kOtherRecording)
+        SayNotPlayed(kNotPlayedSeekText);
+}
+
+void CChapterDialog::SayNotPlayed(const WCHAR *text) {
+    const std::wstring message = text + m_Recording;
+    const std::wstring caption = m_Caption;
+    ::MessageBoxW(m_hDlg.get(), message.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
 }

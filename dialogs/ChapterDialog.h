@@ -13,6 +13,7 @@
 
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
+#include "commands/FileStamp.h"
 #include "dialogs/ChapterListView.h"
 #include "win/Resource.h"
 
@@ -30,16 +31,20 @@ public:
     void DestroyWindow() { m_hDlg.reset(); }
 
     // Drops the list, fills it with the chapters that the owner reads from
-    // m_FilePath when there is one, shows the window and gives the focus to
-    // the control that last had it, or else the list.
+    // m_FilePath when there is one, names m_Recording in the caption, shows
+    // the window and gives the focus to the control that last had it, or
+    // else the list.
     void Show();
     // Show for the chapters of recording, kept in chapterFile.
     void ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) override;
     // Drops the list and hides the window.
     void Hide() override;
+    bool Shows(const std::wstring &recording) const override;
     // Only the edit dialog adds chapters.
-    void AddPlayingPoint() override {}
+    void AddPlayingPoint(const CChapterInfo & /*chapter*/) override {}
     void ChaptersChanged(const std::wstring &chapterFile) override;
+    void CatchUp() override;
+    void ShowAddFailed(HWND owner, const CProblem &problem) override;
 
     // A key message meant for this dialog, handled as the dialog manager
     // handles it, but for Enter as OnEnterKey decides. True when used up.
@@ -58,8 +63,12 @@ protected:
     CChapterDialog(int templateId, CDialogOwner *const &owner, int listId, int setButtonId);
 
     CDialogOwner *Owner() const { return m_rOwner; }
-    // Asks the owner to seek to the selected chapter.
+    // Asks the owner to seek to the selected chapter, in the recording shown.
     void JumpToSelected();
+    // Says that the driver plays another recording than the one shown, so
+    // what the user asked for cannot be done: text, then the recording.
+    // Nothing of this object is touched once the box has returned.
+    void SayNotPlayed(const WCHAR *text);
 
     // Called with the object bound and the list found, after the columns
     // are set up; its result is the answer to WM_INITDIALOG. FALSE: the
@@ -94,8 +103,13 @@ private:
     void ReadList();
     void RememberFocus();
     void TakeFocus();
+    void NameRecording();
 
     int m_TemplateId;
+    // The template's caption, which the recording's name goes before.
+    std::wstring m_Caption;
+    // The chapter file as it was when the list was read from it.
+    CFileStamp m_ReadStamp;
     HWND m_hwndLastFocus;
     CDialogOwner *const &m_rOwner;
     // The menu key opened the menu and its WM_CONTEXTMENU may follow.

@@ -5,13 +5,12 @@
 
 #include <memory>
 
-#include "dialogs/ProblemText.h"
+#include "dialogs/Messages.h"
 #include "res/resource.h"
 
 namespace {
 
 const WCHAR kCaption[] = L"チャプターの編集";
-const WCHAR kImportFailed[] = L"チャプターをインポートできませんでした。\r\n";
 // The progress bar follows the worker this often, on a timer named after it.
 const UINT_PTR kProgressTimer = IDC_IMPORT_PROGRESS;
 const UINT kProgressPeriodMs = 100;
@@ -115,10 +114,10 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
 // touched once the box has returned: the host may have switched the plug-in
 // off meanwhile.
 void CChapterEditDlg::OnSave() {
-    CChapterData chapters;
-    m_ListView.CopyChapters(chapters);
-    if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, chapters)) {
-        const std::wstring text = kSaveFailedText + m_FilePath;
+    if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, m_ListView.Chapters())) {
+        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_File = m_FilePath;
+        const std::wstring text = SaveFailedMessage(problem);
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
@@ -151,11 +150,14 @@ void CChapterEditDlg::ImportDone(const std::wstring &listPath, bool read,
     ShowProgress(false);
     if (!m_hDlg) return;
     if (!read) {
-        const std::wstring text = kImportFailed + listPath + L"\r\n" + ProblemText(problem);
+        const std::wstring text = ImportFailedMessage(listPath, problem);
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
-    m_ListView.AddChapters(imported.m_Chapters);
+    if (m_ListView.AddChapters(imported.m_Chapters) > 0) return;
+    // Otherwise nothing shows that the list was read at all.
+    const std::wstring text = NothingImportedMessage(listPath, imported.m_Chapters.size());
+    ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void CChapterEditDlg::CancelImport() {
@@ -195,25 +197,40 @@ void CChapterEditDlg::UpdateProgress() {
                           static_cast<WPARAM>(m_pImport->Permille()), 0);
 }
 
-void CChapterEditDlg::OnAdd() { AddAtPlayingPoint(false); }
-
-// The host's add command: a key held down, or pressed twice on a paused
-// picture, adds one chapter.
-void CChapterEditDlg::AddPlayingPoint() { AddAtPlayingPoint(true); }
-
-void CChapterEditDlg::AddAtPlayingPoint(bool once) {
+// 追加 adds also where a chapter is listed already: the user asked for it.
+void CChapterEditDlg::OnAdd() {
     DWORD time = 0;
     ULONGLONG driverPos = 0;
-    if (Owner() == nullptr || !Owner()->ReadPlayingPoint(time, driverPos)) return;
-    const ULONGLONG position = ChapterPositionAt(driverPos);
-    if (once && m_ListView.Contains(time, position)) return;
+    if (Owner() == nullptr) return;
+    switch (Owner()->ReadPlayingPoint(m_Recording, time, driverPos)) {
+    case PlayedNow::kThisRecording:
+        break;
+    case PlayedNow::kOtherRecording:
+        SayNotPlayed(kNotPlayedAddText);
+        return;
+    case PlayedNow::kUnknown:
+        return;
+    }
+    CChapterInfo chapter;
+    SetPosition(chapter, ChapterPositionAt(driverPos));
+    chapter.m_Time = time;
+    InsertChapter(chapter);
+}
 
-    std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
-    SetPosition(*chapter, position);
-    chapter->m_Time = time;
+// The host's add command, with the driver playing the recording shown: a
+// key held down, or pressed twice on a paused picture, adds one chapter.
+void CChapterEditDlg::AddPlayingPoint(const CChapterInfo &chapter) {
+    CChapterData shown;
+    m_ListView.CopyChapters(shown);
+    if (HasChapterAt(shown, chapter.m_Time)) return;
+    InsertChapter(chapter);
+}
+
+void CChapterEditDlg::InsertChapter(const CChapterInfo &chapter) {
+    const ULONGLONG position = PositionOf(chapter);
     // After every chapter at an equal position.
     const int index = m_ListView.FindFirstBeyond(position);
-    m_ListView.InsertItem(std::move(chapter), index);
+    m_ListView.InsertItem(std::unique_ptr<CChapterInfo>(new CChapterInfo(chapter)), index);
     m_ListView.SelectItem(index);
     m_ListView.UpdateSetButton();
 }
@@ -231,20 +248,20 @@ void CChapterEditDlg::OnDelete() {
 
 void CChapterEditDlg::OnSetTitle() {
     const int index = m_ListView.GetSelectedItem();
-    CChapterInfo *pInfo = nullptr;
-    if (index < 0 || !m_ListView.GetItemChapter(index, pInfo)) return;
+    if (index < 0) return;
     WCHAR text[kMaxTitleUnits + 1] = {};
     ::GetDlgItemTextW(m_hDlg.get(), IDC_TITLE, text, static_cast<int>(kMaxTitleUnits + 1));
     std::wstring title(text);
+    // The box may hold the first half of a pair at its limit.
+    if (title.size() == kMaxTitleUnits && IsHighSurrogate(title.back())) title.pop_back();
     m_ListView.SetItemTitle(index, title);
-    pInfo->m_Text.swap(title);
 }
 
 void CChapterEditDlg::OnItemChanged() {
     const int index = m_ListView.GetSelectedItem();
     if (index < 0) return;
-    CChapterInfo *pInfo = nullptr;
-    if (m_ListView.GetItemChapter(index, pInfo))
-        ::SetDlgItemTextW(m_hDlg.get(), IDC_TITLE, pInfo->m_Text.c_str());
+    CChapterInfo chapter;
+    if (m_ListView.GetItemChapter(index, chapter))
+        ::SetDlgItemTextW(m_hDlg.get(), IDC_TITLE, chapter.m_Text.c_str());
     m_ListView.UpdateSetButton();
 }

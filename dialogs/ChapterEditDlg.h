@@ -14,11 +14,14 @@ class CChapterEditDlg : public CChapterDialog, private CImportReceiver {
 public:
     CChapterEditDlg();
 
-    void AddPlayingPoint() override;
+    void AddPlayingPoint(const CChapterInfo &chapter) override;
     // Closing cancels an import under way.
     void Hide() override;
     // An import is under way: started, not yet ended or cancelled.
     bool IsImporting() const { return m_pImport != nullptr; }
+    // Its list holds the user's unsaved work, which no write of another
+    // program may drop: it reads its file when it is shown, and only then.
+    void CatchUp() override {}
 
     static CDialogOwner *s_pOwner;
 
@@ -45,8 +48,9 @@ private:
     void UpdateProgress();
     void OnDropFiles(HDROP hDrop);
     void OnAdd();
-    // once: not when a chapter at the same time and position is listed.
-    void AddAtPlayingPoint(bool once);
+    // Puts the chapter in the list after every chapter at its position and
+    // selects it.
+    void InsertChapter(const CChapterInfo &chapter);
     void OnDelete();
     void OnSetTitle();
     void OnItemChanged();

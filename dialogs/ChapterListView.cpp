@@ -10,45 +10,29 @@
 
 namespace {
 
-// Wine's list view re-lays itself out on every insert and delete unless
-// redraw is off, which makes thousands of items take seconds. Turned back on
-// on every way out, so a failed fill still leaves a list that paints.
-class CRedrawOff {
-public:
-    explicit CRedrawOff(HWND hList) : m_hList(hList) {
-        ::SendMessageW(m_hList, WM_SETREDRAW, FALSE, 0);
-    }
-    ~CRedrawOff() {
-        ::SendMessageW(m_hList, WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(m_hList, nullptr, TRUE);
-    }
-    CRedrawOff(const CRedrawOff &) = delete;
-    CRedrawOff &operator=(const CRedrawOff &) = delete;
-
-private:
-    HWND m_hList;
-};
-
 int CountOf(HWND hList) { return static_cast<int>(::SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0)); }
 
-bool ChapterOf(HWND hList, int index, CChapterInfo *&pInfo) {
+void SetState(HWND hList, int index, UINT state, UINT mask) {
     LVITEMW item = {};
-    item.mask = LVIF_PARAM;
-    item.iItem = index;
-    item.iSubItem = 0;
-    if (!::SendMessageW(hList, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return false;
-    if (item.lParam == 0) return false;
-    pInfo = reinterpret_cast<CChapterInfo *>(item.lParam);
-    return true;
+    item.state = state;
+    item.stateMask = mask;
+    ::SendMessageW(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(&item));
 }
 
-void SetTitleOf(HWND hList, int index, const std::wstring &title) {
-    LVITEMW item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = index;
-    item.iSubItem = 1;
-    item.pszText = const_cast<WCHAR *>(title.c_str());
-    ::SendMessageW(hList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+// Copies what fits of text into the list's buffer, terminated.
+void CopyText(const WCHAR *text, size_t length, WCHAR *buffer, int size) {
+    if (buffer == nullptr || size <= 0) return;
+    const size_t count = std::min(length, static_cast<size_t>(size - 1));
+    std::copy(text, text + count, buffer);
+    buffer[count] = L'\0';
+}
+
+// Time texts hold digits, colons and a point only: no letter case to fold.
+bool StartsWith(const WCHAR *text, const WCHAR *prefix) {
+    for (; *prefix != L'\0'; ++text, ++prefix)
+        if (*text != *prefix) return false;
+    return true;
 }
 
 const int kTimeColumnWidthAt96 = 100;
@@ -57,7 +41,12 @@ const int kTimeColumnWidthAt96 = 100;
 const int kTextMarginsAt96 = 12;
 // WM_DPICHANGED_AFTERPARENT, which the SDK declares only for Windows 10.
 const UINT kDpiChangedAfterParent = 0x02E3;
-const UINT_PTR kSubclassId = 1;
+// The list view's own window procedure, the same for every list: the lists
+// are subclassed by their window procedure, not with SetWindowSubclass.
+// comctl32 keeps a SetWindowSubclass chain in a window property, and under
+// Wine every GetPropW is a round trip to the server, two of them for every
+// message the list is sent: that made a fill of 10,000 rows take seconds.
+WNDPROC g_ListViewProc = nullptr;
 
 // With no width: FitColumns gives both columns theirs.
 void InsertColumn(HWND hList, int index, const WCHAR *text) {
@@ -83,11 +72,13 @@ void SetColumnWidth(HWND hList, int index, int width) {
 // session, which the DC tells.
 typedef UINT(WINAPI *GetDpiForWindowFunc)(HWND);
 
+// Looked up on each call, not kept in a local static: the guard of a local
+// static's first use runs through the posix-thread runtime linked into the
+// image, which in a 64-bit image keeps a thread handle and an event for the
+// calling thread past the module's unload.
 GetDpiForWindowFunc DpiForWindowFunc() {
-    static const GetDpiForWindowFunc func =
-        reinterpret_cast<GetDpiForWindowFunc>(reinterpret_cast<void *>(
-            ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    return func;
+    return reinterpret_cast<GetDpiForWindowFunc>(reinterpret_cast<void *>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
 }
 
 int DcDpi(HWND hwnd) {
@@ -114,24 +105,40 @@ void CChapterListView::Attach(HWND hDlg) {
     m_hSetButton = m_SetButtonId != 0 ? ::GetDlgItem(hDlg, m_SetButtonId) : nullptr;
     if (m_hList == nullptr) return;
     if (DpiForWindowFunc() == nullptr) m_SystemDpi = DcDpi(m_hList);
-    ::SetWindowSubclass(m_hList, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    ::SetWindowLongPtrW(m_hList, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const WNDPROC previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        m_hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CChapterListView::ListProc)));
+    if (previous != &CChapterListView::ListProc) g_ListViewProc = previous;
 }
 
 void CChapterListView::Detach() {
-    if (m_hList != nullptr) ::RemoveWindowSubclass(m_hList, ListProc, kSubclassId);
+    if (m_hList != nullptr) Unhook(m_hList);
     m_hList = nullptr;
     m_hSetButton = nullptr;
 }
 
+void CChapterListView::Unhook(HWND hList) {
+    if (g_ListViewProc != nullptr && reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(
+                                         hList, GWLP_WNDPROC)) == &CChapterListView::ListProc)
+        ::SetWindowLongPtrW(hList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_ListViewProc));
+    ::SetWindowLongPtrW(hList, GWLP_USERDATA, 0);
+}
+
 // The list's own handling first: after it the list has its new size and
 // scroll bars.
-LRESULT CALLBACK CChapterListView::ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam,
-                                            UINT_PTR /*id*/, DWORD_PTR refData) {
-    const LRESULT result = ::DefSubclassProc(hList, msg, wParam, lParam);
-    if (msg == WM_SIZE || msg == kDpiChangedAfterParent)
-        reinterpret_cast<CChapterListView *>(refData)->FitColumns();
+LRESULT CALLBACK CChapterListView::ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam) {
+    CChapterListView *pView =
+        reinterpret_cast<CChapterListView *>(::GetWindowLongPtrW(hList, GWLP_USERDATA));
+    const LRESULT result = g_ListViewProc != nullptr
+                               ? ::CallWindowProcW(g_ListViewProc, hList, msg, wParam, lParam)
+                               : ::DefWindowProcW(hList, msg, wParam, lParam);
+    if (pView == nullptr) return result;
+    // A hidden list is fitted when it is shown: a count that changes while
+    // it is hidden brings or takes its scroll bars in several resizes.
+    if ((msg == WM_SIZE && ::IsWindowVisible(hList)) || msg == kDpiChangedAfterParent)
+        pView->FitColumns();
     else if (msg == WM_NCDESTROY)
-        ::RemoveWindowSubclass(hList, ListProc, kSubclassId);
+        Unhook(hList);
     return result;
 }
 
@@ -169,88 +176,85 @@ void CChapterListView::FitColumns() {
     m_fFitting = false;
 }
 
+namespace {
+// At namespace scope, not a guarded local: the guard goes through the
+// thread runtime linked into the image, which then keeps a thread and an
+// event after the plug-in is unloaded.
+const CChapterData kNoChapters;
+}  // namespace
+
+const CChapterData &CChapterListView::Chapters() const {
+    return m_Chapters ? *m_Chapters : kNoChapters;
+}
+
+CChapterData &CChapterListView::Editable() {
+    if (!m_Chapters) m_Chapters.reset(new CChapterData);
+    return *m_Chapters;
+}
+
+void CChapterListView::SetCount() {
+    ::SendMessageW(m_hList, LVM_SETITEMCOUNT, static_cast<WPARAM>(Chapters().GetCount()), 0);
+}
+
+int CChapterListView::FocusedItem() const {
+    return static_cast<int>(
+        ::SendMessageW(m_hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+// The list is single-selection: selecting a row takes the selection from
+// the one that had it. The selection is taken away from that one row, not
+// from row -1 (every row): Wine's virtual list sets the state of each of its
+// rows in turn for that.
+void CChapterListView::MoveMarks(int selected, int focused) {
+    const int wasSelected = GetSelectedItem();
+    if (selected != wasSelected) {
+        if (selected >= 0)
+            SetState(m_hList, selected, LVIS_SELECTED, LVIS_SELECTED);
+        else
+            SetState(m_hList, wasSelected, 0, LVIS_SELECTED);
+    }
+    if (focused != FocusedItem()) {
+        if (focused >= 0)
+            SetState(m_hList, focused, LVIS_FOCUSED, LVIS_FOCUSED);
+        else
+            SetState(m_hList, FocusedItem(), 0, LVIS_FOCUSED);
+    }
+}
+
 void CChapterListView::InsertItem(std::unique_ptr<CChapterInfo> chapter, int index) {
-    InsertChapter(std::move(chapter), index);
+    if (m_hList == nullptr || !chapter) return;
+    const int count = static_cast<int>(Chapters().GetCount());
+    if (index < 0 || index > count) return;
+    const int selected = GetSelectedItem(), focused = FocusedItem();
+    Editable().InsertAt(index, *chapter);
+    SetCount();
+    MoveMarks(selected >= index ? selected + 1 : selected,
+              focused >= index ? focused + 1 : focused);
     FitColumns();
 }
 
-void CChapterListView::InsertChapter(std::unique_ptr<CChapterInfo> chapter, int index) {
-    if (m_hList == nullptr || !chapter) return;
-    MakeRoomForOne();
-    WCHAR time[kTimeTextUnits];
-
-    LVITEMW item = {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = index;
-    item.iSubItem = 0;
-    item.pszText = const_cast<WCHAR *>(FormatTime(chapter->m_Time, time));
-    item.lParam = reinterpret_cast<LPARAM>(chapter.get());
-    if (::SendMessageW(m_hList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) < 0) return;
-    // From here the chapter lives as long as its item; the room is there.
-    const CChapterInfo *pOwned = chapter.get();
-    m_Chapters.push_back(std::move(chapter));
-
-    // The list has no sorting style, so the item sits at the index given.
-    SetTitleOf(m_hList, index, pOwned->m_Text);
-}
-
-bool CChapterListView::GetItemChapter(int index, CChapterInfo *&pInfo) const {
-    return m_hList != nullptr && ChapterOf(m_hList, index, pInfo);
-}
-
-void CChapterListView::MakeRoomForOne() {
-    if (m_Chapters.size() < m_Chapters.capacity()) return;
-    m_Chapters.reserve(std::max<size_t>(16, m_Chapters.size() * 2));
-}
-
-void CChapterListView::FreeChapter(const CChapterInfo *pInfo) {
-    const auto owner =
-        std::find_if(m_Chapters.begin(), m_Chapters.end(),
-                     [pInfo](const std::unique_ptr<CChapterInfo> &p) { return p.get() == pInfo; });
-    if (owner == m_Chapters.end()) return;
-    std::swap(*owner, m_Chapters.back());
-    m_Chapters.pop_back();
-}
-
-// The chapters are freed after their items are gone: nothing the list sends
-// while it deletes may find an item pointing at a freed chapter. An empty
-// list holds no memory of its own.
-void CChapterListView::DeleteAllItems() {
-    ::SendMessageW(m_hList, LVM_DELETEALLITEMS, 0, 0);
-    std::vector<std::unique_ptr<CChapterInfo>>().swap(m_Chapters);
-}
-
-bool CChapterListView::IsDeleteAllNotice(const NMHDR *pHeader) const {
-    return m_hList != nullptr && pHeader != nullptr && pHeader->hwndFrom == m_hList &&
-           pHeader->code == LVN_DELETEALLITEMS;
+bool CChapterListView::GetItemChapter(int index, CChapterInfo &info) const {
+    return m_hList != nullptr && Chapters().GetAt(index, info);
 }
 
 void CChapterListView::ClearList() {
     if (m_hList == nullptr) return;
-    {
-        CRedrawOff redrawOff(m_hList);
-        DeleteAllItems();
-    }
-    FitColumns();
-    UpdateSetButton();
+    FillList(nullptr);
 }
 
-void CChapterListView::FillList(const CChapterData *pData) {
+// The marks go first, so that the new chapters come in with no row
+// selected: the select that follows is a change the dialog hears of, also
+// where row 0 was selected before. An empty list has none, and a count
+// going down takes those of the rows beyond it away; asking for them costs,
+// as Wine's virtual list finds the focused row by asking every row in turn.
+// One change of the count: each costs Wine a new layout of the list and its
+// scroll bars.
+void CChapterListView::FillList(std::unique_ptr<CChapterData> chapters) {
     if (m_hList == nullptr) return;
-    {
-        CRedrawOff redrawOff(m_hList);
-        DeleteAllItems();
-        if (pData != nullptr) {
-            const int count = static_cast<int>(pData->GetCount());
-            m_Chapters.reserve(count);
-            for (int i = 0; i < count; ++i) {
-                std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
-                pData->GetAt(i, *chapter);
-                InsertChapter(std::move(chapter), i);
-            }
-            if (CountOf(m_hList) > 0) SelectItem(0);
-        }
-    }
+    if (chapters && chapters->GetCount() > 0 && GetItemCount() > 0) MoveMarks(-1, -1);
+    m_Chapters = std::move(chapters);
+    SetCount();
+    if (Chapters().GetCount() > 0) SelectItem(0);
     FitColumns();
     UpdateSetButton();
 }
@@ -270,70 +274,124 @@ int CChapterListView::GetSelectedItem() const {
 
 void CChapterListView::SelectItem(int index) {
     if (m_hList == nullptr) return;
-    LVITEMW item = {};
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessageW(m_hList, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+    SetState(m_hList, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void CChapterListView::SetItemTitle(int index, const std::wstring &title) {
-    if (m_hList != nullptr) SetTitleOf(m_hList, index, title);
+    if (m_hList == nullptr || index < 0 || index >= static_cast<int>(Chapters().GetCount())) return;
+    Editable().SetTitleAt(index, title);
+    ::SendMessageW(m_hList, LVM_REDRAWITEMS, index, index);
 }
 
+// As an ordinary list does: the deleted row's selection and focus go, and
+// those of the rows after it move up with them.
 void CChapterListView::DeleteItem(int index) {
-    if (m_hList == nullptr) return;
-    CChapterInfo *pInfo = nullptr;
-    ChapterOf(m_hList, index, pInfo);
-    if (!::SendMessageW(m_hList, LVM_DELETEITEM, index, 0)) return;
-    // The item is gone; its chapter goes with it.
-    FreeChapter(pInfo);
+    if (m_hList == nullptr || index < 0 || index >= static_cast<int>(Chapters().GetCount())) return;
+    const int selected = GetSelectedItem(), focused = FocusedItem();
+    auto after = [index](int mark) { return mark == index ? -1 : mark > index ? mark - 1 : mark; };
+    // Before the count changes, so that the list drops nothing itself.
+    if (selected == index) MoveMarks(-1, focused);
+    if (focused == index) MoveMarks(GetSelectedItem(), -1);
+    Editable().RemoveAt(index);
+    SetCount();
+    MoveMarks(after(selected), after(focused));
     FitColumns();
 }
 
 void CChapterListView::CopyChapters(CChapterData &data) const {
     if (m_hList == nullptr) return;
-    const int count = CountOf(m_hList);
+    const int count = static_cast<int>(Chapters().GetCount());
     for (int i = 0; i < count; ++i) {
-        CChapterInfo *pInfo = nullptr;
-        if (ChapterOf(m_hList, i, pInfo)) data.Add(*pInfo);
+        CChapterInfo info;
+        Chapters().GetAt(i, info);
+        data.Add(std::move(info));
     }
 }
 
 int CChapterListView::FindFirstBeyond(ULONGLONG position) const {
     if (m_hList == nullptr) return 0;
-    const int count = CountOf(m_hList);
-    for (int i = 0; i < count; ++i) {
-        CChapterInfo *pInfo = nullptr;
-        if (ChapterOf(m_hList, i, pInfo) && PositionOf(*pInfo) > position) return i;
-    }
+    const int count = static_cast<int>(Chapters().GetCount());
+    for (int i = 0; i < count; ++i)
+        if (Chapters().PositionAt(i) > position) return i;
     return count;
 }
 
 bool CChapterListView::Contains(DWORD time, ULONGLONG position) const {
-    return std::any_of(m_Chapters.begin(), m_Chapters.end(),
-                       [&](const std::unique_ptr<CChapterInfo> &c) {
-                           return c->m_Time == time && PositionOf(*c) == position;
-                       });
+    return m_hList != nullptr && Chapters().Contains(time, position);
 }
 
 size_t CChapterListView::AddChapters(const std::vector<CChapterInfo> &chapters) {
     if (m_hList == nullptr) return 0;
-    CChapterData merged;
-    CopyChapters(merged);
-    const std::vector<CChapterInfo> fresh = AddImported(merged, chapters);
+    const std::vector<CChapterInfo> fresh = AddImported(Editable(), chapters);
     if (fresh.empty()) return 0;
-    // The first of them goes after every chapter at its position that was
+    // The first of them went after every chapter at its position that was
     // there before, and before those of the list after it.
+    const int count = static_cast<int>(Chapters().GetCount());
     int first = 0;
-    CChapterInfo listed;
-    while (merged.GetAt(first, listed) &&
-           !(listed.m_Time == fresh[0].m_Time && PositionOf(listed) == PositionOf(fresh[0]) &&
-             listed.m_Text == fresh[0].m_Text))
-        ++first;
-    // One fill: thousands of single inserts cost seconds under Wine.
-    FillList(&merged);
+    for (; first < count; ++first) {
+        size_t length = 0;
+        const wchar_t *title = Chapters().TitleAt(first, length);
+        if (Chapters().TimeAt(first) == fresh[0].m_Time &&
+            Chapters().PositionAt(first) == PositionOf(fresh[0]) &&
+            fresh[0].m_Text.compare(0, std::wstring::npos, title, length) == 0)
+            break;
+    }
+    MoveMarks(-1, -1);
+    SetCount();
     SelectItem(first);
     ::SendMessageW(m_hList, LVM_ENSUREVISIBLE, first, FALSE);
+    FitColumns();
     UpdateSetButton();
     return fresh.size();
+}
+
+bool CChapterListView::OnNotify(const NMHDR *pHeader, LRESULT &result) const {
+    if (m_hList == nullptr || pHeader == nullptr || pHeader->hwndFrom != m_hList) return false;
+    switch (pHeader->code) {
+    case LVN_GETDISPINFOW:
+        GetDispInfo(*reinterpret_cast<NMLVDISPINFOW *>(const_cast<NMHDR *>(pHeader)));
+        result = 0;
+        return true;
+    case LVN_ODFINDITEMW:
+        result = FindItem(*reinterpret_cast<const NMLVFINDITEMW *>(pHeader));
+        return true;
+    }
+    return false;
+}
+
+void CChapterListView::GetDispInfo(NMLVDISPINFOW &info) const {
+    LVITEMW &item = info.item;
+    if (!(item.mask & LVIF_TEXT) || item.iItem < 0 ||
+        item.iItem >= static_cast<int>(Chapters().GetCount()))
+        return;
+    if (item.iSubItem == 0) {
+        WCHAR time[kTimeTextUnits];
+        const WCHAR *text = FormatTime(Chapters().TimeAt(item.iItem), time);
+        CopyText(text, ::lstrlenW(text), item.pszText, item.cchTextMax);
+    } else if (item.iSubItem == 1) {
+        size_t length = 0;
+        const wchar_t *title = Chapters().TitleAt(item.iItem, length);
+        CopyText(title, length, item.pszText, item.cchTextMax);
+    } else {
+        CopyText(L"", 0, item.pszText, item.cchTextMax);
+    }
+}
+
+// What an ordinary list finds for the keys typed: the next row from iStart
+// whose time text starts with them, wrapping round; -1 for none.
+int CChapterListView::FindItem(const NMLVFINDITEMW &find) const {
+    const LVFINDINFOW &what = find.lvfi;
+    const int count = static_cast<int>(Chapters().GetCount());
+    if (!(what.flags & (LVFI_STRING | LVFI_PARTIAL)) || what.psz == nullptr || count == 0)
+        return -1;
+    const bool partial = (what.flags & LVFI_PARTIAL) != 0;
+    const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+    const int rounds = (what.flags & LVFI_WRAP) ? count : count - start;
+    for (int step = 0; step < rounds; ++step) {
+        const int index = (start + step) % count;
+        WCHAR time[kTimeTextUnits];
+        const WCHAR *text = FormatTime(Chapters().TimeAt(index), time);
+        if (partial ? StartsWith(text, what.psz) : ::lstrcmpW(text, what.psz) == 0) return index;
+    }
+    return -1;
 }

@@ -1,17 +1,24 @@
-// The report-style chapter list that both dialogs show. Each item has a heap
-// copy of its chapter, which its item data points at; the copy lives as long
-// as the item and no longer.
+// The report-style chapter list that both dialogs show. The list is a
+// virtual one (LVS_OWNERDATA in the templates): the chapters live in one
+// CChapterData held here, the list knows only their number, and it asks for
+// the text of the rows it draws (LVN_GETDISPINFO, which the dialog passes to
+// OnNotify). A fill or a clear costs one message whatever the number of
+// chapters; no item holds anything of its own.
 //
 // The list control and the button that follows the selection are looked up
 // once, when the dialog binds the view to its window: under Wine each
-// GetDlgItem is a round trip to the server, which per item would cost more
-// than the list view itself.
+// GetDlgItem is a round trip to the server.
 //
 // The time column is 100 pixels at 96 DPI, scaled with the DPI of the list's
 // window and widened where the longest time would not fit; the title column
 // takes the rest of the list's client width. The columns are fitted again
 // whenever the list's size changes (a resize of its dialog, a scroll bar that
 // comes or goes, a change of DPI) and after fills, inserts and deletes.
+//
+// A virtual list keeps its selection and focus by index, and a change of the
+// item count moves neither: inserts and deletes here move them as an ordinary
+// list moves them with its items, so that the selected row stays on its
+// chapter and the dialog hears of every change of the selected chapter.
 #pragma once
 
 #include <windows.h>
@@ -47,11 +54,14 @@ public:
     void InitListColumns();
     // Sets the widths of both columns for the list's DPI and client width.
     void FitColumns();
-    // The item takes the chapter over, also when it cannot be inserted.
+    // Puts the chapter in as row index (0 to the count).
     void InsertItem(std::unique_ptr<CChapterInfo> chapter, int index);
-    bool GetItemChapter(int index, CChapterInfo *&pInfo) const;
+    // A copy of row index's chapter; false for no such row.
+    bool GetItemChapter(int index, CChapterInfo &info) const;
     void ClearList();
-    void FillList(const CChapterData *pData);
+    // The list shows these chapters from now on, row 0 selected and
+    // focused; null shows none.
+    void FillList(std::unique_ptr<CChapterData> chapters);
     void UpdateSetButton();
 
     HWND GetList() const { return m_hList; }
@@ -61,9 +71,10 @@ public:
     // Selects and focuses the item.
     void SelectItem(int index);
     void SetItemTitle(int index, const std::wstring &title);
-    // Frees the item's chapter and removes the item.
     void DeleteItem(int index);
-    // Appends a copy of each item's chapter, in list order.
+    // The chapters shown, in list order.
+    const CChapterData &Chapters() const;
+    // Appends a copy of each chapter, in list order.
     void CopyChapters(CChapterData &data) const;
     // The first item whose chapter lies strictly beyond position (comparing
     // unsigned 64-bit positions); the item count when there is none.
@@ -75,21 +86,23 @@ public:
     // shows the first of them that went in. Returns how many went in.
     size_t AddChapters(const std::vector<CChapterInfo> &chapters);
 
-    // True for the notification that this list is about to delete all its
-    // items: the dialog answers it with TRUE, so that the list sends no
-    // LVN_DELETEITEM per item (the chapters are freed here, not on those).
-    bool IsDeleteAllNotice(const NMHDR *pHeader) const;
+    // A notification the dialog received; true when it was this list's and
+    // answered here, with the dialog's answer in result.
+    bool OnNotify(const NMHDR *pHeader, LRESULT &result) const;
 
 private:
-    static LRESULT CALLBACK ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR id, DWORD_PTR refData);
-    // Inserts without fitting the columns: for a fill, which fits once.
-    void InsertChapter(std::unique_ptr<CChapterInfo> chapter, int index);
+    static LRESULT CALLBACK ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Gives the list its own window procedure back.
+    static void Unhook(HWND hList);
     int Dpi() const;
-    void DeleteAllItems();
-    // Room for one more chapter, taken before its item exists.
-    void MakeRoomForOne();
-    void FreeChapter(const CChapterInfo *pInfo);
+    int FocusedItem() const;
+    // Tells the list the number of chapters; the rows are drawn anew.
+    void SetCount();
+    // Puts selection and focus on these rows (-1: none) where they are not.
+    void MoveMarks(int selected, int focused);
+    void GetDispInfo(NMLVDISPINFOW &info) const;
+    // The incremental search of the keyboard, over the time texts.
+    int FindItem(const NMLVFINDITEMW &find) const;
 
     int m_ListId;
     int m_SetButtonId;
@@ -101,8 +114,10 @@ private:
     // A fit changes the columns, which can bring or take away the
     // horizontal scroll bar and so resize the list's client area again.
     bool m_fFitting;
-    // The chapters of the items, in no particular order; each item's data
-    // points at one of them. Kept here, so that a clear need not ask the
-    // list for every item's data.
-    std::vector<std::unique_ptr<CChapterInfo>> m_Chapters;
+    // Room for a chapter to go in: the list of chapters, made if none.
+    CChapterData &Editable();
+
+    // The rows' chapters, row i being chapter i; null when there are none,
+    // so that an empty list holds no memory.
+    std::unique_ptr<CChapterData> m_Chapters;
 };

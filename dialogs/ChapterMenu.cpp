@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dialogs/Messages.h"
 #include "win/Resource.h"
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 const WCHAR kCopyText[] = L"チャプターをコピー";
 const WCHAR kExportText[] = L"エクスポート...";
 const WCHAR kImportText[] = L"インポート...";
-const WCHAR kCopyFailed[] = L"チャプターをクリップボードにコピーできませんでした。";
-const WCHAR kExportFailed[] = L"チャプターをエクスポートできませんでした。\r\n";
 
 // The save dialog's file types, in the order of its filter index (from 1).
 const WCHAR kFilter[] =
@@ -146,7 +145,7 @@ void Export(HWND hDlg, const CChapterData &chapters, const std::wstring &chapter
     ExportFormat format = ExportFormat::kOgm;
     if (!chooser.Choose(LiveWindow(hDlg), folder, name, path, format)) return;
     if (owner == nullptr || !owner->ExportChapters(chapters, format, path))
-        SayFailed(hDlg, caption, kExportFailed + path);
+        SayFailed(hDlg, caption, ExportFailedMessage(path));
 }
 
 // Below the selected item from the keyboard, kept inside the list; the
@@ -198,7 +197,7 @@ bool CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstr
     menu.reset();
 
     if (chosen == kCopy && !PutOnClipboard(LiveWindow(hDlg), ChapterText(chapters)))
-        SayFailed(hDlg, caption, kCopyFailed);
+        SayFailed(hDlg, caption, CopyFailedMessage());
     else if (chosen == kExport)
         Export(hDlg, chapters, file, owner, caption);
     if (chosen != kImport || pListPath == nullptr) return false;

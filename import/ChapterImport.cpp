@@ -1,6 +1,9 @@
 #include "import/ChapterImport.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "import/ListText.h"
 
 std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters) {
     std::vector<CTimedPoint> points;
@@ -10,58 +13,20 @@ std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters) {
     return points;
 }
 
-namespace {
-
-// Remembers whether the work was asked to stop.
-class CStopWatch : public CJobProgress {
-public:
-    explicit CStopWatch(CJobProgress *inner) : m_pInner(inner) {}
-    bool Report(ULONGLONG done, ULONGLONG total) override {
-        if (m_pInner != nullptr && !m_pInner->Report(done, total)) m_fStopped = true;
-        return !m_fStopped;
-    }
-    bool Stopped() const { return m_fStopped; }
-
-private:
-    CJobProgress *m_pInner;
-    bool m_fStopped = false;
-};
-
-CProblem ProblemAbout(ProblemCode code, const std::wstring &file) {
-    CProblem problem = MakeProblem(code);
-    problem.m_File = file;
-    return problem;
-}
-
-bool Import(const std::wstring &listPath, ChapterListFormat format,
-            const std::wstring &recordingPath, const std::vector<CTimedPoint> &knownPoints,
-            CImportedChapters &imported, std::wstring &reason, CProblem &problem,
-            CJobProgress *progress) {
+bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
+                       const std::wstring &recordingPath,
+                       const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
+                       CProblem &problem, CJobProgress *progress) {
     std::vector<CListedChapter> listed;
-    if (!ReadChapterList(listPath, format, listed, reason)) {
-        problem = ProblemAbout(ProblemCode::kNotAList, listPath);
-        return false;
-    }
-    if (progress != nullptr && !progress->Report(0, 0)) {
-        problem = ProblemAbout(ProblemCode::kCancelled, recordingPath);
-        return false;
-    }
+    if (!ReadChapterList(listPath, format, listed, problem)) return false;
     std::vector<DWORD> times;
     times.reserve(listed.size());
     for (const CListedChapter &c : listed) times.push_back(c.m_Time);
     std::vector<ULONGLONG> positions;
     MappingMethod method = MappingMethod::kClock;
-    CStopWatch watch(progress);
-    if (!MapTimesToPositions(recordingPath, times, knownPoints, positions, method, reason,
-                             progress != nullptr ? &watch : nullptr)) {
-        const bool stopped = watch.Stopped();
-        problem = ProblemAbout(stopped                           ? ProblemCode::kCancelled
-                               : method == MappingMethod::kClock ? ProblemCode::kBeyondEnd
-                               : knownPoints.empty()             ? ProblemCode::kNoKnownPoints
-                                                                 : ProblemCode::kClockUnreadable,
-                               recordingPath);
+    if (!MapTimesToPositions(recordingPath, times, knownPoints, positions, method, problem,
+                             progress))
         return false;
-    }
 
     CImportedChapters result;
     result.m_Method = method;
@@ -76,32 +41,36 @@ bool Import(const std::wstring &listPath, ChapterListFormat format,
     return true;
 }
 
-}  // namespace
+namespace {
 
-bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
-                       const std::wstring &recordingPath,
-                       const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
-                       std::wstring &reason) {
-    CProblem problem;
-    return Import(listPath, format, recordingPath, knownPoints, imported, reason, problem, nullptr);
+std::vector<DWORD> SortedTimesOf(const CChapterData &data) {
+    std::vector<DWORD> times;
+    times.reserve(data.GetCount());
+    CChapterInfo chapter;
+    for (int i = 0; data.GetAt(i, chapter); ++i) times.push_back(chapter.m_Time);
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
-bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
-                       const std::wstring &recordingPath,
-                       const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
-                       CProblem &problem, CJobProgress *progress) {
-    std::wstring reason;
-    return Import(listPath, format, recordingPath, knownPoints, imported, reason, problem,
-                  progress);
+}  // namespace
+
+bool HasChapterAt(const CChapterData &data, DWORD time) {
+    CChapterInfo chapter;
+    for (int i = 0; data.GetAt(i, chapter); ++i)
+        if (chapter.m_Time == time) return true;
+    return false;
 }
 
 // Checked against the chapters there were before: two chapters of the list
-// at one time, with their own titles, both go in.
+// at one time, with their own titles, both go in. The times are sorted once,
+// so that a long list into a long file stays a matter of a moment.
 std::vector<CChapterInfo> AddImported(CChapterData &data,
                                       const std::vector<CChapterInfo> &imported) {
+    const std::vector<DWORD> times = SortedTimesOf(data);
     std::vector<CChapterInfo> fresh;
     for (const CChapterInfo &chapter : imported)
-        if (!data.Contains(chapter.m_Time, PositionOf(chapter))) fresh.push_back(chapter);
+        if (!std::binary_search(times.begin(), times.end(), chapter.m_Time))
+            fresh.push_back(chapter);
     for (const CChapterInfo &chapter : fresh) data.AddByPosition(chapter);
     return fresh;
 }

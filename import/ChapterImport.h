@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chapter/ChapterData.h"
-#include "chapter/ChapterList.h"
 #include "clock/RecordingClock.h"
+#include "import/ChapterList.h"
 #include "report/Problem.h"
 #include "report/Progress.h"
 
@@ -26,27 +26,26 @@ std::vector<CTimedPoint> KnownPointsOf(const CChapterData &chapters);
 
 // Reads the list at listPath (format kAuto: found from its content) and maps
 // its times in the recording at recordingPath; knownPoints serve where the
-// recording has no clock. False with a reason in Japanese for the user (one
-// line) when the list cannot be read or its times cannot all be mapped;
-// imported is then left as it was.
-bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
-                       const std::wstring &recordingPath,
-                       const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
-                       std::wstring &reason);
-
-// The same, for work that reports: progress (unless null) hears of the
-// recording's bytes read and may stop the work, which then gives up with
-// kCancelled. Failures come as a problem: the list (m_File the list) or the
-// recording (m_File the recording).
+// recording has no clock. False with the problem when the list cannot be
+// read (the problem names the list) or its times cannot all be mapped (it
+// names the recording); imported is then left as it was. progress, unless
+// null, hears how far the reading of the recording is.
 bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
                        const std::wstring &recordingPath,
                        const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
                        CProblem &problem, CJobProgress *progress);
 
+// A chapter is there already when one lies at its time, to the
+// millisecond, wherever it lies: 追加 puts a chapter 2,096,952 bytes before
+// the driver's position and an import at the packet of its time, so the same
+// moment has two positions, and an export imported back must find its
+// chapters.
+bool HasChapterAt(const CChapterData &data, DWORD time);
+
 // Puts the imported chapters among data as the edit dialog adds a chapter:
 // each after every chapter at its position, chapters of the list at one
-// position in the list's order. One whose time and position are both in
-// data already is left out, so importing a list twice changes nothing.
+// position in the list's order. One whose time is in data already is left
+// out, so importing a list twice, or an export of data, changes nothing.
 // Returns those that were added, in their order.
 std::vector<CChapterInfo> AddImported(CChapterData &data,
                                       const std::vector<CChapterInfo> &imported);

@@ -1,11 +1,16 @@
 // The host's plug-in interface, as far as this plug-in uses it: the records
 // that cross the boundary, the message and event numbers, and the two classes
 // that frame a plug-in object. Every function on the boundary, in either
-// direction, is WINAPI; integers and pointers are 32 bits wide.
+// direction, is WINAPI (x64 has that one convention only). The 32-bit host
+// loads 32-bit plug-ins and the 64-bit host 64-bit ones: pointers, handles
+// and message parameters are pointer-sized, the version and the message and
+// event numbers 32 bits wide on both. The layouts are asserted below for
+// both builds.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace TVTest {
@@ -15,7 +20,8 @@ enum { PLUGIN_VERSION = 11 };
 // Information record flags.
 enum { PLUGIN_FLAG_HASSETTINGS = 0x00000001 };
 
-// Information record: five 32-bit fields in this order.
+// Information record: two 32-bit fields and three string pointers, in this
+// order, naturally aligned.
 struct PluginInfo {
     DWORD Type;
     DWORD Flags;
@@ -24,7 +30,8 @@ struct PluginInfo {
     LPCWSTR pszDescription;
 };
 
-// Command record: three 32-bit fields in this order. pszText is the
+// Command record: a 32-bit identifier and two string pointers, in this order,
+// naturally aligned (padding after ID on x64). pszText is the
 // command's own text, from which the host forms its key for the command;
 // pszName is the name the host shows for it.
 struct CommandInfo {
@@ -40,11 +47,32 @@ typedef LRESULT(WINAPI *MessageCallbackFunc)(PluginParam *pParam, UINT Message, 
 typedef LRESULT(WINAPI *EventCallbackFunc)(UINT Event, LPARAM lParam1, LPARAM lParam2,
                                            void *pClientData);
 
-// Host parameter block: the plug-in reads words 0 and 1 only.
+// Host parameter block: the message function, the host's main window and
+// two client fields, each pointer-sized. The plug-in reads the first two
+// only.
 struct PluginParam {
     MessageCallbackFunc Callback;
     HWND hwndApp;
+    void *ClientData[2];
 };
+
+// The byte counts of the 32-bit and the 64-bit boundary.
+constexpr std::size_t ByArch(std::size_t x86, std::size_t x64) {
+    return sizeof(void *) == 8 ? x64 : x86;
+}
+static_assert(sizeof(void *) == 4 || sizeof(void *) == 8, "a 32-bit or a 64-bit build");
+static_assert(sizeof(PluginInfo) == ByArch(20, 32), "PluginInfo size");
+static_assert(offsetof(PluginInfo, Flags) == 4, "PluginInfo::Flags");
+static_assert(offsetof(PluginInfo, pszPluginName) == 8, "PluginInfo::pszPluginName");
+static_assert(offsetof(PluginInfo, pszCopyright) == ByArch(12, 16), "PluginInfo::pszCopyright");
+static_assert(offsetof(PluginInfo, pszDescription) == ByArch(16, 24), "PluginInfo::pszDescription");
+static_assert(sizeof(CommandInfo) == ByArch(12, 24), "CommandInfo size");
+static_assert(offsetof(CommandInfo, pszText) == ByArch(4, 8), "CommandInfo::pszText");
+static_assert(offsetof(CommandInfo, pszName) == ByArch(8, 16), "CommandInfo::pszName");
+static_assert(sizeof(PluginParam) == ByArch(16, 32), "PluginParam size");
+static_assert(offsetof(PluginParam, hwndApp) == ByArch(4, 8), "PluginParam::hwndApp");
+static_assert(sizeof(LPARAM) == sizeof(void *) && sizeof(LRESULT) == sizeof(void *),
+              "message parameters and results are pointer-sized");
 
 enum {
     MESSAGE_SETEVENTCALLBACK = 3,

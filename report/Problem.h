@@ -16,6 +16,7 @@ enum class ProblemCode {
     kFileRead,       // a read failed
     kFileWrite,      // cannot be written or replaced
     kNotChapterFile, // no [Settings] section with a Count
+    kChapterFileFull, // a save over kMaxChapterCount (m_Value) chapters or the file limit
     // Chapter lists (m_Line, or m_Line and m_Column in XML, where they apply).
     kNotAList,
     kNoChapters,

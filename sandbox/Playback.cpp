@@ -1,5 +1,7 @@
 #include "sandbox/Playback.h"
 
+#include <winioctl.h>
+
 namespace {
 
 // One name in Japanese, and one recording long enough that its positions
@@ -13,7 +15,24 @@ const SampleRecording kRecordings[] = {
     {L"anime_20240402_2330.ts", 40, true},
 };
 
-std::wstring g_DiskFolder;
+// A file of length bytes at path that takes no room: zeros, sparse where the
+// file system allows it.
+void MakeStandIn(const std::wstring &folder, const std::wstring &path, ULONGLONG length) {
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER size = {};
+    if (::GetFileSizeEx(file, &size) && static_cast<ULONGLONG>(size.QuadPart) != length) {
+        DWORD returned = 0;
+        ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        LARGE_INTEGER end = {};
+        end.QuadPart = static_cast<LONGLONG>(length);
+        if (::SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) ::SetEndOfFile(file);
+    }
+    ::CloseHandle(file);
+}
 
 }  // namespace
 
@@ -21,8 +40,6 @@ const SampleRecording *SampleRecordings(size_t &count) {
     count = sizeof(kRecordings) / sizeof(kRecordings[0]);
     return kRecordings;
 }
-
-void CPlayback::SetDiskFolder(const std::wstring &folder) { g_DiskFolder = folder; }
 
 CPlayback::CPlayback() : m_Index(0), m_Length(0), m_Position(0), m_fPlaying(false), m_LastTick(0) {}
 
@@ -32,8 +49,12 @@ void CPlayback::Choose(size_t index) {
     if (index >= count) index = 0;
     m_Index = index;
     m_FileName = recordings[index].Path;
-    if (recordings[index].OnDisk) m_FileName = g_DiskFolder + L"\\" + m_FileName;
     m_Length = static_cast<ULONGLONG>(recordings[index].DurationSeconds) * BYTES_PER_SECOND;
+    if (!m_Folder.empty() && !m_FileName.empty()) {
+        m_FileName = m_Folder + L"\\" + m_FileName.substr(m_FileName.find_last_of(L'\\') + 1);
+        // Zeros there would keep the driver from writing its stream.
+        if (!recordings[index].RealStream) MakeStandIn(m_Folder, m_FileName, m_Length);
+    }
     m_Position = 0;
     m_fPlaying = false;
 }

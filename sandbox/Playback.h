@@ -10,9 +10,9 @@
 struct SampleRecording {
     const WCHAR *Path;
     DWORD DurationSeconds;
-    // A file the stand-in driver writes on first use, with a real clock, in
-    // the folder given to CPlayback::SetDiskFolder; Path is its name there.
-    bool OnDisk;
+    // A transport stream with a real clock, which the stand-in driver writes
+    // on first use in CPlayback's folder, rather than a file of zeros.
+    bool RealStream;
 };
 
 // The recordings to choose from; the first is "none" (no file playing).
@@ -26,8 +26,12 @@ public:
     CPlayback();
     virtual ~CPlayback() {}
 
-    // Where the recordings on disk lie.
-    static void SetDiskFolder(const std::wstring &folder);
+    // Where the recordings are: each chosen one is put there as a file of its
+    // length (sparse, zeros: no transport stream), so that what reads the
+    // recording finds it, unless the stand-in driver writes it (RealStream).
+    // Without a folder they are names only.
+    void SetFolder(const std::wstring &folder) { m_Folder = folder; }
+    const std::wstring &Folder() const { return m_Folder; }
     // Index into SampleRecordings; playback starts over, paused.
     void Choose(size_t index);
     size_t Chosen() const { return m_Index; }
@@ -55,6 +59,7 @@ public:
 
 private:
     size_t m_Index;
+    std::wstring m_Folder;
     std::wstring m_FileName;
     ULONGLONG m_Length;
     ULONGLONG m_Position;

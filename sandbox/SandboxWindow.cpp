@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "fakedriver/RecordingFile.h"
 #include "res/resource.h"
 #include "sandbox/TourScript.h"
@@ -68,6 +70,23 @@ std::wstring FormatPoint(ULONGLONG position) {
     return FormatTimeMs(CPlayback::TimeAt(position)) + L" (byte " + FormatBytes(position) + L")";
 }
 
+std::wstring PositionText(bool playing, ULONGLONG position, ULONGLONG length) {
+    return std::wstring(playing ? L"Playing  " : L"Paused  ") +
+           FormatTimeMs(CPlayback::TimeAt(position)) + L" / " +
+           FormatTimeMs(CPlayback::TimeAt(length)) + L"    byte " + FormatBytes(position) +
+           L" of " + FormatBytes(length);
+}
+
+const WCHAR kPlayText[] = L"Play";
+const WCHAR kPauseText[] = L"Pause";
+
+// The log's lines scroll sideways as far as the widest of them.
+void WidenLog(HWND log, const CDialogUnits &units, const std::wstring &line) {
+    const int width = units.TextWidth(line) + units.X(4);
+    if (width > ::SendMessageW(log, LB_GETHORIZONTALEXTENT, 0, 0))
+        ::SendMessageW(log, LB_SETHORIZONTALEXTENT, width, 0);
+}
+
 }  // namespace
 
 CSandboxWindow::CSandboxWindow()
@@ -97,7 +116,7 @@ bool CSandboxWindow::Create(const std::wstring &pluginFolder, int showCommand) {
     ::RegisterClassExW(&wc);
     const HWND hwnd =
         ::CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                          CW_USEDEFAULT, 680, 600, nullptr, nullptr, wc.hInstance, this);
+                          CW_USEDEFAULT, 640, 480, nullptr, nullptr, wc.hInstance, this);
     if (hwnd == nullptr) {
         m_LoadError = L"The main window could not be created.";
         return false;
@@ -112,10 +131,23 @@ bool CSandboxWindow::Create(const std::wstring &pluginFolder, int showCommand) {
     BuildMenu();
     BuildAccelerators();
     CreateControls();
+    // Sized for its font, which follows the display's DPI.
+    const SIZE least = MinimumClientSize();
+    SIZE client = least;
+    client.cx = (std::max)(client.cx, static_cast<LONG>(m_Units.X(400)));
+    client.cy = (std::max)(client.cy, static_cast<LONG>(m_Units.Y(260)));
+    const SIZE size = WindowSizeFor(client);
+    ::SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (!OpenDriver()) {
         m_LoadError = L"The stand-in driver could not create its shared block.";
         ready = false;
     }
+    // Beside the chapter folder: the plug-in reads the recording it imports
+    // into.
+    const std::wstring chapters = ChapterFolder();
+    if (!chapters.empty())
+        m_Playback.SetFolder(chapters.substr(0, chapters.find_last_of(L'\\')) + L"\\Recordings");
     ChooseRecording(0);
     UpdatePluginControls();
     ::SetTimer(hwnd, TIMER_PLAYBACK, kPlaybackIntervalMs, nullptr);
@@ -243,6 +275,7 @@ void CSandboxWindow::CreateControls() {
     m_Font.reset(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg"));
+    m_Units = CDialogUnits(static_cast<HFONT>(m_Font.get()));
 
     AddControl(L"STATIC", L"Recording:", SS_LEFT, IDC_LABEL);
     const HWND combo =
@@ -253,7 +286,7 @@ void CSandboxWindow::CreateControls() {
         ::SendMessageW(combo, CB_ADDSTRING, 0,
                        reinterpret_cast<LPARAM>(i == 0 ? L"(none)" : recordings[i].Path));
     }
-    AddControl(L"BUTTON", L"Play", BS_PUSHBUTTON | WS_TABSTOP, IDC_PLAY);
+    AddControl(L"BUTTON", kPlayText, BS_PUSHBUTTON | WS_TABSTOP, IDC_PLAY);
     AddControl(L"BUTTON", L"Stop", BS_PUSHBUTTON | WS_TABSTOP, IDC_STOP);
     AddControl(TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP, IDC_BAR);
     AddControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, IDC_POSITION);
@@ -267,9 +300,10 @@ void CSandboxWindow::CreateControls() {
     const HWND log =
         AddControl(L"LISTBOX", L"",
                    WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOSEL, IDC_LOG);
-    ::SendMessageW(log, LB_SETHORIZONTALEXTENT, 1600, 0);
-    for (const std::wstring &line : m_LogLines)
+    for (const std::wstring &line : m_LogLines) {
         ::SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        WidenLog(log, m_Units, line);
+    }
     AddControl(L"STATIC", (L"Chapter files: " + ChapterFolder()).c_str(),
                SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, IDC_FOLDER);
 
@@ -278,28 +312,145 @@ void CSandboxWindow::CreateControls() {
     Layout(rc.right, rc.bottom);
 }
 
+// In pixels, from dialog units of the window's font and the widths of the
+// texts the controls show.
+struct CSandboxWindow::Metrics {
+    int Margin;  // around the window's client area
+    int GapX;    // between controls in a row
+    int GapY;    // between rows
+    int Text;    // a line of text
+    int Button;  // a push button's height
+    int Label;   // "Recording:"
+    int Combo;   // the recording list, for its longest name
+    int ComboHeight;
+    int Play;  // wide enough for "Play" and "Pause"
+    int Stop;
+    int Position;  // the longest playing point line
+    int GroupPad;  // inside the plug-in group, left and right
+    int Check;     // the check box with its text
+    int CheckHeight;
+    int Command;  // each command button, for the longest command text
+    int LogLabel;
+};
+
+CSandboxWindow::Metrics CSandboxWindow::Measure() const {
+    const CDialogUnits &u = m_Units;
+    const HWND hwnd = Window();
+    auto text = [hwnd](int id) {
+        WCHAR buffer[512] = {};
+        ::GetDlgItemTextW(hwnd, id, buffer, 512);
+        return std::wstring(buffer);
+    };
+    // Push buttons as the dialog editor sizes them: 50 by 14 at least, and
+    // the text with room for the frame and the focus rectangle.
+    auto button = [&u](const std::wstring &label) {
+        return (std::max)(u.X(50), u.TextWidth(label) + u.X(10));
+    };
+    Metrics m = {};
+    m.Margin = u.X(7);
+    m.GapX = u.X(4);
+    m.GapY = u.Y(4);
+    m.Text = u.TextHeight();
+    m.Button = (std::max)(u.Y(14), m.Text + u.Y(6));
+    m.Label = u.TextWidth(text(IDC_LABEL));
+    size_t count = 0;
+    const SampleRecording *recordings = SampleRecordings(count);
+    int longest = u.TextWidth(L"(none)");
+    for (size_t i = 1; i < count; ++i) {
+        longest = (std::max)(longest, u.TextWidth(recordings[i].Path));
+        const ULONGLONG length =
+            static_cast<ULONGLONG>(recordings[i].DurationSeconds) * CPlayback::BYTES_PER_SECOND;
+        for (bool playing : {false, true})
+            m.Position = (std::max)(m.Position, u.TextWidth(PositionText(playing, length, length)));
+    }
+    m.Combo = longest + ::GetSystemMetrics(SM_CXVSCROLL) + u.X(8);
+    RECT combo = {};
+    ::GetWindowRect(::GetDlgItem(hwnd, IDC_RECORDING), &combo);
+    m.ComboHeight = (std::max)(static_cast<int>(combo.bottom - combo.top), m.Text);
+    m.Play = (std::max)(button(kPlayText), button(kPauseText));
+    m.Stop = button(text(IDC_STOP));
+    m.GroupPad = u.X(6);
+    // The box, its gap, the text.
+    m.Check = u.X(14) + u.TextWidth(text(IDC_ENABLED)) + u.X(2);
+    m.CheckHeight = (std::max)(u.Y(10), m.Text);
+    for (int id = 1; id <= COMMAND_COUNT; ++id)
+        m.Command = (std::max)(m.Command, button(text(IDC_COMMAND_BUTTON + id)));
+    m.LogLabel = u.TextWidth(text(IDC_LOG_LABEL));
+    return m;
+}
+
 void CSandboxWindow::Layout(int width, int height) {
     const HWND hwnd = Window();
-    const int margin = 10;
-    const int inner = width - 2 * margin;
+    const Metrics m = Measure();
     auto place = [hwnd](int id, int x, int y, int w, int h) {
         ::MoveWindow(::GetDlgItem(hwnd, id), x, y, w > 0 ? w : 0, h > 0 ? h : 0, TRUE);
     };
-    place(IDC_LABEL, margin, 14, 80, 20);
-    place(IDC_RECORDING, margin + 85, 10, inner - 85, 300);
-    place(IDC_PLAY, margin, 44, 80, 28);
-    place(IDC_STOP, margin + 85, 44, 80, 28);
-    place(IDC_BAR, margin + 175, 46, inner - 175, 26);
-    place(IDC_POSITION, margin, 80, inner, 20);
-    place(IDC_PLUGIN_GROUP, margin, 106, inner, 88);
-    place(IDC_ENABLED, margin + 10, 126, 200, 22);
-    const int buttonWidth = (inner - 20 - (COMMAND_COUNT - 1) * 6) / COMMAND_COUNT;
+    const int left = m.Margin;
+    const int inner = width - 2 * m.Margin;
+    int y = m.Margin;
+    const int row = (std::max)(m.ComboHeight, m.Text);
+    place(IDC_LABEL, left, y + (row - m.Text) / 2, m.Label, m.Text);
+    const int comboLeft = left + m.Label + m.GapX;
+    // A drop-down list's height is that of its list; the box keeps its own.
+    place(IDC_RECORDING, comboLeft, y, left + inner - comboLeft, row + m_Units.Y(120));
+    y += row + m.GapY;
+    place(IDC_PLAY, left, y, m.Play, m.Button);
+    place(IDC_STOP, left + m.Play + m.GapX, y, m.Stop, m.Button);
+    const int barLeft = left + m.Play + m.Stop + 2 * m.GapX;
+    place(IDC_BAR, barLeft, y, left + inner - barLeft, m.Button);
+    y += m.Button + m.GapY;
+    place(IDC_POSITION, left, y, inner, m.Text);
+    y += m.Text + m.GapY;
+
+    // The group's caption takes a line of text, as a dialog's group box does.
+    const int groupTop = y;
+    const int groupLeft = left + m.GroupPad;
+    const int groupInner = inner - 2 * m.GroupPad;
+    y += m.Text + m.GapY;
+    place(IDC_ENABLED, groupLeft, y, m.Check, m.CheckHeight);
+    y += m.CheckHeight + m.GapY;
+    const int each = (std::max)(
+        m.Command, (groupInner - (COMMAND_COUNT - 1) * m.GapX) / static_cast<int>(COMMAND_COUNT));
     for (int id = 1; id <= COMMAND_COUNT; ++id)
-        place(IDC_COMMAND_BUTTON + id, margin + 10 + (id - 1) * (buttonWidth + 6), 154, buttonWidth,
-              30);
-    place(IDC_LOG_LABEL, margin, 202, 200, 18);
-    place(IDC_LOG, margin, 222, inner, height - 222 - 34);
-    place(IDC_FOLDER, margin, height - 26, inner, 20);
+        place(IDC_COMMAND_BUTTON + id, groupLeft + (id - 1) * (each + m.GapX), y, each, m.Button);
+    y += m.Button + m.GapY + m.GapY / 2;
+    place(IDC_PLUGIN_GROUP, left, groupTop, inner, y - groupTop);
+    y += m.GapY;
+
+    place(IDC_LOG_LABEL, left, y, m.LogLabel, m.Text);
+    y += m.Text + m_Units.Y(2);
+    const int folderTop = height - m.GapY - m.Text;
+    place(IDC_LOG, left, y, inner, folderTop - m.GapY - y);
+    place(IDC_FOLDER, left, folderTop, inner, m.Text);
+}
+
+SIZE CSandboxWindow::MinimumClientSize() const {
+    const Metrics m = Measure();
+    const int commands = 2 * m.GroupPad + COMMAND_COUNT * m.Command + (COMMAND_COUNT - 1) * m.GapX;
+    const int rows[] = {
+        m.Label + m.GapX + m.Combo,
+        m.Play + m.Stop + 2 * m.GapX + m_Units.X(60),  // and a bar to drag
+        m.Position,
+        2 * m.GroupPad + m.Check,
+        commands,
+    };
+    int width = 0;
+    for (int row : rows) width = (std::max)(width, row);
+    const int group = m.Text + m.GapY + m.CheckHeight + m.GapY + m.Button + m.GapY + m.GapY / 2;
+    const int aboveLog = m.Margin + (std::max)(m.ComboHeight, m.Text) + m.GapY + m.Button + m.GapY +
+                         m.Text + m.GapY + group + m.GapY + m.Text + m_Units.Y(2);
+    // A log of a few lines, then the chapter folder's line.
+    const int height = aboveLog + m_Units.Y(40) + m.GapY + m.Text + m.GapY;
+    return {width + 2 * m.Margin, height};
+}
+
+SIZE CSandboxWindow::WindowSizeFor(SIZE client) const {
+    RECT rc = {0, 0, client.cx, client.cy};
+    const HWND hwnd = Window();
+    ::AdjustWindowRectEx(&rc, static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE)),
+                         ::GetMenu(hwnd) != nullptr,
+                         static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_EXSTYLE)));
+    return {rc.right - rc.left, rc.bottom - rc.top};
 }
 
 HWND CSandboxWindow::FindDialog(int listId) const {
@@ -431,9 +582,9 @@ void CSandboxWindow::PostSettings() {
 void CSandboxWindow::MakeRecordingFile(size_t index) {
     size_t count = 0;
     const SampleRecording *recordings = SampleRecordings(count);
-    if (index >= count || !recordings[index].OnDisk) return;
+    if (index >= count || !recordings[index].RealStream || m_Playback.Folder().empty()) return;
     const std::wstring &path = m_Playback.FileName();
-    ::CreateDirectoryW(RecordingFolder().c_str(), nullptr);
+    ::CreateDirectoryW(m_Playback.Folder().c_str(), nullptr);
     bool made = false;
     if (!fake_driver::MakeRecordingFile(path, m_Playback.Length(), CPlayback::BYTES_PER_SECOND,
                                         made)) {
@@ -452,17 +603,7 @@ void CSandboxWindow::MakeRecordingFile(size_t index) {
         Log(L"A chapter list lies beside it: " + list);
 }
 
-std::wstring CSandboxWindow::RecordingFolder() const {
-    if (!m_pHost || m_pHost->PluginPath().empty()) return std::wstring();
-    WCHAR folder[MAX_PATH] = {};
-    ::lstrcpynW(folder, m_pHost->PluginPath().c_str(), MAX_PATH);
-    ::PathRemoveFileSpecW(folder);
-    ::PathAppendW(folder, L"Recordings");
-    return folder;
-}
-
 void CSandboxWindow::ChooseRecording(size_t index) {
-    CPlayback::SetDiskFolder(RecordingFolder());
     m_Playback.Choose(index);
     MakeRecordingFile(index);
     m_Driver.SetFileName(m_Playback.FileName());
@@ -515,6 +656,7 @@ void CSandboxWindow::Log(const std::wstring &line) {
         ::SendMessageW(log, LB_DELETESTRING, 0, 0);
     const LRESULT at = ::SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (at >= 0) ::SendMessageW(log, LB_SETTOPINDEX, at, 0);
+    WidenLog(log, m_Units, text);
 }
 
 void CSandboxWindow::SetTicker(DWORD intervalMs, const std::function<void()> &tick) {
@@ -542,16 +684,13 @@ void CSandboxWindow::UpdateView() {
     if (!m_Playback.HasFile()) {
         text = L"No file is playing.";
     } else {
-        text = std::wstring(m_Playback.IsPlaying() ? L"Playing  " : L"Paused  ") +
-               FormatTimeMs(m_Playback.TimeMs()) + L" / " + FormatTimeMs(m_Playback.DurationMs()) +
-               L"    byte " + FormatBytes(m_Playback.Position()) + L" of " +
-               FormatBytes(m_Playback.Length());
+        text = PositionText(m_Playback.IsPlaying(), m_Playback.Position(), m_Playback.Length());
     }
     if (text != m_ShownPosition) {
         m_ShownPosition = text;
         ::SetDlgItemTextW(hwnd, IDC_POSITION, text.c_str());
     }
-    ::SetDlgItemTextW(hwnd, IDC_PLAY, m_Playback.IsPlaying() ? L"Pause" : L"Play");
+    ::SetDlgItemTextW(hwnd, IDC_PLAY, m_Playback.IsPlaying() ? kPauseText : kPlayText);
     const HWND bar = ::GetDlgItem(hwnd, IDC_BAR);
     ::EnableWindow(bar, m_Playback.HasFile());
     ::EnableWindow(::GetDlgItem(hwnd, IDC_PLAY), m_Playback.HasFile());
@@ -710,8 +849,11 @@ LRESULT CSandboxWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Layout(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_GETMINMAXINFO:
-        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.x = 520;
-        reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize.y = 400;
+        // Asked during creation too, before there is a font to measure.
+        if (m_Font) {
+            const SIZE least = WindowSizeFor(MinimumClientSize());
+            reinterpret_cast<MINMAXINFO *>(lParam)->ptMinTrackSize = {least.cx, least.cy};
+        }
         return 0;
     case WM_LBUTTONDOWN:
         // A click on the window's background takes the focus from its

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fakedriver/FakeDriver.h"
-#include "win/Resource.h"
+#include "sandbox/DialogUnits.h"
 #include "sandbox/Playback.h"
 #include "testhost/TestHost.h"
 #include "win/Resource.h"
@@ -50,9 +50,6 @@ public:
     void ShowSettings();
     // The same, from the message loop: for the tour, whose tick must return.
     void PostSettings();
-    // Where the recordings on disk are written: "Recordings" beside the
-    // plug-in folder's Chapter folder.
-    std::wstring RecordingFolder() const;
     void Play();
     void Pause();
     void TogglePlay();
@@ -85,7 +82,14 @@ private:
     void OnTimer(UINT_PTR id);
     void OnSeekRequest(DWORD posLow, DWORD posHigh);
     void OnScroll(int code);
+    // The controls placed in dialog units of the window's font, each at
+    // least as wide as its text; the window is never made smaller than what
+    // that needs.
+    struct Metrics;
+    Metrics Measure() const;
     void Layout(int width, int height);
+    SIZE MinimumClientSize() const;
+    SIZE WindowSizeFor(SIZE client) const;
     void Shutdown();
     void SendDriverChanged();
 
@@ -107,6 +111,7 @@ private:
     CFakeDriver m_Driver;
     CPlayback m_Playback;
     win::unique_gdiobj m_Font;
+    CDialogUnits m_Units;
     win::unique_accel m_Accelerators;
     std::wstring m_LoadError;
     std::wstring m_CommandNames[COMMAND_COUNT];

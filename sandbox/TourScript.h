@@ -56,9 +56,9 @@ const WCHAR kExportExtension[] = L".xml";
 // Last, on a second recording: a chapter added by the host's add command
 // (saved at once), then a chapter list as a commercial-detection tool writes
 // one (OGM, UTF-8 with a byte-order mark) dropped on the edit dialog, and
-// the list saved with both. The sandbox's recordings are not on disk, so the
-// list's times become positions through the chapter already there and the
-// playing point.
+// the list saved with both. The sandbox's recordings are files of zeros (no
+// transport stream), so the list's times become positions through the
+// chapter already there and the playing point.
 const size_t kSecondRecording = 1;
 const DWORD kCommandChapterMs = 5 * 60 * 1000;
 const DWORD kImportPlayingMs = 20 * 60 * 1000;

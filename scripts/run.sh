@@ -5,17 +5,22 @@
 # tour on a virtual X server instead, writes screenshots into
 # build/screenshots/ and prints their paths. --dpi N shows everything at N
 # DPI (144 is 150 %), in a Wine prefix of its own for that DPI, with the
-# tour's screenshots in build/screenshots-Ndpi/.
+# tour's screenshots in build/screenshots-Ndpi/. --arch x64 runs the 64-bit
+# build (build/x64/) instead of the 32-bit one (--arch x86, the default).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export BUILD="${TAVREL_BUILD_DIR:-$ROOT/build}"
+. "$ROOT/scripts/arch.sh"
 
-usage() { echo "usage: $0 [--tour] [--dpi N]" >&2; exit 2; }
+usage() { echo "usage: $0 [--tour] [--dpi N] [--arch x86|x64]" >&2; exit 2; }
 tour=0
 export TAVREL_DPI=
+export TAVREL_ARCH=x86
 while [ $# -gt 0 ]; do
   case "$1" in
     --tour) tour=1 ;;
+    --arch)
+      [ $# -ge 2 ] && tavrel_is_arch "$2" || usage
+      TAVREL_ARCH="$2"; shift ;;
     --dpi)
       [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || usage
       TAVREL_DPI="$2"; shift ;;
@@ -24,6 +29,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ -z "${DISPLAY:-}" ]; then tour=1; fi
+BUILD=$(tavrel_build_dir "$TAVREL_ARCH")
+export BUILD
 
 "$ROOT/scripts/install-deps.sh"
 "$ROOT/scripts/build.sh"

@@ -7,10 +7,13 @@
 # dialogs, the context menu, the pickup and the settings into
 # build/screenshots/ (with TAVREL_DPI set,
 # build/screenshots-<DPI>dpi/, at that DPI) and prints their paths. Expects a
-# build.
+# build; TAVREL_ARCH=x64 takes the 64-bit one (build/x64/, its screenshots in
+# build/x64/screenshots/).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export BUILD="${TAVREL_BUILD_DIR:-$ROOT/build}"
+. "$ROOT/scripts/arch.sh"
+BUILD=$(tavrel_build_dir "${TAVREL_ARCH:-x86}")
+export BUILD
 TOUR="$BUILD/sandbox-tour"
 . "$ROOT/scripts/wine-env.sh"
 . "$ROOT/scripts/sandbox-env.sh"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ProfileOracle.h"
+#include "chapter/ChapterExport.h"
 #include "chapter/ChapterFile.h"
 #include "support/FailingWriter.h"
 #include "support/TestFiles.h"
@@ -402,6 +403,112 @@ TEST_F(ChapterFileTest, SaveIntoReadOnlyFolderReportsFalse) {
     std::string now;
     ASSERT_TRUE(ReadBytes(path, now));
     EXPECT_EQ(old, now);
+}
+
+}  // namespace
+
+namespace {
+
+// A title whose limit falls inside a pair of surrogates loses the pair
+// whole, so that no export of it shows U+FFFD.
+TEST_F(ChapterFileTest, TitlesAreCutOnAWholeCharacter) {
+    const std::wstring pair = L"\U0001F600";
+    const struct {
+        const char *label;
+        std::wstring title;
+        std::wstring want;
+    } cases[] = {
+        {"the limit splits the pair", std::wstring(kMaxTitleUnits - 1, L'x') + pair + L"y",
+         std::wstring(kMaxTitleUnits - 1, L'x')},
+        {"the pair ends at the limit", std::wstring(kMaxTitleUnits - 2, L'x') + pair + L"y",
+         std::wstring(kMaxTitleUnits - 2, L'x') + pair},
+        {"quoted, the limit splitting the pair",
+         L" " + std::wstring(kMaxTitleUnits - 2, L'x') + pair + L" ",
+         L" " + std::wstring(kMaxTitleUnits - 2, L'x')},
+    };
+    for (const auto &c : cases) {
+        CChapterData data;
+        data.Add(Chapter(1, 2, c.title));
+        const std::wstring path = PathOf(L"cut.ini");
+        ASSERT_TRUE(data.Save(path));
+        std::unique_ptr<CChapterData> loaded = LoadOrDie(path);
+        CChapterInfo chapter;
+        ASSERT_TRUE(loaded->GetAt(0, chapter)) << c.label;
+        EXPECT_EQ(c.want.size(), chapter.m_Text.size()) << c.label;
+        EXPECT_TRUE(c.want == chapter.m_Text) << c.label;
+        for (ExportFormat format : {ExportFormat::kOgm, ExportFormat::kFfMetadata,
+                                    ExportFormat::kMatroska, ExportFormat::kText})
+            EXPECT_EQ(std::string::npos, ExportChapters(*loaded, format).find("\xEF\xBF\xBD"))
+                << c.label;
+    }
+}
+
+// The console programs refuse a file that is no chapter file; the plug-in
+// reads it as an empty list, so that a damaged file never stops the host.
+TEST_F(ChapterFileTest, AFileThatIsNoChapterFile) {
+    const struct {
+        const char *label;
+        std::string bytes;
+        bool chapterFile;
+        DWORD count;
+    } cases[] = {
+        {"a transport stream", std::string("\x47\x40\x11\x10", 4) + std::string(184, '\xFF'), false,
+         0},
+        {"empty", "", false, 0},
+        {"Count in another section", AnsiFile(Lines({L"[Other]", L"Count=1", L"Time_0=5"})), false,
+         0},
+        {"Settings without a Count", AnsiFile(Lines({L"[Settings]", L"Time_0=5"})), false, 0},
+        {"Count=0", AnsiFile(Lines({L"[Settings]", L"Count=0"})), true, 0},
+        {"an empty Count", AnsiFile(Lines({L"[settings]", L"count="})), true, 0},
+        {"one chapter", AnsiFile(Lines({L"[Settings]", L"Count=1", L"Time_0=5"})), true, 1},
+    };
+    for (const auto &c : cases) {
+        const std::wstring path = PathOf(L"maybe.ini");
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        CChapterData strict, lenient;
+        CProblem refused, none;
+        EXPECT_EQ(c.chapterFile,
+                  CChapterFile::Read(path, strict, refused, ChapterFileCheck::kChapterFileOnly))
+            << c.label;
+        EXPECT_EQ(c.chapterFile ? ProblemCode::kNone : ProblemCode::kNotChapterFile, refused.m_Code)
+            << c.label;
+        EXPECT_EQ(c.chapterFile ? std::wstring() : path, refused.m_File) << c.label;
+        EXPECT_EQ(c.count, strict.GetCount()) << c.label;
+        EXPECT_TRUE(CChapterFile::Read(path, lenient, none)) << c.label;
+        EXPECT_EQ(c.count, lenient.GetCount()) << c.label;
+        EXPECT_EQ(c.count, LoadOrDie(path)->GetCount()) << c.label;
+    }
+}
+
+// What a read that could not be done says, and which of them a read before
+// a save takes as "no chapters yet".
+TEST_F(ChapterFileTest, ReadProblemsNameTheFile) {
+    const std::wstring big = PathOf(L"big.ini");
+    ASSERT_TRUE(WriteBytes(big, std::string(kMaxChapterFileBytes + 1, ' ')));
+    const struct {
+        const char *label;
+        std::wstring path;
+        ProblemCode code;
+        DWORD error;
+        bool forUpdate;
+    } cases[] = {
+        {"missing", PathOf(L"none.ini"), ProblemCode::kFileRead, ERROR_FILE_NOT_FOUND, true},
+        {"no folder", PathOf(L"none\\none.ini"), ProblemCode::kFileRead, ERROR_PATH_NOT_FOUND,
+         true},
+        {"a folder", m_Folder.Path(), ProblemCode::kFileRead, ERROR_ACCESS_DENIED, false},
+        {"too large", big, ProblemCode::kFileTooLarge, 0, false},
+    };
+    for (const auto &c : cases) {
+        CChapterData data;
+        CProblem problem;
+        EXPECT_FALSE(CChapterFile::Read(c.path, data, problem)) << c.label;
+        EXPECT_EQ(c.code, problem.m_Code) << c.label;
+        EXPECT_EQ(c.error, problem.m_SystemError) << c.label;
+        EXPECT_EQ(c.path, problem.m_File) << c.label;
+        CProblem update;
+        EXPECT_EQ(c.forUpdate, CChapterFile::ReadForUpdate(c.path, data, update)) << c.label;
+        EXPECT_EQ(c.forUpdate ? ProblemCode::kNone : c.code, update.m_Code) << c.label;
+    }
 }
 
 }  // namespace

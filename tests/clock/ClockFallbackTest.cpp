@@ -2,6 +2,8 @@
 // time and position are known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,46 @@ TEST(ClockFallback, InterpolatesThroughTheKnownPoints) {
     for (const Case &test : cases) {
         SCOPED_TRACE(test.m_Name);
         std::vector<ULONGLONG> positions;
-        std::wstring reason;
-        ASSERT_TRUE(MapTimesByInterpolation(test.m_Times, test.m_Known, positions, reason));
+        CProblem problem;
+        ASSERT_TRUE(
+            MapTimesByInterpolation(test.m_Times, test.m_Known, kSizeUnknown, positions, problem));
         EXPECT_EQ(test.m_Positions, positions);
+        // A recording as large as the furthest position takes them all.
+        const ULONGLONG furthest = *std::max_element(positions.begin(), positions.end());
+        positions.clear();
+        EXPECT_TRUE(
+            MapTimesByInterpolation(test.m_Times, test.m_Known, furthest, positions, problem));
+        EXPECT_EQ(test.m_Positions, positions);
+    }
+}
+
+// With the recording's size known, positions past it refuse the list whole,
+// naming the first time past in the list's order and where the lines reach
+// the end.
+TEST(ClockFallback, PositionsPastAKnownSizeAreRefused) {
+    struct Case {
+        const char *m_Name;
+        std::vector<CTimedPoint> m_Known;
+        std::vector<DWORD> m_Times;
+        ULONGLONG m_Size;
+        DWORD m_First, m_End;
+    };
+    const Case cases[] = {
+        {"past the last point", {{10000, 1000000}}, {5000, 30000, 20000}, 1500000, 30000, 15000},
+        {"one byte past", {{10000, 1000000}}, {10001}, 1000000, 10001, 10000},
+        {"between points", {{10000, 1000000}, {20000, 900000}}, {9000, 12000}, 950000, 12000, 9500},
+        {"an empty recording", {{10000, 1000000}}, {0, 1}, 0, 1, 0},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.m_Name);
+        std::vector<ULONGLONG> positions = {3};
+        CProblem problem;
+        EXPECT_FALSE(
+            MapTimesByInterpolation(test.m_Times, test.m_Known, test.m_Size, positions, problem));
+        EXPECT_EQ(ProblemCode::kBeyondEnd, problem.m_Code);
+        EXPECT_EQ(test.m_First, problem.m_Time);
+        EXPECT_EQ(test.m_End, problem.m_EndTime);
+        EXPECT_EQ(std::vector<ULONGLONG>{3}, positions);
     }
 }
 
@@ -52,44 +91,77 @@ TEST(ClockFallback, NoKnownPointIsRefused) {
     const std::vector<std::vector<CTimedPoint>> knowns = {{}, {{0, 0}}, {{0, 5000}}};
     for (const std::vector<CTimedPoint> &known : knowns) {
         std::vector<ULONGLONG> positions = {1, 2};
-        std::wstring reason;
-        EXPECT_FALSE(MapTimesByInterpolation({1000}, known, positions, reason));
+        CProblem problem;
+        EXPECT_FALSE(MapTimesByInterpolation({1000}, known, kSizeUnknown, positions, problem));
         EXPECT_EQ((std::vector<ULONGLONG>{1, 2}), positions);
-        EXPECT_FALSE(reason.empty());
-        EXPECT_EQ(std::wstring::npos, reason.find(L'\n'));
+        EXPECT_EQ(ProblemCode::kNoKnownPoints, problem.m_Code);
     }
 }
 
-// Recordings that cannot be opened or hold no transport stream.
-TEST(ClockFallback, RecordingsWithoutAClockFallBackToInterpolation) {
+// Recordings that open and hold no transport stream with a clock are
+// interpolated and checked against their size; one that another program
+// holds without sharing is interpolated with no size known; one that is not
+// there or cannot be opened otherwise is refused.
+TEST(ClockFallback, WhatARecordingWithoutAClockGives) {
     CTempFolder folder(L"clock");
     ASSERT_TRUE(WriteBytes(folder / L"text.ts", std::string(200000, 'x')));
     std::string sparse(300000, '\0');
     for (size_t i = 0; i < sparse.size(); i += 1880) sparse[i] = 0x47;  // a sync byte now and then
     ASSERT_TRUE(WriteBytes(folder / L"sparse.ts", sparse));
+    ASSERT_TRUE(WriteBytes(folder / L"small.ts", std::string(15000, 'x')));
     ASSERT_TRUE(WriteBytes(folder / L"empty.ts", std::string()));
-    ASSERT_TRUE(WriteBytes(folder / L"locked.ts", std::string(100000, 'x')));
+    ASSERT_TRUE(WriteBytes(folder / L"locked.ts", std::string(100, 'x')));
+    ASSERT_TRUE(::CreateDirectoryW((folder / L"folder.ts").c_str(), nullptr));
     const HANDLE locked = ::CreateFileW((folder / L"locked.ts").c_str(), GENERIC_READ, 0, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, locked);
-    const wchar_t *names[] = {L"text.ts",   L"sparse.ts",  L"empty.ts",
-                              L"locked.ts", L"missing.ts", L""};
-    for (const wchar_t *name : names) {
-        SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)));
-        const std::wstring path = folder / name;
-        std::vector<ULONGLONG> positions;
-        std::wstring reason;
+    const struct {
+        const wchar_t *m_Name;
+        ProblemCode m_Code;  // kNone: interpolated
+        DWORD m_SystemError;
+    } cases[] = {
+        {L"text.ts", ProblemCode::kNone, 0},
+        {L"sparse.ts", ProblemCode::kNone, 0},
+        {L"locked.ts", ProblemCode::kNone, 0},
+        {L"small.ts", ProblemCode::kBeyondEnd, 0},
+        {L"empty.ts", ProblemCode::kBeyondEnd, 0},
+        {L"missing.ts", ProblemCode::kRecordingOpen, ERROR_FILE_NOT_FOUND},
+        {L"gone\\missing.ts", ProblemCode::kRecordingOpen, ERROR_PATH_NOT_FOUND},
+        {L"folder.ts", ProblemCode::kRecordingOpen, ERROR_ACCESS_DENIED},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::string(test.m_Name, test.m_Name + wcslen(test.m_Name)));
+        const std::wstring path = folder / test.m_Name;
+        std::vector<ULONGLONG> positions = {9};
+        CProblem problem;
         MappingMethod method = MappingMethod::kClock;
-        EXPECT_TRUE(MapTimesToPositions(path, {20000, 5000}, {{10000, 1000000}}, positions, method,
-                                        reason));
+        const bool mapped = MapTimesToPositions(path, {20000, 5000}, {{10000, 10000}}, positions,
+                                                method, problem, nullptr);
+        EXPECT_EQ(test.m_Code, problem.m_Code);
         EXPECT_EQ(MappingMethod::kInterpolation, method);
-        EXPECT_EQ((std::vector<ULONGLONG>{2000000, 500000}), positions);
-        positions = {9};
-        EXPECT_FALSE(MapTimesToPositions(path, {20000}, {}, positions, method, reason));
+        EXPECT_EQ(test.m_Code == ProblemCode::kNone, mapped);
+        if (mapped) {
+            EXPECT_EQ((std::vector<ULONGLONG>{20000, 5000}), positions);
+        } else {
+            EXPECT_EQ(std::vector<ULONGLONG>{9}, positions);
+            EXPECT_EQ(path, problem.m_File);
+            EXPECT_EQ(test.m_SystemError, problem.m_SystemError);
+        }
+        if (test.m_Code == ProblemCode::kBeyondEnd) EXPECT_EQ(20000u, problem.m_Time);
+        if (test.m_Code != ProblemCode::kNone) continue;
+        // No point known: nothing to interpolate through.
+        EXPECT_FALSE(MapTimesToPositions(path, {20000}, {}, positions, method, problem, nullptr));
+        EXPECT_EQ(ProblemCode::kNoKnownPoints, problem.m_Code);
         EXPECT_EQ(MappingMethod::kInterpolation, method);
-        EXPECT_EQ(std::vector<ULONGLONG>{9}, positions);
-        EXPECT_FALSE(reason.empty());
     }
+    // Held without sharing, no size is known: far past the bytes is taken.
+    std::vector<ULONGLONG> positions;
+    CProblem problem;
+    MappingMethod method = MappingMethod::kClock;
+    EXPECT_TRUE(MapTimesToPositions(folder / L"locked.ts", {3600000}, {{10000, 10000}}, positions,
+                                    method, problem, nullptr));
+    EXPECT_EQ(std::vector<ULONGLONG>{3600000}, positions);
     ::CloseHandle(locked);
 }
 

@@ -1,9 +1,8 @@
 // Streams made up on the fly, gigabytes long, whose playing times the stream
-// itself knows; and hostile bytes that must end quickly with a reason or a
+// itself knows; and hostile bytes that must end quickly with a problem or a
 // fallback.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,13 +21,12 @@ namespace {
 
 const ULONGLONG kMs = kTicksPerMs;
 const ULONGLONG kSecond = 1000 * kMs;
-const LONGLONG kAim = 100 * kMs;
 
 // Quiet and busy stretches: from 2 to 400 packets per 40 ms (15 Mbit/s).
-std::vector<CStretch> VariableRate(ULONGLONG start) {
+std::vector<CStretch> VariableRate(ULONGLONG start, ULONGLONG intervals = 15000) {
     std::vector<CStretch> stretches;
     const DWORD rates[] = {400, 200, 6, 300, 2, 400, 60, 100};
-    for (DWORD rate : rates) stretches.push_back(CStretch{15000, rate, 40 * kMs, false, 0});
+    for (DWORD rate : rates) stretches.push_back(CStretch{intervals, rate, 40 * kMs, false, 0});
     stretches[0].m_Jump = true;
     stretches[0].m_Start = start;
     return stretches;
@@ -40,21 +38,21 @@ struct MadeUpCase {
     DWORD m_Packet;
 };
 
-std::vector<MadeUpCase> MadeUpCases() {
+std::vector<MadeUpCase> MadeUpCases(ULONGLONG intervals = 15000) {
     std::vector<MadeUpCase> cases;
-    cases.push_back({"variable rate", VariableRate(5 * kSecond), 188});
-    cases.push_back({"variable rate, 192-byte packets", VariableRate(5 * kSecond), 192});
+    cases.push_back({"variable rate", VariableRate(5 * kSecond, intervals), 188});
+    cases.push_back({"variable rate, 192-byte packets", VariableRate(5 * kSecond, intervals), 192});
     // 26.5 hours of clock at the start: the base wraps in the second stretch.
-    cases.push_back({"wrap", VariableRate(kPcrWrap - 700 * kSecond), 188});
-    std::vector<CStretch> joined = VariableRate(5 * kSecond);
+    cases.push_back({"wrap", VariableRate(kPcrWrap - 700 * kSecond, intervals), 188});
+    std::vector<CStretch> joined = VariableRate(5 * kSecond, intervals);
     joined[2].m_Jump = true;  // back to the start of the clock
     joined[2].m_Start = 1 * kSecond;
     joined[4].m_Jump = true;  // hours forward
     joined[4].m_Start = 5 * 3600 * kSecond;
     joined[6].m_Jump = true;  // two hours forward, in a busy stretch
-    joined[6].m_Start = 5 * 3600 * kSecond + 30000 * 40 * kMs + 7200 * kSecond;
+    joined[6].m_Start = 5 * 3600 * kSecond + 2 * intervals * 40 * kMs + 7200 * kSecond;
     joined[7].m_Jump = true;  // an hour back
-    joined[7].m_Start = joined[6].m_Start + 15000 * 40 * kMs - 3600 * kSecond;
+    joined[7].m_Start = joined[6].m_Start + intervals * 40 * kMs - 3600 * kSecond;
     cases.push_back({"joined recordings", joined, 188});
     return cases;
 }
@@ -69,71 +67,68 @@ std::vector<DWORD> SpreadTimes(ULONGLONG endTicks, size_t count) {
     return times;
 }
 
-TEST(ClockMadeUp, LargeStreamsMapExactlyInAFewReadsEach) {
+// Exactly: the packet of the last PCR whose playing time is at or before
+// the time, across jumps too, in one reading of the stream in order.
+TEST(ClockMadeUp, LargeStreamsMapExactlyInOneReading) {
     for (const MadeUpCase &test : MadeUpCases()) {
         SCOPED_TRACE(test.m_Name);
         CMadeUpStream stream(test.m_Stretches, test.m_Packet);
         ASSERT_GT(stream.Size(), 2000000000ULL);
         const std::vector<DWORD> times = SpreadTimes(stream.EndTime(), 300);
         std::vector<ULONGLONG> positions;
-        std::wstring reason;
-        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, times, positions, reason));
+        CProblem problem;
+        ASSERT_EQ(ClockResult::kMapped,
+                  MapTimesByClock(stream, times, positions, problem, nullptr));
         for (size_t i = 0; i < times.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "time " << times[i]);
             ASSERT_TRUE(stream.IsPcrPacket(positions[i])) << positions[i];
-            const LONGLONG t = static_cast<LONGLONG>(times[i] * kMs);
-            const LONGLONG at = static_cast<LONGLONG>(stream.TimeAt(positions[i]));
-            // Across a jump playing time goes on by about one PCR interval.
-            EXPECT_LE(at, t + kAim);
-            EXPECT_GT(static_cast<LONGLONG>(stream.NextTime(positions[i])), t - kAim);
-            EXPECT_LE(std::llabs(at - t), kAim);
+            const ULONGLONG t = times[i] * kMs;
+            EXPECT_LE(stream.TimeAt(positions[i]), t);
+            if (positions[i] + test.m_Packet < stream.Size()) {
+                EXPECT_GT(stream.NextTime(positions[i]), t);
+            }
         }
-        // Read whole, 2 GB take over 30,000 reads of 64 KiB; halving alone
-        // takes about 15 for each time.
-        EXPECT_LE(stream.ReadCount(), 100u + 4 * times.size());
-        EXPECT_LE(stream.BytesRead(), 200ULL * 1024 * stream.ReadCount());
+        EXPECT_EQ(stream.Size(), stream.BytesRead());
+        EXPECT_LE(stream.ReadCount(), stream.Size() / (1 << 20) + 1);
     }
 }
 
 // The end is the playing time of the last PCR, jumps and all: a time past it
 // is refused, also one that a clock counted across its jumps would reach.
 TEST(ClockMadeUp, EndIsThePlayingTimeOfTheLastPcr) {
-    const DWORD pastEnd[] = {1000, 3600 * 1000, 16200 * 1000, 21600 * 1000};
-    for (const MadeUpCase &test : MadeUpCases()) {
+    for (const MadeUpCase &test : MadeUpCases(1500)) {
         SCOPED_TRACE(test.m_Name);
         const DWORD end = static_cast<DWORD>(CMadeUpStream(test.m_Stretches, 188).EndTime() / kMs);
-        for (DWORD past : pastEnd) {
-            CMadeUpStream stream(test.m_Stretches, test.m_Packet);
-            std::vector<ULONGLONG> positions;
-            std::wstring reason;
-            EXPECT_EQ(ClockResult::kBeyondEnd,
-                      MapTimesByClock(stream, {0, end + past}, positions, reason))
-                << past;
-            EXPECT_NE(std::wstring::npos, reason.find(FormatClockTime(end + past)));
-        }
         CMadeUpStream stream(test.m_Stretches, test.m_Packet);
         std::vector<ULONGLONG> positions;
-        std::wstring reason;
-        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, {end}, positions, reason));
+        CProblem problem;
+        EXPECT_EQ(ClockResult::kFailed, MapTimesByClock(stream,
+                                                        {0, end + 1000, end + 3600 * 1000,
+                                                         end + 16200 * 1000, end + 21600 * 1000},
+                                                        positions, problem, nullptr));
+        EXPECT_EQ(ProblemCode::kBeyondEnd, problem.m_Code);
+        EXPECT_EQ(end + 1000, problem.m_Time);
+        EXPECT_EQ(end, problem.m_EndTime);
+        CMadeUpStream again(test.m_Stretches, test.m_Packet);
+        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(again, {end}, positions, problem, nullptr));
         const ULONGLONG lastInterval = test.m_Stretches.back().m_Packets * test.m_Packet;
-        EXPECT_EQ(stream.Size() - lastInterval, positions[0]);
+        EXPECT_EQ(again.Size() - lastInterval, positions[0]);
     }
 }
 
-// Times are mapped in one pass over a shared index: the same time twice
-// costs no read the second time, and a list's order does not change a result.
-TEST(ClockMadeUp, OneIndexServesTheWholeList) {
-    CMadeUpStream stream(VariableRate(0), 188);
+// A list's order does not change a result, nor does a time given twice.
+TEST(ClockMadeUp, OneReadingServesTheWholeList) {
+    CMadeUpStream stream(VariableRate(0, 1500), 188);
     std::vector<ULONGLONG> once, twice;
-    std::wstring reason;
+    CProblem problem;
     std::vector<DWORD> times = SpreadTimes(stream.EndTime(), 50);
-    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, times, once, reason));
+    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, times, once, problem, nullptr));
     const DWORD reads = stream.ReadCount();
-    CMadeUpStream again(VariableRate(0), 188);
+    CMadeUpStream again(VariableRate(0, 1500), 188);
     std::vector<DWORD> doubled(times.rbegin(), times.rend());
     doubled.insert(doubled.end(), times.begin(), times.end());
-    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(again, doubled, twice, reason));
-    EXPECT_LE(again.ReadCount(), reads + 2);
+    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(again, doubled, twice, problem, nullptr));
+    EXPECT_EQ(reads, again.ReadCount());
     for (size_t i = 0; i < times.size(); ++i) {
         EXPECT_EQ(once[i], twice[times.size() + i]);
         EXPECT_EQ(once[i], twice[times.size() - 1 - i]);
@@ -145,15 +140,33 @@ TEST(ClockMadeUp, OneIndexServesTheWholeList) {
 TEST(ClockMadeUp, CutLastPacketIsLeftOut) {
     const DWORD tails[] = {1, 4, 100, 187};
     for (DWORD tail : tails) {
-        CMadeUpStream stream(VariableRate(0), 188);
+        CMadeUpStream stream(VariableRate(0, 1500), 188);
         stream.SetTail(tail);
         std::vector<ULONGLONG> positions;
-        std::wstring reason;
+        CProblem problem;
         const DWORD end = static_cast<DWORD>(stream.EndTime() / kMs);
-        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, {end, 0}, positions, reason));
+        ASSERT_EQ(ClockResult::kMapped,
+                  MapTimesByClock(stream, {end, 0}, positions, problem, nullptr));
         EXPECT_TRUE(stream.IsPcrPacket(positions[0]));
-        EXPECT_EQ(ClockResult::kBeyondEnd,
-                  MapTimesByClock(stream, {end + 1000}, positions, reason));
+        EXPECT_EQ(ClockResult::kFailed,
+                  MapTimesByClock(stream, {end + 1000}, positions, problem, nullptr));
+        EXPECT_EQ(ProblemCode::kBeyondEnd, problem.m_Code);
+    }
+}
+
+// 100,000 chapters on a 6 GB recording, from its clock.
+TEST(ClockMadeUp, AHundredThousandChaptersOnSixGigabytes) {
+    CMadeUpStream stream(VariableRate(5 * kSecond, 22000), 188);
+    ASSERT_GT(stream.Size(), 6000000000ULL);
+    const std::vector<DWORD> times = SpreadTimes(stream.EndTime(), 100000);
+    std::vector<ULONGLONG> positions;
+    CProblem problem;
+    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(stream, times, positions, problem, nullptr));
+    for (size_t i = 0; i < times.size(); ++i) {
+        ASSERT_LE(stream.TimeAt(positions[i]), times[i] * kMs) << times[i];
+        if (positions[i] + 188 < stream.Size()) {
+            ASSERT_GT(stream.NextTime(positions[i]), times[i] * kMs) << times[i];
+        }
     }
 }
 
@@ -205,21 +218,37 @@ TEST(ClockMadeUp, HostileBytesEndQuicklyWithoutAClock) {
                          return std::make_unique<CMemoryRecording>(bytes);
                      }()});
     cases.push_back({"empty", std::make_unique<CMemoryRecording>(std::vector<BYTE>())});
-    cases.push_back(
-        {"PCR backwards everywhere", std::make_unique<CMadeUpStream>(BackwardsEverywhere(), 188)});
-    auto cut = std::make_unique<CMadeUpStream>(VariableRate(0), 188);
-    cut->FailFrom(cut->Size() / 3);
-    cases.push_back({"reads fail past a third", std::move(cut)});
     for (Case &test : cases) {
         SCOPED_TRACE(test.m_Name);
         std::vector<ULONGLONG> positions = {5};
-        std::wstring reason;
+        CProblem problem;
         EXPECT_EQ(ClockResult::kNoClock,
-                  MapTimesByClock(*test.m_Source, {0, 1000, 60000}, positions, reason));
-        EXPECT_FALSE(reason.empty());
+                  MapTimesByClock(*test.m_Source, {0, 1000, 60000}, positions, problem, nullptr));
         EXPECT_EQ(std::vector<ULONGLONG>{5}, positions);
-        EXPECT_LE(test.m_Source->ReadCount(), 2000u);
+        // The first 4 MiB and no further.
+        EXPECT_LE(test.m_Source->BytesRead(), 6u << 20);
     }
+}
+
+// A clock whose every PCR goes back stands still at 0: every later time is
+// past its end. A read that fails past a third gives up, never falls back.
+TEST(ClockMadeUp, BrokenClocksAreProblemsNotFallbacks) {
+    CMadeUpStream backwards(BackwardsEverywhere(), 188);
+    std::vector<ULONGLONG> positions = {5};
+    CProblem problem;
+    EXPECT_EQ(ClockResult::kFailed,
+              MapTimesByClock(backwards, {0, 1000, 60000}, positions, problem, nullptr));
+    EXPECT_EQ(ProblemCode::kBeyondEnd, problem.m_Code);
+    EXPECT_EQ(1000u, problem.m_Time);
+    EXPECT_EQ(0u, problem.m_EndTime);
+    CMadeUpStream cut(VariableRate(0, 1500), 188);
+    cut.FailFrom(cut.Size() / 3);
+    EXPECT_EQ(ClockResult::kFailed,
+              MapTimesByClock(cut, {0, static_cast<DWORD>(cut.EndTime() / kMs)}, positions, problem,
+                              nullptr));
+    EXPECT_EQ(ProblemCode::kClockGaveUp, problem.m_Code);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_READ_FAULT), problem.m_SystemError);
+    EXPECT_EQ(std::vector<ULONGLONG>{5}, positions);
 }
 
 }  // namespace

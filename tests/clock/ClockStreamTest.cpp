@@ -1,7 +1,9 @@
-// Recordings that ffmpeg made in the set-up, against the PCR tables that the
-// set-up read from them: each time maps to the packet of its last PCR.
+// Recordings that ffmpeg made in the set-up, cut and joined there by bytes,
+// against the PCR tables that the set-up read from them and the tests' own
+// reading of every PCR: each time maps to the packet of its last PCR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -14,67 +16,56 @@
 using clock_test::CPcrRow;
 using clock_test::kTicksPerMs;
 using clock_test::LoadPcrTable;
-using clock_test::RowAt;
+using clock_test::LoadStream;
+using clock_test::OracleAnswer;
 using clock_test::RowAtOrBefore;
+using clock_test::ScanEveryPcr;
 using clock_test::ScatteredTimes;
 using clock_test::StreamsFolder;
 
 namespace {
 
-const LONGLONG kAimTicks = 100 * kTicksPerMs;
+using StreamNames = std::vector<const wchar_t *>;
 
-struct StreamCase {
-    const wchar_t *m_Name;
-    // Where parts were joined, playing time across the join may differ from
-    // the table's by a PCR interval.
-    LONGLONG m_JoinSlackTicks;
-};
-
-const StreamCase kStreams[] = {
-    {L"vbr.ts", 0}, {L"vbr.m2ts", 0}, {L"wrap.ts", 0}, {L"garbage.ts", 0}, {L"joined.ts", 0},
-};
+const StreamNames kStreams = {L"vbr.ts",      L"vbr.m2ts",     L"wrap.ts",     L"garbage.ts",
+                              L"joined.ts",   L"cut2cbr.ts",   L"cut2vbr.ts",  L"cut30cbr.ts",
+                              L"cut30vbr.ts", L"overlap10.ts", L"overlap06.ts"};
 
 DWORD EndMs(const std::vector<CPcrRow> &rows) {
     return static_cast<DWORD>(rows.back().m_Ticks / kTicksPerMs);
 }
 
-void ExpectLastPcrAtOrBefore(const std::vector<CPcrRow> &rows, DWORD time, ULONGLONG position,
-                             LONGLONG slack) {
-    const size_t row = RowAt(rows, position);
-    ASSERT_LT(row, rows.size()) << "not a packet of a clock PCR: " << position;
-    const LONGLONG ticks = static_cast<LONGLONG>(time) * kTicksPerMs;
-    const LONGLONG at = static_cast<LONGLONG>(rows[row].m_Ticks);
-    EXPECT_LE(at, ticks + slack);
-    if (row + 1 < rows.size()) {
-        EXPECT_GT(static_cast<LONGLONG>(rows[row + 1].m_Ticks), ticks - slack);
-    }
-    EXPECT_LE(std::llabs(at - ticks), kAimTicks);
+CRecordingFile OpenStream(const std::wstring &path) {
+    CRecordingFile file;
+    DWORD error = 0;
+    EXPECT_TRUE(file.Open(path, error)) << error;
+    return file;
 }
 
-TEST(ClockStreams, EveryTimeMapsToThePacketOfItsLastPcr) {
-    for (const StreamCase &stream : kStreams) {
-        SCOPED_TRACE(testing::Message()
-                     << std::string(stream.m_Name, stream.m_Name + wcslen(stream.m_Name)));
-        const std::vector<CPcrRow> rows = LoadPcrTable(stream.m_Name);
-        ASSERT_GT(rows.size(), 100u);
-        const std::vector<DWORD> times = ScatteredTimes(EndMs(rows), 370);
-        CRecordingFile file;
-        ASSERT_TRUE(file.Open(StreamsFolder() + stream.m_Name));
-        std::vector<ULONGLONG> positions;
-        std::wstring reason;
-        ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(file, times, positions, reason));
-        ASSERT_EQ(times.size(), positions.size());
-        for (size_t i = 0; i < times.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "time " << times[i]);
-            ExpectLastPcrAtOrBefore(rows, times[i], positions[i], stream.m_JoinSlackTicks);
+// The set-up's table (read by the script, with the playing times the parts
+// ought to have) is what the tests' own reading of every PCR gives; each
+// time maps as that reading says.
+TEST(ClockStreams, EveryTimeMapsAsAReadingOfEveryPcrSays) {
+    for (const wchar_t *name : kStreams) {
+        SCOPED_TRACE(testing::Message() << std::string(name, name + wcslen(name)));
+        const std::vector<CPcrRow> table = LoadPcrTable(name);
+        ASSERT_GT(table.size(), 100u);
+        const std::vector<CPcrRow> rows = ScanEveryPcr(LoadStream(name));
+        ASSERT_EQ(table.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(table[i].m_Offset, rows[i].m_Offset) << i;
+            ASSERT_EQ(table[i].m_Ticks, rows[i].m_Ticks) << i;
         }
-        // The same through the path, as the dialog and the console ask.
-        std::vector<ULONGLONG> byPath;
+        const std::vector<DWORD> times = ScatteredTimes(EndMs(rows), 37);
+        std::vector<ULONGLONG> positions;
+        CProblem problem;
         MappingMethod method = MappingMethod::kInterpolation;
-        ASSERT_TRUE(MapTimesToPositions(StreamsFolder() + stream.m_Name, times, {}, byPath, method,
-                                        reason));
+        ASSERT_TRUE(MapTimesToPositions(StreamsFolder() + name, times, {}, positions, method,
+                                        problem, nullptr));
         EXPECT_EQ(MappingMethod::kClock, method);
-        EXPECT_EQ(positions, byPath);
+        ASSERT_EQ(times.size(), positions.size());
+        for (size_t i = 0; i < times.size(); ++i)
+            ASSERT_EQ(OracleAnswer(rows, times[i]), positions[i]) << "time " << times[i];
     }
 }
 
@@ -104,6 +95,7 @@ TEST(ClockStreams, TimesPastTheEndAreRefusedWhole) {
         {L"vbr.ts", {1, 60000}, 1},
         {L"joined.ts", {90000, 1000}, 90000},
         {L"vbr.m2ts", {3600000}, 3600000},
+        {L"cut30vbr.ts", {1, 2}, 1},
     };
     for (const Case &test : cases) {
         const std::vector<CPcrRow> rows = LoadPcrTable(test.m_Name);
@@ -113,21 +105,22 @@ TEST(ClockStreams, TimesPastTheEndAreRefusedWhole) {
         for (DWORD past : test.m_PastEnd) times.push_back(end + past);
         times.push_back(2000);
         std::vector<ULONGLONG> positions = {7, 8};
-        std::wstring reason;
+        CProblem problem;
         MappingMethod method = MappingMethod::kInterpolation;
         EXPECT_FALSE(MapTimesToPositions(StreamsFolder() + test.m_Name, times, {{1000, 1}},
-                                         positions, method, reason));
+                                         positions, method, problem, nullptr));
         EXPECT_EQ(MappingMethod::kClock, method);
         EXPECT_EQ((std::vector<ULONGLONG>{7, 8}), positions);
-        EXPECT_NE(std::wstring::npos, reason.find(FormatClockTime(end + test.m_FirstPast)));
-        EXPECT_EQ(std::wstring::npos, reason.find(L'\n'));
+        EXPECT_EQ(ProblemCode::kBeyondEnd, problem.m_Code);
+        EXPECT_EQ(end + test.m_FirstPast, problem.m_Time);
+        EXPECT_EQ(end, problem.m_EndTime);
+        EXPECT_EQ(StreamsFolder() + test.m_Name, problem.m_File);
         // Up to the last PCR, all of them map.
         times = {end, 0, end - 1};
         EXPECT_TRUE(MapTimesToPositions(StreamsFolder() + test.m_Name, times, {}, positions, method,
-                                        reason));
-        const LONGLONG slack = test.m_Name == std::wstring(L"joined.ts") ? kAimTicks : 0;
+                                        problem, nullptr));
         for (size_t i = 0; i < times.size(); ++i)
-            ExpectLastPcrAtOrBefore(rows, times[i], positions[i], slack);
+            EXPECT_EQ(OracleAnswer(rows, times[i]), positions[i]);
         EXPECT_EQ(rows.front().m_Offset, positions[1]);
     }
 }
@@ -161,8 +154,7 @@ TEST(ClockStreams, GrowingRecordingIsReadToTheSizeTakenAtOpen) {
     const std::wstring path = folder / L"recording.ts";
     CWriter writer(path);
     ASSERT_TRUE(writer.Append(whole.substr(0, part)));
-    CRecordingFile file;
-    ASSERT_TRUE(file.Open(path));
+    CRecordingFile file = OpenStream(path);
     ASSERT_TRUE(writer.Append(whole.substr(part)));
     EXPECT_EQ(part, file.Size());
 
@@ -170,19 +162,20 @@ TEST(ClockStreams, GrowingRecordingIsReadToTheSizeTakenAtOpen) {
     while (rows[last].m_Offset + 188 > part) --last;
     const DWORD end = static_cast<DWORD>(rows[last].m_Ticks / kTicksPerMs);
     std::vector<ULONGLONG> positions;
-    std::wstring reason;
+    CProblem problem;
     const std::vector<DWORD> times = ScatteredTimes(end, 900);
-    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(file, times, positions, reason));
+    ASSERT_EQ(ClockResult::kMapped, MapTimesByClock(file, times, positions, problem, nullptr));
     for (size_t i = 0; i < times.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "time " << times[i]);
         EXPECT_LT(positions[i], part);
-        ExpectLastPcrAtOrBefore(rows, times[i], positions[i], 0);
+        EXPECT_EQ(OracleAnswer(rows, times[i]), positions[i]);
     }
-    EXPECT_EQ(ClockResult::kBeyondEnd, MapTimesByClock(file, {end + 2000}, positions, reason));
-    EXPECT_NE(std::wstring::npos, reason.find(FormatClockTime(end + 2000)));
+    CRecordingFile again = OpenStream(path);
+    EXPECT_EQ(ClockResult::kMapped, MapTimesByClock(again, {end}, positions, problem, nullptr));
+    EXPECT_EQ(rows[last].m_Offset, positions[0]);
     // Opened beside its writer through the path too.
     MappingMethod method = MappingMethod::kInterpolation;
-    EXPECT_TRUE(MapTimesToPositions(path, {0, 1000}, {}, positions, method, reason));
+    EXPECT_TRUE(MapTimesToPositions(path, {0, 1000}, {}, positions, method, problem, nullptr));
     EXPECT_EQ(MappingMethod::kClock, method);
 }
 

@@ -19,6 +19,12 @@ std::vector<CPcrRow> LoadPcrTable(const std::wstring &stream) {
     return rows;
 }
 
+std::vector<BYTE> LoadStream(const std::wstring &stream) {
+    std::string text;
+    testing_support::ReadBytes(StreamsFolder() + stream, text);
+    return std::vector<BYTE>(text.begin(), text.end());
+}
+
 ULONGLONG FileSize(const std::wstring &path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;

@@ -7,20 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "PcrOracle.h"
 #include "support/TransportStreams.h"
 
 namespace clock_test {
 
 using testing_support::kTicksPerMs;
 
-struct CPcrRow {
-    ULONGLONG m_Offset;
-    ULONGLONG m_Ticks;  // playing time from the first PCR
-};
-
 // The folder with the streams, with a trailing backslash.
 std::wstring StreamsFolder();
 std::vector<CPcrRow> LoadPcrTable(const std::wstring &stream);
+// The bytes of a stream there.
+std::vector<BYTE> LoadStream(const std::wstring &stream);
 ULONGLONG FileSize(const std::wstring &path);
 
 // The row of the PCR packet at offset; rows.size() when there is none.

@@ -89,6 +89,38 @@ def playing_times(parts, packet):
     return rows
 
 
+def cut(data, rows, packet, at, seconds):
+    """The bytes with [at s, at + seconds s) taken out, from inside a packet at
+    each end, as a cut by bytes falls, and the rows as they then ought to be:
+    a PCR packet cut into is left out, and playing time goes on across the
+    cut as if seamless, by the PCR interval before."""
+    first = min(o for o, t in rows if t >= at * 27000000)
+    last = min(o for o, t in rows if t >= (at + seconds) * 27000000)
+    start, end = first + 77, last + 131
+    before = [r for r in rows if r[0] + packet <= start]
+    after = [r for r in rows if r[0] >= end]
+    step = before[-1][1] - before[-2][1]
+    shift = after[0][1] - (before[-1][1] + step)
+    return (data[:start] + data[end:],
+            before + [(o - (end - start), t - shift) for o, t in after])
+
+
+def overlapping(name, overlap):
+    """Two recordings joined byte for byte, the second starting overlap s of
+    clock before the first ended."""
+    first = encode("first.ts", [busy(10), still("navy", 10)], {0}, 20)
+    probe = encode("second.ts", [still("olive", 10), fractal(10)], set(), 20)
+    last, start = pcrs(first, 188)[-1][1], pcrs(probe, 188)[0][1]
+    offset = (last - overlap * 27000000 - start) / 27000000.0
+    second = encode("second.ts", [still("olive", 10), fractal(10)], set(), 20,
+                    ["-output_ts_offset", "%.6f" % offset])
+    back = last - pcrs(second, 188)[0][1]
+    assert 0 < back < (overlap + 0.2) * 27000000, "the clock goes back at the join: %d" % back
+    write(name, first + second, playing_times([first, second], 188))
+    for part in ("first.ts", "second.ts"):
+        os.remove(os.path.join(OUT, part))
+
+
 def write(name, data, rows):
     with open(os.path.join(OUT, name), "wb") as f:
         f.write(data)
@@ -115,11 +147,23 @@ def main():
     for name in ("a.ts", "b.ts", "c.ts"):
         os.remove(os.path.join(OUT, name))
     # Bytes of something else, then the stream from inside its first packet.
-    cut, prefix = 100, bytes(random.Random(7).randrange(256) for _ in range(61))
+    skip, prefix = 100, bytes(random.Random(7).randrange(256) for _ in range(61))
     data = open(os.path.join(OUT, "vbr.ts"), "rb").read()
-    rows = [(offset - cut + len(prefix), ticks)
-            for offset, ticks in playing_times([data], 188) if offset >= cut]
-    write("garbage.ts", prefix + data[cut:], rows)
+    rows = [(offset - skip + len(prefix), ticks)
+            for offset, ticks in playing_times([data], 188) if offset >= skip]
+    write("garbage.ts", prefix + data[skip:], rows)
+    # Cuts by bytes of 2 s and 30 s, at a variable and at a constant rate.
+    vbr = open(os.path.join(OUT, "vbr.ts"), "rb").read()
+    cbr = encode("cbr.ts", [still("0x336699", 15), busy(15), still("gray", 15), fractal(15)], {1},
+                 60, ["-muxrate", "3000k"])
+    os.remove(os.path.join(OUT, "cbr.ts"))
+    for label, data in (("vbr", vbr), ("cbr", cbr)):
+        rows = playing_times([data], 188)
+        write("cut2%s.ts" % label, *cut(data, rows, 188, 20, 2))
+        write("cut30%s.ts" % label, *cut(data, rows, 188, 15, 30))
+    # Joins where the clock goes back 10 s and 0.6 s.
+    overlapping("overlap10.ts", 10)
+    overlapping("overlap06.ts", 0.6)
 
 
 if __name__ == "__main__":

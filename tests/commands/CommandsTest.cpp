@@ -415,8 +415,11 @@ TEST_F(CommandsTest, AddChapterSavesAChapterAtThePlayingPointAtOnce) {
     ASSERT_TRUE(m_Probe.ChapterData()->GetAt(1, added));
     EXPECT_EQ(L"", added.m_Text);
 
-    // A key held down on a paused picture: one chapter.
+    // A key held down on a paused picture: one chapter. At the time of a
+    // chapter there is one, wherever the driver stands.
     EXPECT_EQ(kNoSeek, Run(COMMAND_ADD_CHAPTER, 2096952 + 3000));
+    EXPECT_EQ(expected, Saved(m_ChapterFile));
+    EXPECT_EQ(kNoSeek, Run(COMMAND_ADD_CHAPTER, 2096952 + 4000));
     EXPECT_EQ(expected, Saved(m_ChapterFile));
     // The chapters in memory are the file's.
     EXPECT_EQ(SeekTo(3000), Next(200));

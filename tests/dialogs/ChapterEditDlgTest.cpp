@@ -25,10 +25,13 @@ protected:
         for (const Row &row : Rows(List())) titles += row.title + L"|";
         return titles;
     }
-    // The driver for this process, with the owner's link open to it.
-    void Link() {
+    // The driver for this process, with the owner's link open to it, playing
+    // the recording that the dialog shows.
+    void Link(const std::wstring &recording = L"C:\\rec\\rec.ts") {
         ASSERT_TRUE(m_Driver.Create());
         ASSERT_TRUE(m_Probe.OpenLink());
+        ASSERT_TRUE(m_Driver.SetFileName(recording));
+        Dlg().m_Recording = recording;
     }
     void AddAt(ULONGLONG position, DWORD time) {
         ASSERT_TRUE(
@@ -69,7 +72,7 @@ TEST_F(EditDialogTest, AddPlacesTheChapterAFixedDistanceBeforeTheDriver) {
         SetText(EditDlg(), IDC_TITLE, L"stale");
         AddAt(c.driver, 3723456);
         ASSERT_EQ(1, ItemCount(List()));
-        const CChapterInfo *pInfo = ItemChapter(List(), 0);
+        const std::unique_ptr<CChapterInfo> pInfo = ItemChapter(List(), 0);
         ASSERT_NE(nullptr, pInfo);
         EXPECT_EQ(c.chapter, PositionOf(*pInfo));
         EXPECT_EQ(3723456u, pInfo->m_Time);
@@ -222,6 +225,28 @@ TEST_F(EditDialogTest, SetStoresTheTitleBoxTextCutTo1022Units) {
     }
 }
 
+// A pair of surrogates that the limit splits goes whole, so that no export
+// of the title shows U+FFFD.
+TEST_F(EditDialogTest, SetCutsTheTitleBoxTextOnAWholeCharacter) {
+    const std::wstring pair = L"\U0001F600";
+    const struct {
+        std::wstring text;
+        std::wstring stored;
+    } cases[] = {
+        {std::wstring(1021, L'a') + pair + L"b", std::wstring(1021, L'a')},
+        {std::wstring(1020, L'a') + pair + L"b", std::wstring(1020, L'a') + pair},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.size());
+        FillEdit(Numbered(2));
+        Select(List(), 1);
+        SetText(EditDlg(), IDC_TITLE, c.text);
+        Click(EditDlg(), IDC_SET);
+        EXPECT_TRUE(c.stored == ItemChapter(List(), 1)->m_Text);
+        EXPECT_EQ(c.stored.size(), ItemChapter(List(), 1)->m_Text.size());
+    }
+}
+
 TEST_F(EditDialogTest, SetWithNothingSelectedChangesNothing) {
     FillEdit(Numbered(2));
     ClearSelection(List());
@@ -297,8 +322,7 @@ TEST_F(EditDialogTest, SaveWritesTheListInListOrderAndReloadsTheOwnersChapters) 
 }
 
 TEST_F(EditDialogTest, TheNextChapterCommandUsesTheSavedChapters) {
-    Link();
-    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\show.ts"));
+    Link(L"C:\\rec\\show.ts");
     m_Probe.Play(L"C:\\rec\\show.ts", new CChapterData);
     Dlg().m_FilePath = ChapterFile(L"show.ini");
     Dlg().Show();
@@ -409,8 +433,9 @@ TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
     EXPECT_FALSE(testing_support::FileExists(path));
 }
 
-// While the edit dialog is up, the host's add command works as 追加 there:
-// into the list, unsaved and selected; a key held down adds one chapter.
+// While the edit dialog is up on the recording played, the host's add
+// command works as 追加 there: into the list, unsaved and selected; a key
+// held down adds one chapter.
 TEST_F(EditDialogTest, TheAddCommandAddsIntoTheShownDialogOnce) {
     Link();
     ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\rec.ts"));
@@ -422,6 +447,10 @@ TEST_F(EditDialogTest, TheAddCommandAddsIntoTheShownDialogOnce) {
     ASSERT_EQ(1, ItemCount(List()));
     EXPECT_EQ(7000u, PositionOf(*ItemChapter(List(), 0)));
     EXPECT_EQ(0, SelectedItem(List()));
+    // At the same time the chapter is there, whatever the driver's position.
+    ASSERT_TRUE(m_Driver.SetPosition(2096952 + 9000, 0));
+    m_Probe.Commands().AddChapter();
+    ASSERT_EQ(1, ItemCount(List()));
     EXPECT_FALSE(testing_support::FileExists(ChapterFile())) << "unsaved until 保存";
     // 追加 itself still adds where one is already.
     Click(EditDlg(), IDC_ADD);

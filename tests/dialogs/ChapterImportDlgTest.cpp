@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
+#include "dialogs/Messages.h"
 #include "fakedriver/FakeDriver.h"
 #include "support/BackgroundKit.h"
 #include "support/TransportStreams.h"
@@ -35,6 +36,12 @@ protected:
         if (!chapters.empty()) ASSERT_TRUE(data.Save(ChapterFile()));
         m_Probe.EditDlg().ShowRecording(recording, ChapterFile());
     }
+    // A recording of size bytes that holds no transport stream.
+    std::wstring NoClock(const wchar_t *name, size_t size = 3000000) {
+        const std::wstring path = m_Folder / name;
+        EXPECT_TRUE(WriteBytes(path, std::string(size, 'x')));
+        return path;
+    }
     std::wstring List(const std::string &bytes) {
         const std::wstring path = m_Folder / (L"list" + std::to_wstring(++m_Lists) + L".txt");
         EXPECT_TRUE(WriteBytes(path, bytes));
@@ -44,13 +51,15 @@ protected:
     int m_Lists = 0;
 };
 
-// Not on disk: the recording has no clock to read, and the chapters listed
-// give the rate, through (0, 0) and on past the last of them.
+// No transport stream: the recording has no clock to read, and the chapters
+// listed give the rate, through (0, 0) and on past the last of them.
 TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterSelected) {
-    ShowOn(L"C:\\rec\\rec.ts", {Chapter(1000000, 10000, L"c")});
+    ShowOn(NoClock(L"rec.mkv"), {Chapter(1000000, 10000, L"c")});
     Select(List(), 0);
+    testing_support::CMessageBoxCatcher box({EditDlg()});
     DropFiles(EditDlg(), {List(kTwoChapters)});
     ASSERT_TRUE(m_Probe.FinishJobs());
+    EXPECT_EQ(0, box.Count()) << "chapters added say nothing";
     EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000, 2000000}), Positions(List()));
     EXPECT_EQ(L"前半|c|後半|", [this] {
         std::wstring titles;
@@ -61,16 +70,22 @@ TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterS
     EXPECT_EQ(L"前半", Text(EditDlg(), IDC_TITLE));
     EXPECT_EQ(1u, CChapterData::Load(ChapterFile())->GetCount()) << "unsaved until 保存";
 
-    // The same list again: every chapter is there already.
-    DropFiles(EditDlg(), {List(kTwoChapters)});
+    // The same list again: every chapter is there already, and the dialog
+    // says so, or nothing would show that the list was read at all.
+    const std::wstring again = List(kTwoChapters);
+    DropFiles(EditDlg(), {again});
     ASSERT_TRUE(m_Probe.FinishJobs());
     EXPECT_EQ(3, ItemCount(List()));
+    ASSERT_EQ(1, box.Count());
+    EXPECT_EQ(L"チャプターの編集", box.Caption());
+    EXPECT_EQ(NothingImportedMessage(again, 2), box.Text());
+    EXPECT_EQ(0, SelectedItem(List())) << "the selection stays";
 }
 
 // Two chapters of a list at one time are two chapters, in the list's order,
 // after the chapters at that position that were there before.
 TEST_F(ImportDialogTest, ChaptersOfTheListAtOneTimeAllGoInInTheirOrder) {
-    ShowOn(L"C:\\rec\\rec.ts", {Chapter(500000, 5000, L"at 5 s"), Chapter(1000000, 10000, L"c")});
+    ShowOn(NoClock(L"rec.mkv"), {Chapter(500000, 5000, L"at 5 s"), Chapter(1000000, 10000, L"c")});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:06.000\r\nCHAPTER01NAME=a\r\n"
                                "CHAPTER02=00:00:06.000\r\nCHAPTER02NAME=b\r\n")});
     ASSERT_TRUE(m_Probe.FinishJobs());
@@ -103,6 +118,13 @@ TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
     EXPECT_EQ(std::vector<ULONGLONG>({100 * 188, 2000 * 188}), Positions(List()));
     EXPECT_EQ(105u, ItemChapter(List(), 0)->m_Time);
 
+    // A chapter that 追加 put at 2 s lies 2,096,952 bytes before the
+    // driver's position, never at the packet of its time: it is there
+    // already all the same, and only the 1 s chapter goes in.
+    ShowOn(recording, {Chapter(5, 2000, L"追加")});
+    DropFiles(EditDlg(), {List("CHAPTER01=00:00:01.000\r\nCHAPTER02=00:00:02.000\r\n")});
+    EXPECT_EQ(std::vector<ULONGLONG>({5, 1000 * 188}), Positions(List()));
+
     // Made for a longer recording: refused whole.
     testing_support::CMessageBoxCatcher box({EditDlg()});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:01.000\r\nCHAPTER02=00:10:00.000\r\n")});
@@ -112,13 +134,14 @@ TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
 }
 
 // While the recording shown is the one played, the playing point is a point
-// whose time and position are both known.
+// whose time and position are both known: where 追加 would put a chapter,
+// 2,096,952 bytes before the driver's position, as the chapters listed lie.
 TEST_F(ImportDialogTest, ThePlayingPointServesARecordingWithoutAClock) {
     CFakeDriver driver;
     ASSERT_TRUE(driver.Create());
-    ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\rec.ts"));
+    ASSERT_TRUE(driver.SetFileName(NoClock(L"rec.mkv")));
     ASSERT_TRUE(driver.SetTime(100000));
-    ASSERT_TRUE(driver.SetPosition(10000000, 0));
+    ASSERT_TRUE(driver.SetPosition(10000000 + 2096952, 0));
     m_Probe.Commands().ToggleEditDialog();
     ASSERT_TRUE(::IsWindowVisible(EditDlg()));
     DropFiles(EditDlg(), {List(kTwoChapters)});
@@ -134,12 +157,15 @@ TEST_F(ImportDialogTest, AListThatCannotBeImportedSaysWhyAndChangesNothing) {
         std::string bytes;
         std::wstring recording;
     } cases[] = {
-        {"not a chapter list", "\x01\x02garbage\xFF", L"C:\\rec\\rec.ts"},
-        {"nothing to interpolate from", kTwoChapters, L"C:\\rec\\other.ts"},
+        {"not a chapter list", "\x01\x02garbage\xFF", NoClock(L"rec.mkv")},
+        {"nothing to interpolate from", kTwoChapters, NoClock(L"other.mkv")},
+        {"a recording that is not there", kTwoChapters, m_Folder / L"missing.ts"},
+        {"past the end of a recording without a clock", "CHAPTER01=01:00:00.000\r\n",
+         NoClock(L"rec.mkv")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const bool withChapters = c.recording == L"C:\\rec\\rec.ts";
+        const bool withChapters = c.recording == m_Folder / L"rec.mkv";
         ShowOn(c.recording, withChapters ? std::vector<CChapterInfo>{Chapter(100, 1, L"a"),
                                                                      Chapter(200, 2, L"b")}
                                          : std::vector<CChapterInfo>{});

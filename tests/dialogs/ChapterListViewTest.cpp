@@ -1,5 +1,6 @@
 // The chapter list that both dialogs show: its columns, its time text, and
-// items that own their chapters from insertion to removal.
+// a virtual list whose rows show the chapters the view keeps, with the
+// selection on the same chapter across inserts and deletes.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -52,41 +53,97 @@ TEST_P(ListViewTest, HasTimeAndTitleColumnsAndFullRowSelection) {
     EXPECT_TRUE(::SendMessageW(List(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
 }
 
-TEST_P(ListViewTest, InsertPutsTheItemAtTheIndexAndHandsOutTheOwnedChapter) {
+TEST_P(ListViewTest, InsertPutsTheItemAtTheIndexAndHandsOutItsChapter) {
     // Each step inserts at an index; the titles then read in this order.
     struct Step {
         int index;
         const wchar_t *title;
         const wchar_t *order;
     } const steps[] = {
-        {0, L"b", L"b"},    {1, L"d", L"bd"},    {0, L"a", L"abd"},
-        {2, L"c", L"abcd"}, {4, L"e", L"abcde"},
+        {0, L"b", L"b"},     {1, L"d", L"bd"},    {0, L"a", L"abd"},    {2, L"c", L"abcd"},
+        {4, L"e", L"abcde"}, {7, L"x", L"abcde"}, {-1, L"y", L"abcde"},
     };
-    std::vector<CChapterInfo *> inserted;
     for (const Step &step : steps) {
-        std::unique_ptr<CChapterInfo> chapter(new CChapterInfo(Chapter(7, 3723456, step.title)));
-        CChapterInfo *const pInfo = chapter.get();
-        View().InsertItem(std::move(chapter), step.index);
-        inserted.insert(inserted.begin() + step.index, pInfo);
+        View().InsertItem(std::make_unique<CChapterInfo>(Chapter(7, 3723456, step.title)),
+                          step.index);
         std::wstring order;
         for (const Row &row : Rows(List())) order += row.title;
-        EXPECT_EQ(step.order, order);
+        EXPECT_EQ(step.order, order) << "at " << step.index;
     }
     for (int i = 0; i < 5; ++i) {
-        CChapterInfo *pInfo = nullptr;
-        ASSERT_TRUE(View().GetItemChapter(i, pInfo));
-        EXPECT_EQ(inserted[i], pInfo) << "the item's own chapter, not a copy";
+        CChapterInfo info;
+        ASSERT_TRUE(View().GetItemChapter(i, info));
+        EXPECT_EQ(std::wstring(1, L"abcde"[i]), info.m_Text);
+        EXPECT_EQ(7u, PositionOf(info));
         EXPECT_EQ(L"01:02:03.456", Rows(List())[i].time);
     }
     // Insertion leaves selection and focus alone.
     EXPECT_EQ(-1, SelectedItem(List()));
     EXPECT_EQ(-1, FocusedItem(List()));
 
-    CChapterInfo *const untouched = reinterpret_cast<CChapterInfo *>(0x1234);
     for (int index : {-1, 5, 1000}) {
-        CChapterInfo *pInfo = untouched;
-        EXPECT_FALSE(View().GetItemChapter(index, pInfo)) << index;
-        EXPECT_EQ(untouched, pInfo);
+        CChapterInfo info = Chapter(1, 2, L"untouched");
+        EXPECT_FALSE(View().GetItemChapter(index, info)) << index;
+        EXPECT_EQ(L"untouched", info.m_Text);
+    }
+}
+
+// The list holds no rows of its own: it knows how many there are and asks
+// for the text of those it draws. A fill of a hidden list asks for
+// no more rows of many chapters than of few.
+TEST_P(ListViewTest, TheListIsVirtualAndAHiddenFillAsksForNoRow) {
+    EXPECT_TRUE(::GetWindowLongPtrW(List(), GWL_STYLE) & LVS_OWNERDATA);
+    ::ShowWindow(Dialog(), SW_HIDE);
+    // Wine asks for the selected row once: the same for any count.
+    int asked[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        testing_support::CNotifyCatcher catcher(Dialog());
+        Fill(View(), Numbered(i == 0 ? 3 : 20000));
+        asked[i] = catcher.Count(LVN_GETDISPINFOW);
+        EXPECT_LE(asked[i], 2);
+        EXPECT_EQ(0, catcher.Count(LVN_INSERTITEM));
+        EXPECT_EQ(0, catcher.Count(LVN_DELETEALLITEMS));
+    }
+    EXPECT_EQ(asked[0], asked[1]);
+    EXPECT_EQ(20000, ItemCount(List()));
+    EXPECT_EQ(L"c19999", ItemText(List(), 19999, 1));
+    EXPECT_EQ(L"", ItemText(List(), 20000, 1));
+}
+
+// As an ordinary list keeps them: the selected and the focused row stay on
+// their chapter when a row goes in or out before them, and go with theirs.
+TEST_P(ListViewTest, SelectionAndFocusStayOnTheirChapter) {
+    struct Case {
+        const char *what;
+        bool insert;
+        int index;
+        int selectedBefore;
+        int selectedAfter;
+    } const cases[] = {
+        {"insert before", true, 1, 2, 3},
+        {"insert at", true, 2, 2, 3},
+        {"insert after", true, 3, 2, 2},
+        {"insert at the end", true, 5, 4, 4},
+        {"delete before", false, 0, 2, 1},
+        {"delete it", false, 2, 2, -1},
+        {"delete after", false, 3, 2, 2},
+        {"delete the last", false, 4, 4, -1},
+        {"delete before the last", false, 3, 4, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(View(), Numbered(5));
+        Select(List(), c.selectedBefore);
+        const std::wstring title = ItemText(List(), c.selectedBefore, 1);
+        if (c.insert)
+            View().InsertItem(std::make_unique<CChapterInfo>(Chapter(1, 1, L"new")), c.index);
+        else
+            View().DeleteItem(c.index);
+        EXPECT_EQ(c.selectedAfter, SelectedItem(List()));
+        EXPECT_EQ(c.selectedAfter, FocusedItem(List()));
+        if (c.selectedAfter >= 0) {
+            EXPECT_EQ(title, ItemText(List(), c.selectedAfter, 1));
+        }
     }
 }
 
@@ -94,9 +151,7 @@ TEST_P(ListViewTest, FillCopiesTheChaptersInOrderAndSelectsAndFocusesItemZero) {
     const std::vector<CChapterInfo> chapters = {Chapter(5000, 3723456, L"late first"),
                                                 Chapter(0x100000000ULL, 0, L""),
                                                 Chapter(1, 86400000, L"タイトル")};
-    CChapterData data;
-    for (const CChapterInfo &info : chapters) data.Add(info);
-    View().FillList(&data);
+    View().FillList(testing_support::ChapterList(chapters));
 
     const std::vector<Row> rows = Rows(List());
     ASSERT_EQ(3u, rows.size());
@@ -109,7 +164,6 @@ TEST_P(ListViewTest, FillCopiesTheChaptersInOrderAndSelectsAndFocusesItemZero) {
     EXPECT_EQ((std::vector<ULONGLONG>{5000, 0x100000000ULL, 1}), Positions(List()));
     EXPECT_EQ(0, SelectedItem(List()));
     EXPECT_EQ(0, FocusedItem(List()));
-    EXPECT_EQ(3u, data.GetCount()) << "the caller's list is only read";
     if (GetParam() == EDIT) {
         EXPECT_TRUE(IsEnabled(Dialog(), IDC_SET));
         EXPECT_EQ(L"late first", Text(Dialog(), IDC_TITLE));
@@ -121,8 +175,7 @@ TEST_P(ListViewTest, FillingFromNothingOrAnEmptyListLeavesItEmpty) {
         SCOPED_TRACE(null ? "null" : "no chapters");
         Fill(View(), Numbered(2));
         if (GetParam() == EDIT) SetText(Dialog(), IDC_TITLE, L"typed");
-        CChapterData empty;
-        View().FillList(null ? nullptr : &empty);
+        View().FillList(null ? nullptr : std::make_unique<CChapterData>());
         EXPECT_EQ(0, ItemCount(List()));
         EXPECT_EQ(-1, SelectedItem(List()));
         if (GetParam() == EDIT) {
@@ -149,20 +202,17 @@ TEST_P(ListViewTest, FillRefillAndClearFreeEveryChapterOnce) {
     EXPECT_EQ(0, heap_watch::DoubleFrees());
 }
 
-// Emptying the list is one notification to the dialog, which answers it so
-// that the list sends none per item; deleting one item is one notification.
-// What is left is what each step should leave.
-TEST_P(ListViewTest, EmptyingTheListIsOneNotificationNotOnePerItem) {
+// Emptying, refilling and deleting send the dialog no notification per
+// row, nor one for the rows at all: the list has none of its own.
+TEST_P(ListViewTest, EmptyingAndDeletingSendNoDeleteNotifications) {
     struct Step {
         const char *name;
         void (*run)(CChapterListView &view);
-        int deleteAll;
-        int deleteItem;
         const wchar_t *titles;
     } const steps[] = {
-        {"clear", [](CChapterListView &view) { view.ClearList(); }, 1, 0, L""},
-        {"refill", [](CChapterListView &view) { Fill(view, Numbered(3)); }, 1, 0, L"c0c1c2"},
-        {"delete one", [](CChapterListView &view) { view.DeleteItem(2); }, 0, 1, L"c0c1c3c4"},
+        {"clear", [](CChapterListView &view) { view.ClearList(); }, L""},
+        {"refill", [](CChapterListView &view) { Fill(view, Numbered(3)); }, L"c0c1c2"},
+        {"delete one", [](CChapterListView &view) { view.DeleteItem(2); }, L"c0c1c3c4"},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
@@ -171,8 +221,8 @@ TEST_P(ListViewTest, EmptyingTheListIsOneNotificationNotOnePerItem) {
         heap_watch::Start();
         step.run(View());
         heap_watch::Stop();
-        EXPECT_EQ(step.deleteAll, catcher.Count(LVN_DELETEALLITEMS));
-        EXPECT_EQ(step.deleteItem, catcher.Count(LVN_DELETEITEM));
+        EXPECT_EQ(0, catcher.Count(LVN_DELETEALLITEMS));
+        EXPECT_EQ(0, catcher.Count(LVN_DELETEITEM));
         std::wstring titles;
         for (const Row &row : Rows(List())) titles += row.title;
         EXPECT_EQ(step.titles, titles);
@@ -182,21 +232,19 @@ TEST_P(ListViewTest, EmptyingTheListIsOneNotificationNotOnePerItem) {
     }
 }
 
-// Hiding the dialog, as the commands do, empties its list the same way.
-TEST_P(ListViewTest, HidingTheDialogEmptiesTheListInOneNotification) {
+// Hiding the dialog, as the commands do, empties its list.
+TEST_P(ListViewTest, HidingTheDialogEmptiesTheList) {
     CChapterDialog &dialog = GetParam() == EDIT
                                  ? static_cast<CChapterDialog &>(m_Probe.EditDlg())
                                  : static_cast<CChapterDialog &>(m_Probe.SelectDlg());
     Fill(View(), Numbered(50));
-    testing_support::CNotifyCatcher catcher(Dialog());
     dialog.Hide();
     EXPECT_EQ(0, ItemCount(List()));
-    EXPECT_EQ(1, catcher.Count(LVN_DELETEALLITEMS));
-    EXPECT_EQ(0, catcher.Count(LVN_DELETEITEM));
+    EXPECT_EQ(0u, View().Chapters().GetCount());
+    EXPECT_EQ(-1, SelectedItem(List()));
 }
 
-// Redraw is off only while the list is filled or emptied: a change after
-// that still repaints.
+// A fill or a clear leaves a list that repaints on the next change.
 TEST_P(ListViewTest, FillAndClearLeaveTheListRepainting) {
     ::ShowWindow(Dialog(), SW_SHOW);
     for (bool fill : {true, false}) {
@@ -246,17 +294,14 @@ TEST_F(DialogTest, TheEditListsSetButtonFollowsItemsAndSelection) {
 TEST(ListViewWithoutWindowTest, EveryOperationDoesNothing) {
     CChapterEditDlg dialog;
     CChapterListView &view = dialog.m_ListView;
-    CChapterData data;
-    data.Add(CChapterInfo());
     heap_watch::Start();
     view.InitListColumns();
     view.InsertItem(std::make_unique<CChapterInfo>(), 0);
-    view.FillList(&data);
+    view.FillList(std::make_unique<CChapterData>());
     view.ClearList();
     view.UpdateSetButton();
-    CChapterInfo *pInfo = nullptr;
-    EXPECT_FALSE(view.GetItemChapter(0, pInfo));
-    EXPECT_EQ(nullptr, pInfo);
+    CChapterInfo info;
+    EXPECT_FALSE(view.GetItemChapter(0, info));
     dialog.Show();
     dialog.Hide();
     heap_watch::Stop();

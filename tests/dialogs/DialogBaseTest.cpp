@@ -105,8 +105,10 @@ TEST_P(DialogBaseTest, ProcedureAnswersFollowTheMessageTable) {
 }
 
 // Only a double click seeks: through the owner's link, to the selected
-// chapter; the index of the previous-chapter steps goes back to 0 whether or
-// not the request could be posted, and the dialog keeps its list.
+// chapter, while the driver plays the recording shown; the index of the
+// previous-chapter steps goes back to 0, and the dialog keeps its list. With
+// the link not open nothing is known of the recording played, and nothing
+// happens.
 TEST_P(DialogBaseTest, ADoubleClickSeeksToTheChapterAndResetsTheIndex) {
     for (bool linked : {true, false}) {
         SCOPED_TRACE(linked ? "linked" : "the seek cannot be posted");
@@ -114,15 +116,19 @@ TEST_P(DialogBaseTest, ADoubleClickSeeksToTheChapterAndResetsTheIndex) {
         if (linked) {
             ASSERT_TRUE(driver.Create());
             ASSERT_TRUE(m_Probe.OpenLink());
+            ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\rec.ts"));
         }
+        Dlg().m_Recording = L"C:\\rec\\rec.ts";
         Dlg().Show();
         Fill({Chapter(100, 0, L"a"), Chapter(0x300000400ULL, 0, L"b")});
         m_Probe.CurrentIndex() = 7;
         SingleClick(List(), 1);
         EXPECT_EQ(1, SelectedItem(List()));
         EXPECT_EQ(7, m_Probe.CurrentIndex()) << "a single click only selects";
+        testing_support::CMessageBoxCatcher box({Window()});
         DoubleClick(List(), 1);
-        EXPECT_EQ(0, m_Probe.CurrentIndex());
+        EXPECT_EQ(0, box.Count());
+        EXPECT_EQ(linked ? 0 : 7, m_Probe.CurrentIndex());
         EXPECT_TRUE(::IsWindowVisible(Window()));
         EXPECT_EQ(2, ItemCount(List())) << "the dialog keeps its list";
         if (linked) {
@@ -134,6 +140,49 @@ TEST_P(DialogBaseTest, ADoubleClickSeeksToTheChapterAndResetsTheIndex) {
             EXPECT_EQ(3u, seek.PosHigh);
             m_Probe.CloseLink();
         }
+    }
+}
+
+// A dialog left on first.ts while the player moved on to second.ts: its
+// caption names its recording, and a double click seeks neither recording
+// but says why. The name is read at the click, so it makes no difference
+// whether a command ran after the driver's file changed.
+TEST_P(DialogBaseTest, ADoubleClickWhileAnotherRecordingPlaysSeeksNothingAndSaysWhy) {
+    for (bool commandBetween : {false, true}) {
+        SCOPED_TRACE(commandBetween ? "a command between" : "the click next");
+        CFakeDriver driver;
+        ASSERT_TRUE(driver.Create());
+        driver.SetServing(false);
+        ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\first.ts"));
+        CChapterData chapters;
+        chapters.Add(Chapter(5000, 50, L"first's"));
+        ASSERT_TRUE(chapters.Save(ChapterFile(L"first.ini")));
+        Dlg().Hide();
+        if (IsEdit())
+            m_Probe.Commands().ToggleEditDialog();
+        else
+            m_Probe.Commands().ToggleSelectDialog();
+        ASSERT_TRUE(::IsWindowVisible(Window()));
+        const std::wstring caption = IsEdit() ? L"チャプターの編集" : L"チャプターの選択";
+        EXPECT_EQ(L"first.ts - " + caption, WindowText(Window()));
+
+        ASSERT_TRUE(driver.SetFileName(L"C:\\rec\\second.ts"));
+        if (commandBetween) m_Probe.Commands().JumpChapter(JUMP_NEXT);
+        driver.ClearSeeks();
+        driver.ConsumeSignal();
+        m_Probe.CurrentIndex() = 7;
+        testing_support::CMessageBoxCatcher box({Window()});
+        DoubleClick(List(), 0);
+        EXPECT_EQ(1, box.Count());
+        EXPECT_EQ(caption, box.Caption());
+        const std::wstring said =
+            L"このダイアログに表示している録画は再生中ではないため、チャプターに移動できません。";
+        EXPECT_EQ(said + L"\r\nC:\\rec\\first.ts", box.Text());
+        EXPECT_FALSE(driver.ConsumeSignal()) << "no seek asked for";
+        EXPECT_EQ(0u, driver.SeekCount());
+        EXPECT_EQ(7, m_Probe.CurrentIndex());
+        EXPECT_EQ(1, ItemCount(List()));
+        m_Probe.CloseLink();
     }
 }
 

@@ -42,7 +42,7 @@ protected:
 
     // The list as showing a file with these chapters leaves it.
     static void Fill(CChapterListView &list, const std::vector<CChapterInfo> &chapters) {
-        list.FillList(testing_support::ChapterList(chapters).get());
+        list.FillList(testing_support::ChapterList(chapters));
     }
     void FillEdit(const std::vector<CChapterInfo> &chapters) {
         Fill(m_Probe.EditDlg().m_ListView, chapters);

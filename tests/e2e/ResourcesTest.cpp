@@ -166,7 +166,7 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
          164,
          L"チャプターの編集",
          {
-             {1001, L"SysListView32", L"", 0x5081080D},
+             {1001, L"SysListView32", L"", 0x5081180D},
              {1002, L"button", L"追加", 0x50010000},
              {1003, L"button", L"削除", 0x50010000},
              // Shown while an import runs.
@@ -184,7 +184,7 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
          166,
          L"チャプターの選択",
          {
-             {1006, L"SysListView32", L"", 0x5081080D},
+             {1006, L"SysListView32", L"", 0x5081180D},
          }},
         {103,
          0x80C800C8,

@@ -153,6 +153,19 @@ TEST_F(ShellTest, EventResultsFollowTheTable) {
     }
 }
 
+// Event parameters are pointer-sized: on the 64-bit host an enable whose
+// parameter has only its top bit set is still nonzero, which a plug-in that
+// cut it to 32 bits would take for a disable.
+TEST_F(ShellTest, TheEnableParameterIsReadWhole) {
+    Start();
+    const LPARAM topBit = static_cast<LPARAM>(static_cast<ULONG_PTR>(1) << (8 * sizeof(LPARAM) - 1));
+    EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_PLUGINENABLE, topBit));
+    EXPECT_EQ(2u, m_Host.OwnedWindows().size());
+    EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_PLUGINENABLE, 0));
+    EXPECT_TRUE(m_Host.OwnedWindows().empty());
+    EXPECT_EQ(TRUE, m_Host.Finalize());
+}
+
 TEST_F(ShellTest, FinalizeOfANeverEnabledPluginThenDetach) {
     Start();
     DWORD handlesBefore = 0;

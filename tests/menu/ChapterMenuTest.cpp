@@ -412,8 +412,11 @@ TEST_F(ChapterMenuTest, ACancelledChoiceWritesNothing) {
 // nothing.
 TEST_F(ChapterMenuTest, ImportReadsTheChosenListIntoTheEditDialog) {
     ShowWith(m_Probe.EditDlg(), {Chapter(1000000, 10000, L"c")});
-    // Not on disk: positions come from the chapters listed, through (0, 0).
-    m_Probe.EditDlg().m_Recording = L"C:\\rec\\rec.ts";
+    // No transport stream: positions come from the chapters listed, through
+    // (0, 0).
+    const std::wstring recording = m_Folder / L"rec.mkv";
+    ASSERT_TRUE(WriteBytes(recording, std::string(3000000, 'x')));
+    m_Probe.EditDlg().m_Recording = recording;
     const std::wstring list = m_Folder / L"list.txt";
     ASSERT_TRUE(WriteBytes(list, u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
                                  u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n"));

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The zip that users install from, unpacked and checked against the build.
 
-check-package.py --zip ZIP --version X.Y.Z --source SOURCE_DIR --objdump OBJDUMP IMAGE...
+check-package.py --zip ZIP --version X.Y.Z --source SOURCE_DIR BUILD_LIST...
 
-Every IMAGE (the plug-in and each console program, as built) must be in the
-zip byte for byte, import only Windows system DLLs and carry the version in
-its version block; beside them only the readme and the licence.
+Each BUILD_LIST (package-images.txt in a build folder) names one build's
+architecture (x86 or x64), the objdump that reads its images and the images
+(the plug-in and each console program, as built). Every image must be in the
+zip's folder for its architecture byte for byte, be an image for that
+machine, import only Windows system DLLs and carry the version in its
+version block; beside the two folders only the readme and the licence.
 """
 import argparse
 import pathlib
@@ -22,6 +25,9 @@ RT_VERSION = 16
 VFT_APP, VFT_DLL = 1, 2
 FIXED_SIGNATURE = 0xFEEF04BD
 STRING_TABLE = "041104b0"  # Japanese, UTF-16
+# Per architecture: the COFF machine and the optional header's magic.
+MACHINES = {"x86": (0x14C, 0x10B), "x64": (0x8664, 0x20B)}
+ARCHES = sorted(MACHINES)
 
 failures = []
 
@@ -34,6 +40,16 @@ def fail(text):
 # --- the version block, read from the PE resource section --------------------
 
 
+def machine(image):
+    """(COFF machine, optional header magic) of a PE image."""
+    (pe,) = struct.unpack_from("<I", image, 0x3C)
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise ValueError("no PE signature")
+    (coff_machine,) = struct.unpack_from("<H", image, pe + 4)
+    (magic,) = struct.unpack_from("<H", image, pe + 24)
+    return coff_machine, magic
+
+
 def resource_version_block(image):
     """The bytes of the RT_VERSION resource with identifier 1, or None."""
     (pe,) = struct.unpack_from("<I", image, 0x3C)
@@ -41,9 +57,12 @@ def resource_version_block(image):
         raise ValueError("no PE signature")
     sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
     optional = pe + 24
-    if struct.unpack_from("<H", image, optional)[0] != 0x10B:
-        raise ValueError("not a PE32 image")
-    resource_rva, _ = struct.unpack_from("<II", image, optional + 96 + 2 * 8)
+    magic = struct.unpack_from("<H", image, optional)[0]
+    if magic not in (0x10B, 0x20B):
+        raise ValueError("neither a PE32 nor a PE32+ image")
+    # The data directories follow the fields that PE32+ widens to 64 bits.
+    directories = optional + (96 if magic == 0x10B else 112)
+    resource_rva, _ = struct.unpack_from("<II", image, directories + 2 * 8)
     table = []
     for i in range(sections):
         vsize, va, raw_size, raw = struct.unpack_from("<IIII", image, optional + optional_size + 40 * i + 8)
@@ -140,27 +159,32 @@ def system_dlls(source):
     return {line.strip().lower() for line in lines if line.strip() and not line.startswith("#")}
 
 
-def check_image(name, data, built, version, allowed, objdump, folder):
+def check_image(name, data, built, arch, version, allowed, objdump, folder):
+    label = "%s/%s" % (arch, name)
     if data != built.read_bytes():
         fail("%s in the zip is not the one built (%s); make the package again with "
-             "cmake --build BUILD --target package" % (name, built))
+             "cmake --build BUILD --target package" % (label, built))
+    coff_machine, magic = machine(data)
+    if (coff_machine, magic) != MACHINES[arch]:
+        fail("%s: machine 0x%x, magic 0x%x, not an %s image (0x%x, 0x%x)"
+             % (label, coff_machine, magic, arch, *MACHINES[arch]))
     path = folder / name
     headers = subprocess.run([objdump, "-p", str(path)], check=True, capture_output=True, text=True).stdout
     for dll in re.findall(r"^\s*DLL Name: (\S+)", headers, re.M):
         if dll.lower() not in allowed:
-            fail("%s imports %s, which is not a Windows system DLL" % (name, dll))
+            fail("%s imports %s, which is not a Windows system DLL" % (label, dll))
 
     found = read_version(data)
     if found is None:
-        fail("%s has no version block" % name)
+        fail("%s has no version block" % label)
         return
     file_type, file_version, product_version, strings = found
     numbers = tuple(int(part) for part in version.split(".")) + (0,)
     expected_type = VFT_DLL if name.endswith(".tvtp") else VFT_APP
     if file_type != expected_type:
-        fail("%s: file type %d, not %d" % (name, file_type, expected_type))
+        fail("%s: file type %d, not %d" % (label, file_type, expected_type))
     if file_version != numbers or product_version != numbers:
-        fail("%s: fixed versions %s and %s, not %s" % (name, file_version, product_version, numbers))
+        fail("%s: fixed versions %s and %s, not %s" % (label, file_version, product_version, numbers))
     expected = {
         "FileVersion": version,
         "ProductVersion": version,
@@ -171,10 +195,10 @@ def check_image(name, data, built, version, allowed, objdump, folder):
     for key, value in expected.items():
         got = strings.get((STRING_TABLE, key))
         if got != value:
-            fail("%s: %s is %r, not %r" % (name, key, got, value))
+            fail("%s: %s is %r, not %r" % (label, key, got, value))
     for key in ("CompanyName", "LegalCopyright", "FileDescription"):
         if not strings.get((STRING_TABLE, key)):
-            fail("%s: no %s" % (name, key))
+            fail("%s: no %s" % (label, key))
 
 
 def ui_texts(source):
@@ -223,14 +247,39 @@ def check_license(data):
             fail("the licence lacks %r" % needed)
 
 
+def read_build_list(path):
+    """(architecture, objdump, images) from a build's package-images.txt."""
+    arch, objdump, images = None, None, []
+    for line in path.read_text().splitlines():
+        key, _, value = line.partition(" ")
+        if key == "arch":
+            arch = value
+        elif key == "objdump":
+            objdump = value
+        elif key == "image":
+            images.append(pathlib.Path(value))
+    if arch not in MACHINES or not objdump or not images:
+        raise ValueError("%s names no architecture, objdump or images" % path)
+    return arch, objdump, images
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True, type=pathlib.Path)
     parser.add_argument("--version", required=True)
     parser.add_argument("--source", required=True, type=pathlib.Path)
-    parser.add_argument("--objdump", required=True)
-    parser.add_argument("images", nargs="+", type=pathlib.Path)
+    parser.add_argument("builds", nargs="+", type=pathlib.Path)
     args = parser.parse_args()
+
+    builds = {}
+    for path in args.builds:
+        if not path.is_file():
+            fail("no list of images at %s: build that folder first" % path)
+            return 1
+        arch, objdump, images = read_build_list(path)
+        builds[arch] = (objdump, images)
+    if sorted(builds) != ARCHES:
+        fail("the builds are for %s, not for %s" % (sorted(builds), ARCHES))
 
     if args.zip.name != "Tavrel_Chapter-%s.zip" % args.version:
         fail("the package is named %s" % args.zip.name)
@@ -239,19 +288,23 @@ def main():
         return 1
     with zipfile.ZipFile(args.zip) as archive, tempfile.TemporaryDirectory() as temp:
         names = [info.filename for info in archive.infolist() if not info.is_dir()]
-        expected = sorted([image.name for image in args.images] + [README, LICENSE])
-        if sorted(names) != expected:
-            fail("the zip holds %s, not %s" % (sorted(names), expected))
+        expected = [README, LICENSE]
+        for arch, (_, images) in builds.items():
+            expected += ["%s/%s" % (arch, image.name) for image in images]
+        if sorted(names) != sorted(expected):
+            fail("the zip holds %s, not %s" % (sorted(names), sorted(expected)))
         archive.extractall(temp)
         folder = pathlib.Path(temp)
         allowed = system_dlls(args.source)
-        for image in args.images:
-            if image.name in names:
-                check_image(image.name, (folder / image.name).read_bytes(), image, args.version,
-                            allowed, args.objdump, folder)
+        for arch, (objdump, images) in sorted(builds.items()):
+            for image in images:
+                name = "%s/%s" % (arch, image.name)
+                if name in names:
+                    check_image(image.name, (folder / name).read_bytes(), image, arch, args.version,
+                                allowed, objdump, folder / arch)
         if README in names:
-            check_readme((folder / README).read_bytes(), args.version, args.source,
-                         [image.name for image in args.images])
+            shipped = sorted({image.name for _, images in builds.values() for image in images})
+            check_readme((folder / README).read_bytes(), args.version, args.source, shipped)
         if LICENSE in names:
             check_license((folder / LICENSE).read_bytes())
     if failures:

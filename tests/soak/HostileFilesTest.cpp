@@ -96,7 +96,7 @@ protected:
         const size_t checks[] = {0, list.size() / 2, list.size() - 1};
         for (size_t i : checks) {
             if (i >= list.size()) continue;
-            const CChapterInfo *pItem = dialog_driver::ItemChapter(hList, static_cast<int>(i));
+            const std::unique_ptr<CChapterInfo> pItem = dialog_driver::ItemChapter(hList, static_cast<int>(i));
             ASSERT_TRUE(pItem != nullptr);
             EXPECT_TRUE(pItem->m_PosLow == list[i].m_PosLow &&
                         pItem->m_PosHigh == list[i].m_PosHigh && pItem->m_Time == list[i].m_Time &&

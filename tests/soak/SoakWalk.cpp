@@ -39,9 +39,10 @@ const CFakeDriver::SeekRequest kSentinel = {0x77777777u, 0xDEADBEEFu, 0xFEEDFACE
 const BYTE kDriverOwnByte = 0x5A;
 const DWORD kStepDeadlineMs = 60000;
 
+// Already there: a chapter at the same time, wherever it lies.
 bool Contains(const soak::Chapters &list, const CChapterInfo &chapter) {
     for (const CChapterInfo &c : list)
-        if (c.m_Time == chapter.m_Time && PositionOf(c) == PositionOf(chapter)) return true;
+        if (c.m_Time == chapter.m_Time) return true;
     return false;
 }
 const DWORD kHoldStepDeadlineMs = 3 * 10000 + kStepDeadlineMs;
@@ -713,6 +714,7 @@ void CSoakWalk::StepDeleteChapterFile() {
     const std::wstring &path = paths[m_Random.Below(static_cast<uint32_t>(paths.size()))];
     Note(Narrow(path.substr(m_ChapterFolder.size() + 1)));
     ::DeleteFileW(path.c_str());
+    if (FindFile(path) != nullptr) NoteFileChanged(path);
     m_Files.erase(Key(path));
 }
 
@@ -720,6 +722,7 @@ void CSoakWalk::StepChapterFolder() {
     if (m_FolderExists) {
         Note("removed");
         testing_support::RemoveTree(m_ChapterFolder);
+        for (const auto &file : m_Files) NoteFileChanged(file.first);
         m_Files.clear();
         m_FolderExists = false;
     } else {
@@ -923,7 +926,9 @@ void CSoakWalk::Command(int id, bool prepared) {
 // tells exactly.
 CSoakWalk::Seek CSoakWalk::ModelCommand(int id, DWORD before, DWORD after,
                                         const Observation &seen) {
-    if (id < 1 || id > 5 || !ModelEnsureLinked()) return kNoSeek;
+    if (id < 1 || id > 5) return kNoSeek;
+    ModelCatchUp();
+    if (!ModelEnsureLinked()) return kNoSeek;
     ModelUpdateCurrentFile();
     if (id == 5) {
         ModelAddCommand();
@@ -948,6 +953,7 @@ void CSoakWalk::ModelToggle(Dialog &dialog) {
         ModelHide(dialog);
     } else if (!m_Plugin.CurrentFile.empty()) {
         dialog.FilePath = ChapterPathFor(m_Plugin.CurrentFile);
+        dialog.Recording = m_Plugin.CurrentFile;
         if (dialog.Window) ModelShow(dialog);
     }
 }
@@ -1039,16 +1045,28 @@ void CSoakWalk::Add() {
     dialog_driver::Command(m_Plugin.Edit.Window, IDC_ADD);
     PumpMessages();
     const Observation seen = Observe();
-    if (m_Plugin.Linked) ModelDialogAdd(false);
+    if (m_Plugin.Linked) ModelButtonAdd();
     CheckSeek(seen, kNoSeek);
 }
 
-// Time first, then the position, each under a hold of its own; a wait that
-// fails adds nothing, and no second wait follows it.
-void CSoakWalk::ModelDialogAdd(bool once) {
-    Dialog &edit = m_Plugin.Edit;
+// The name, then the time, then the position, each under a hold of its own;
+// a wait that fails adds nothing, and no second wait follows it. A dialog
+// left on another recording than the one played says so and adds nothing.
+void CSoakWalk::ModelButtonAdd() {
+    if (!PluginWait()) return;
+    const std::wstring name = NameInBlock();
+    if (name.empty() || name != m_Plugin.Edit.Recording) {
+        Count("add: another recording played, message box");
+        Note("add: not played");
+        ++m_ExpectedBoxes;
+        return;
+    }
     if (!PluginWait() || !PluginWait()) return;
-    const CChapterInfo chapter = PlayingPointChapter();
+    ModelDialogAdd(PlayingPointChapter(), false);
+}
+
+void CSoakWalk::ModelDialogAdd(const CChapterInfo &chapter, bool once) {
+    Dialog &edit = m_Plugin.Edit;
     if (once && Contains(edit.Items, chapter)) {
         Count("add command: listed already");
         return;
@@ -1077,22 +1095,25 @@ void CSoakWalk::InsertByPosition(Chapters &list, const CChapterInfo &chapter, si
     if (pIndex) *pIndex = index;
 }
 
-// Into the edit dialog while it is up; otherwise into the chapter file as
-// it is on disk, saved at once, and a select dialog on that file shows it.
+// Into the edit dialog while it is up on the recording played; otherwise
+// into the chapter file as it is on disk, saved at once, and a select dialog
+// on that file shows it.
 void CSoakWalk::ModelAddCommand() {
     if (m_Plugin.CurrentFile.empty()) {
         Note("add: no recording");
-        return;
-    }
-    if (m_Plugin.Edit.Window && m_Plugin.Edit.Visible) {
-        Note("add: into the edit dialog");
-        ModelDialogAdd(true);
         return;
     }
     if (!PluginWait() || !PluginWait()) {
         Note("add: driver not read");
         return;
     }
+    Dialog &edit = m_Plugin.Edit;
+    if (edit.Window && edit.Visible && edit.Recording == m_Plugin.CurrentFile) {
+        Note("add: into the edit dialog");
+        ModelDialogAdd(PlayingPointChapter(), true);
+        return;
+    }
+    if (edit.Window && edit.Visible) Count("add command: edit dialog on another recording");
     const CChapterInfo chapter = PlayingPointChapter();
     const std::wstring path = ChapterPathFor(m_Plugin.CurrentFile);
     const DiskFile *file = path.empty() ? nullptr : FindFile(path);
@@ -1203,6 +1224,11 @@ void CSoakWalk::Save() {
             Count("save: another recording's file");
         }
         ModelHide(edit);
+        Dialog &select = m_Plugin.Select;
+        if (select.Window && select.Visible && Key(select.FilePath) == Key(path)) {
+            Count("save: the select dialog shows it");
+            ModelShow(select);
+        }
     } else {
         ++m_ExpectedBoxes;
     }
@@ -1246,10 +1272,18 @@ void CSoakWalk::DoubleClick(Dialog &dialog, int listId, int mode) {
     PumpMessages();
     const Observation seen = Observe();
     Seek expected = kNoSeek;
-    if (dialog.Selected >= 0) {
-        if (PluginWait()) expected = SeekTo(PositionOf(dialog.Items[dialog.Selected]));
-        m_Plugin.IndexCandidates.assign(1, 0);
-        m_Plugin.IndexInList = true;
+    // The name read at the click, then the seek: a dialog left on another
+    // recording says so and seeks nothing.
+    if (dialog.Selected >= 0 && m_Plugin.Linked && PluginWait()) {
+        const std::wstring name = NameInBlock();
+        if (name.empty() || name != dialog.Recording) {
+            Count("double click: another recording played, message box");
+            ++m_ExpectedBoxes;
+        } else {
+            if (PluginWait()) expected = SeekTo(PositionOf(dialog.Items[dialog.Selected]));
+            m_Plugin.IndexCandidates.assign(1, 0);
+            m_Plugin.IndexInList = true;
+        }
     }
     CheckSeek(seen, expected);
 }
@@ -1495,8 +1529,22 @@ void CSoakWalk::ModelShow(Dialog &dialog) {
     if (&dialog == &m_Plugin.Edit && !dialog.Items.empty())
         dialog.TitleBox = dialog.Items[0].m_Text;
     dialog.Visible = true;
+    dialog.FileChanged = false;
     Count(dialog.Items.empty() ? "dialog shown: empty" : "dialog shown: with chapters");
     Note("shows " + std::to_string(dialog.Items.size()));
+}
+
+void CSoakWalk::ModelCatchUp() {
+    Dialog &select = m_Plugin.Select;
+    if (!select.Window || !select.Visible || !select.FileChanged) return;
+    Count("select dialog: caught up with its file");
+    ModelShow(select);
+}
+
+void CSoakWalk::NoteFileChanged(const std::wstring &path) {
+    for (Dialog *pDialog : {&m_Plugin.Edit, &m_Plugin.Select})
+        if (!pDialog->FilePath.empty() && Key(pDialog->FilePath) == Key(path))
+            pDialog->FileChanged = true;
 }
 
 void CSoakWalk::ModelHide(Dialog &dialog) {
@@ -1548,6 +1596,7 @@ void CSoakWalk::WriteFile(const std::wstring &path, const std::string &bytes) {
     Note(Narrow(path.substr(m_ChapterFolder.size() + 1)) + " with " +
          std::to_string(file.Expected.size()));
     m_Files[Key(path)] = file;
+    NoteFileChanged(path);
 }
 
 // --- checks ----------------------------------------------------------------
@@ -1588,7 +1637,7 @@ void CSoakWalk::VerifyDialog(const Dialog &dialog, const char *name, bool hasTit
     EXPECT_EQ(dialog.Selected, SelectedItem(dialog.List));
     for (int i = 0; i < count; ++i) {
         const CChapterInfo &want = dialog.Items[i];
-        const CChapterInfo *pItem = ItemChapter(dialog.List, i);
+        const std::unique_ptr<CChapterInfo> pItem = ItemChapter(dialog.List, i);
         ASSERT_TRUE(pItem != nullptr) << "item " << i << " owns no chapter";
         std::wstring time;
         FormatTime(want.m_Time, time);

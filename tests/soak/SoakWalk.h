@@ -64,6 +64,11 @@ private:
         HWND List;
         bool Visible;
         std::wstring FilePath;
+        // The recording it was shown for, as the command that showed it read
+        // the driver's name.
+        std::wstring Recording;
+        // The walk wrote its file since the dialog read it.
+        bool FileChanged;
         Chapters Items;
         int Selected;
         std::wstring TitleBox;
@@ -72,6 +77,7 @@ private:
             : Window(nullptr),
               List(nullptr),
               Visible(false),
+              FileChanged(false),
               Selected(-1),
               DialogClient0(),
               ListWindow0(),
@@ -199,10 +205,11 @@ private:
     void Restart(int variant, bool breakDriver);
     void Command(int id, bool prepared = false);
     void Add();
-    // The edit dialog's add as its button (once false) or the host's add
-    // command (once true: not where a chapter at that point is listed) makes
-    // it, after the command's own steps.
-    void ModelDialogAdd(bool once);
+    // 追加: the driver's name read now, then the playing point.
+    void ModelButtonAdd();
+    // The chapter at the playing point into the edit dialog's list; once:
+    // not when one at its time is listed.
+    void ModelDialogAdd(const CChapterInfo &chapter, bool once);
     void ModelAddCommand();
     // A chapter at the driver's playing point, as the block holds it.
     CChapterInfo PlayingPointChapter();
@@ -240,6 +247,11 @@ private:
     bool ModelEnsureLinked();
     void ModelUpdateCurrentFile();
     void ModelShow(Dialog &dialog);
+    // A command reads the select dialog's file again when the walk wrote it
+    // since the dialog read it.
+    void ModelCatchUp();
+    // The walk wrote or removed the file at path.
+    void NoteFileChanged(const std::wstring &path);
     void ModelHide(Dialog &dialog);
     void ModelReset();
     void FindDialogs();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dialogs/ChapterDialog.h"
+
 #include "support/KeyInput.h"
 #include "support/TestFiles.h"
 
@@ -67,19 +69,21 @@ int FocusedItem(HWND hList) {
         ::SendMessageW(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
 }
 
-const CChapterInfo *ItemChapter(HWND hList, int index) {
-    LVITEMW item = {};
-    item.mask = LVIF_PARAM;
-    item.iItem = index;
-    if (!::SendMessageW(hList, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
-    return reinterpret_cast<const CChapterInfo *>(item.lParam);
+std::unique_ptr<CChapterInfo> ItemChapter(HWND hList, int index) {
+    const HWND hDlg = ::GetParent(hList);
+    const CChapterDialog *pDialog =
+        reinterpret_cast<const CChapterDialog *>(::GetWindowLongPtrW(hDlg, GWLP_USERDATA));
+    if (pDialog == nullptr || pDialog->m_ListView.GetList() != hList) return nullptr;
+    std::unique_ptr<CChapterInfo> chapter(new CChapterInfo);
+    if (!pDialog->m_ListView.GetItemChapter(index, *chapter)) return nullptr;
+    return chapter;
 }
 
 std::vector<ULONGLONG> Positions(HWND hList) {
     std::vector<ULONGLONG> positions;
     for (int i = 0; i < ItemCount(hList); ++i) {
-        const CChapterInfo *pInfo = ItemChapter(hList, i);
-        positions.push_back(pInfo != nullptr ? PositionOf(*pInfo) : ~0ULL);
+        const std::unique_ptr<CChapterInfo> pInfo = ItemChapter(hList, i);
+        positions.push_back(pInfo ? PositionOf(*pInfo) : ~0ULL);
     }
     return positions;
 }
@@ -127,6 +131,12 @@ void NotifyDoubleClick(HWND hDlg, int listId, int index) {
 std::wstring Text(HWND hDlg, int id) {
     WCHAR buffer[4096] = {};
     ::GetDlgItemTextW(hDlg, id, buffer, 4096);
+    return buffer;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    WCHAR buffer[4096] = {};
+    ::GetWindowTextW(hwnd, buffer, 4096);
     return buffer;
 }
 
@@ -233,4 +243,3 @@ void ClearClipboard() {
 }
 
 }  // namespace dialog_driver
-

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,10 @@ std::vector<Row> Rows(HWND hList);
 int ItemCount(HWND hList);
 int SelectedItem(HWND hList);
 int FocusedItem(HWND hList);
-// The chapter the item owns (its item data), or null. The plug-in and the
-// tests are built from the same headers, so the layout is shared.
-const CChapterInfo *ItemChapter(HWND hList, int index);
+// A copy of the chapter that row index of a dialog's list shows, or null:
+// the list is virtual, so the row's chapter is asked of the dialog bound to
+// the list's parent window.
+std::unique_ptr<CChapterInfo> ItemChapter(HWND hList, int index);
 // The positions of the items' chapters, in list order.
 std::vector<ULONGLONG> Positions(HWND hList);
 // Selects and focuses, so that the list sends its item-changed notifications.
@@ -44,6 +46,8 @@ void SingleClick(HWND hList, int index);
 void NotifyDoubleClick(HWND hDlg, int listId, int index);
 
 std::wstring Text(HWND hDlg, int id);
+// A window's own text: a dialog's caption.
+std::wstring WindowText(HWND hwnd);
 void SetText(HWND hDlg, int id, const std::wstring &text);
 bool IsEnabled(HWND hDlg, int id);
 // A push button's click: the button's own click, then the messages it

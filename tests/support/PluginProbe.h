@@ -49,7 +49,7 @@ public:
     // Initialize with a host that answers every message with 0 and has no
     // main window, as the tests that drive the object directly want it.
     bool InitializeQuietly() {
-        static TVTest::PluginParam s_Quiet = {QuietHost, nullptr};
+        static TVTest::PluginParam s_Quiet = {QuietHost, nullptr, {}};
         m_Plugin.m_pParam = &s_Quiet;
         m_Plugin.m_pApp.reset(new TVTest::CTVTestApp(&s_Quiet));
         return m_Plugin.Initialize();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "clock/RecordingClock.h"
@@ -108,19 +109,24 @@ public:
 protected:
     bool ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &got) override {
         got = 0;
-        if (offset + size > m_FailFrom) return false;
+        if (offset + size > m_FailFrom) {
+            NoteError(ERROR_READ_FAULT);
+            return false;
+        }
         BYTE *out = static_cast<BYTE *>(buffer);
         std::vector<BYTE> packet(m_Packet);
         while (got < size) {
             const ULONGLONG at = offset + got, index = at / m_Packet;
             const DWORD within = static_cast<DWORD>(at % m_Packet);
-            if (index < m_Packets) {
-                MakePacket(index, packet.data());
-            } else {
-                std::fill(packet.begin(), packet.end(), BYTE(0x47));
-            }
             const DWORD count = std::min(size - got, m_Packet - within);
-            std::memcpy(out + got, packet.data() + within, count);
+            // Whole packets straight into the buffer: gigabytes are read.
+            BYTE *to = within == 0 && count == m_Packet ? out + got : packet.data();
+            if (index < m_Packets) {
+                MakePacket(index, to);
+            } else {
+                std::fill(to, to + m_Packet, BYTE(0x47));
+            }
+            if (to == packet.data()) std::memcpy(out + got, packet.data() + within, count);
             got += count;
         }
         return true;
@@ -142,7 +148,12 @@ private:
         if (slot == 0) return WritePcrPacket(out, m_Packet, 0x100, clock);
         if (slot == 1 && stretch.m_Packets > 2)
             return WritePcrPacket(out, m_Packet, 0x200, (kPcrWrap - 1 - clock) % kPcrWrap);
-        WritePayloadPacket(out, m_Packet, index);
+        if (m_Payload.empty()) {
+            m_Payload.resize(m_Packet);
+            WritePayloadPacket(m_Payload.data(), m_Packet, 0);
+        }
+        std::memcpy(out, m_Payload.data(), m_Packet);
+        out[m_Packet - 185] = static_cast<BYTE>(0x10 | (index & 0x0F));
     }
 
     std::vector<CStretch> m_Stretches;
@@ -151,6 +162,7 @@ private:
     ULONGLONG m_Packets = 0;
     DWORD m_Tail = 0;
     ULONGLONG m_FailFrom = ~0ULL;
+    mutable std::vector<BYTE> m_Payload;
 };
 
 // Bytes in memory as a recording.
@@ -158,9 +170,19 @@ class CMemoryRecording : public CByteSource {
 public:
     explicit CMemoryRecording(std::vector<BYTE> bytes) : m_Bytes(std::move(bytes)) {}
     ULONGLONG Size() const override { return m_Bytes.size(); }
+    const std::vector<BYTE> &Bytes() const { return m_Bytes; }
+    // Reads that reach past offset fail.
+    void FailFrom(ULONGLONG offset) { m_FailFrom = offset; }
+    // The reads asked of it, as (offset, size).
+    const std::vector<std::pair<ULONGLONG, DWORD>> &Reads() const { return m_Reads; }
 
 protected:
     bool ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &got) override {
+        m_Reads.emplace_back(offset, size);
+        if (offset + size > m_FailFrom) {
+            NoteError(ERROR_READ_FAULT);
+            return false;
+        }
         std::memcpy(buffer, m_Bytes.data() + offset, size);
         got = size;
         return true;
@@ -168,6 +190,8 @@ protected:
 
 private:
     std::vector<BYTE> m_Bytes;
+    ULONGLONG m_FailFrom = ~0ULL;
+    std::vector<std::pair<ULONGLONG, DWORD>> m_Reads;
 };
 
 }  // namespace testing_support

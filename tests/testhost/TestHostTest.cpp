@@ -89,6 +89,18 @@ TEST_F(StubHostTest, CommandsReachADisabledPlugin) {
     EXPECT_EQ((std::vector<std::string>{"event 13 1"}), g_Log);
 }
 
+// The stand-in host hands event parameters over pointer-sized, as the host of
+// either build does: the largest one reaches the plug-in whole.
+TEST_F(StubHostTest, EventParametersArePointerSized) {
+    Load(TRUE, 1);
+    ASSERT_TRUE(m_Host->Start());
+    g_Log.clear();
+    const LPARAM largest = static_cast<LPARAM>(~static_cast<ULONG_PTR>(0) >> 1);
+    EXPECT_EQ(1, m_Host->SendEvent(TVTest::EVENT_COMMAND, largest));
+    EXPECT_EQ((std::vector<std::string>{"event 13 " + std::to_string(static_cast<long long>(largest))}),
+              g_Log);
+}
+
 // The event handler is cleared first, the windows the main window owns are
 // gone before TVTFinalize, and no disable event comes.
 TEST_F(StubHostTest, ShutDownFinalisesInsideTheMainWindowsDestruction) {

@@ -48,8 +48,12 @@ def chapter_file(chapters):
     return tooltest.chapter_file([(ms, 1000 * i, title) for i, (ms, title) in enumerate(chapters)])
 
 
+# The English messages, whatever the machine's own locale.
+ENGLISH = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
+
 def export(fmt, source, target):
-    env = dict(os.environ, LANG="C.UTF-8")
+    env = ENGLISH
     return run([WINE_RUN, EXPORTER, fmt, windows_path(source), windows_path(target)],
                env=env, stdin=subprocess.DEVNULL)
 
@@ -183,15 +187,17 @@ class ConsoleProgramTest(unittest.TestCase):
         return os.path.join(self.folder, name)
 
     def wine(self, *args):
-        env = dict(os.environ, LANG="C.UTF-8")
-        result = run([WINE_RUN, EXPORTER] + list(args), env=env, stdin=subprocess.DEVNULL)
+        result = self.wine_all(*args)
         return result.returncode, result.stderr.decode("utf-8", errors="replace")
+
+    def wine_all(self, *args):
+        return run([WINE_RUN, EXPORTER] + list(args), env=ENGLISH, stdin=subprocess.DEVNULL)
 
     def test_wrong_arguments_give_2_and_the_usage_line(self):
         out = windows_path(self.path("out.txt"))
         src = windows_path(self.source)
         for args in [(), ("ogm",), ("ogm", src), ("ogm", src, out, "extra"), ("xml", src, out),
-                     ("OGM", src, out), ("", src, out)]:
+                     ("", src, out), ("--help", src, out), ("-h", "x")]:
             with self.subTest(args=args):
                 status, err = self.wine(*args)
                 self.assertEqual(2, status)
@@ -227,6 +233,60 @@ class ConsoleProgramTest(unittest.TestCase):
                     self.assertEqual(b"left alone", f.read())
         self.assertTrue(os.path.isdir(self.path("folder.txt")))
         self.assertEqual(["big.ini", "existing.txt", "folder.txt", "チャプター.ini"], sorted(os.listdir(self.folder)))
+
+    def test_help_prints_the_usage_on_standard_output(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                result = self.wine_all(flag)
+                self.assertEqual((0, b""), (result.returncode, result.stderr))
+                out = result.stdout.decode("utf-8")
+                self.assertTrue(out.startswith("usage: Tavrel_ChapterExport FORMAT CHAPTER_FILE OUTPUT_FILE\n"), out)
+        self.assertEqual(["チャプター.ini"], os.listdir(self.folder))
+
+    def test_format_names_in_any_letter_case(self):
+        want = "\ufeff00:00:00.000\tオープニング\r\n00:10:00.000\t本編 Aパート\r\n"
+        for name in ("TEXT", "Text", "tExT"):
+            with self.subTest(name):
+                target = self.path("out.txt")
+                self.assertEqual((0, ""), self.wine(name, windows_path(self.source), windows_path(target)))
+                with open(target, "rb") as f:
+                    self.assertEqual(want, f.read().decode("utf-8"))
+
+    def test_a_dash_writes_to_standard_output(self):
+        for fmt in ("text", "ogm", "ffmetadata", "matroska"):
+            with self.subTest(fmt):
+                target = self.path("file." + fmt)
+                self.assertEqual((0, ""), self.wine(fmt, windows_path(self.source), windows_path(target)))
+                result = self.wine_all(fmt, windows_path(self.source), "-")
+                self.assertEqual((0, b""), (result.returncode, result.stderr))
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), result.stdout)
+        self.assertNotIn("-", os.listdir(self.folder))
+
+    def test_a_file_that_is_no_chapter_file_is_refused_and_nothing_written(self):
+        recording = self.path("rec.ts")
+        with open(recording, "wb") as f:
+            f.write((b"\x47\x40\x11\x10" + b"\xff" * 184) * 50)
+        copy = self.path("copy.ini")
+        with open(copy, "wb") as f:
+            f.write(chapter_file(CHAPTERS[:2]))
+        with open(copy, "rb") as f:
+            before = f.read()
+        cases = [("swapped arguments", recording, copy),
+                 ("a list of another tool", self.path("list.txt"), self.path("out.txt"))]
+        with open(self.path("list.txt"), "wb") as f:
+            f.write(b"CHAPTER01=00:00:01.000\nCHAPTER01NAME=a\n")
+        for label, source, target in cases:
+            for target in (target, "-"):
+                with self.subTest(label, target=target):
+                    result = self.wine_all("ogm", windows_path(source), target if target == "-" else windows_path(target))
+                    err = result.stderr.decode("utf-8")
+                    self.assertEqual((1, b""), (result.returncode, result.stdout), err)
+                    self.assertEqual('Tavrel_ChapterExport: cannot read chapter file "%s": not a chapter file '
+                                     '(no [Settings] section with a Count)\n' % windows_path(source), err)
+        with open(copy, "rb") as f:
+            self.assertEqual(before, f.read())
+        self.assertEqual(["copy.ini", "list.txt", "rec.ts", "チャプター.ini"], sorted(os.listdir(self.folder)))
 
     def test_success_gives_0_and_replaces_the_output(self):
         target = self.path("出力.txt")

@@ -8,7 +8,8 @@ imported under Wine into the transport streams that ffmpeg made for the clock
 tests, and every position is checked against the stream's PCR as read here:
 the packet that carries the last PCR at or before the chapter's time, time 0
 being the first PCR. Then what the program does with a chapter file that is
-there already, with times past the end, with a recording that has no clock,
+there already, with its own export imported back, with times past the end,
+with a recording that has no clock,
 with lists that are not lists and with wrong arguments.
 
 Usage: check-import-tools.py WINE_RUN IMPORTER_EXE EXPORTER_EXE STREAM_FOLDER
@@ -55,7 +56,8 @@ EXPORT_CHAPTERS = [
 
 
 def run(args):
-    env = dict(os.environ, LANG="C.UTF-8")
+    # The English messages, whatever the machine's own locale.
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                           stdin=subprocess.DEVNULL)
 
@@ -119,6 +121,14 @@ def clock_of(path):
     return rows
 
 
+def table_of(path):
+    """The rows the set-up wrote beside a stream cut by bytes, whose packets
+    the reading above cannot follow (the clock tests check the table against
+    a reading of every PCR)."""
+    with open(path + ".pcr") as f:
+        return [tuple(int(x) for x in line.split()) for line in f]
+
+
 def interpolated(ms, known):
     """The straight lines through (0, 0) and the known (time, position) points,
     extended with the last stretch's rate."""
@@ -158,7 +168,8 @@ class Folder(unittest.TestCase):
     def assertOnClock(self, stream, chapters, listed):
         """chapters (from a fresh chapter file) are listed's, each at the packet
         of the last PCR at or before its time."""
-        rows = clock_of(os.path.join(STREAMS, stream))
+        path = os.path.join(STREAMS, stream)
+        rows = table_of(path) if stream.startswith("cut") else clock_of(path)
         want = []
         for ms, title in listed:
             offset, ticks = [r for r in rows if r[1] <= ms * TICKS_PER_MS][-1]
@@ -181,6 +192,9 @@ class ToolListsTest(Folder):
             for i, (ms, title) in enumerate(TOOL_CHAPTERS))
         with open(at("input.txt"), "wb") as f:
             f.write(b"\xef\xbb\xbf" + ogm.encode("utf-8"))
+        # The first half of them, for the streams cut or joined to 30 s.
+        with open(at("early.ogm.txt"), "wb") as f:
+            f.write("".join(ogm.splitlines(True)[:6]).encode("utf-8"))
         checked(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
                  "color=c=black:s=16x16:r=1:d=1", "-c:v", "ffv1", at("video.mkv")])
         checked(["mkvmerge", "-q", "-o", at("chapters.mkv"), "--chapters", at("input.txt"), at("video.mkv")])
@@ -209,13 +223,16 @@ class ToolListsTest(Folder):
             ("export.ffmetadata", "joined.ts", EXPORT_CHAPTERS, []),
             ("export.matroska", "vbr.m2ts", EXPORT_CHAPTERS, []),
             ("export.text", "wrap.ts", EXPORT_CHAPTERS, ["--format", "text"]),
+            ("early.ogm.txt", "cut30vbr.ts", TOOL_CHAPTERS[:3], []),
+            ("early.ogm.txt", "overlap10.ts", TOOL_CHAPTERS[:3], []),
         ]
         for name, stream, listed, options in cases:
             with self.subTest(list=name, stream=stream):
                 target = self.path(name + "." + stream + ".ini")
                 out = self.assertImported(*options, self.at(name), os.path.join(STREAMS, stream), target)
                 self.assertIn("%d chapters added, 0 already in the chapter file" % len(listed), out)
-                self.assertIn("from the recording's clock", out)
+                self.assertIn('from the clock of the recording "%s"' % windows_path(os.path.join(STREAMS, stream)),
+                              out)
                 self.assertOnClock(stream, chapters_of(target), listed)
 
     def test_a_second_run_changes_nothing_and_existing_chapters_stay(self):
@@ -243,33 +260,92 @@ class ToolListsTest(Folder):
 
 class RecordingWithoutClockTest(Folder):
     KNOWN = [(10000, 1234567, "既存A"), (30000, 4444444, "既存B")]
-    TIMES = [3333, 20001, 29999, 47777, 1234567]
+    TIMES = [3333, 20001, 29999, 47777]
+    SIZE = 8 * 1024 * 1024
+
+    def recording(self):
+        return self.write("録画.mkv", random.Random(3).randbytes(self.SIZE))
 
     def test_positions_are_interpolated_through_the_chapters_in_the_file(self):
-        recording = self.write("録画.mkv", bytes(random.Random(3).randrange(256) for _ in range(20000)))
+        recording = self.recording()
         listed = self.write("list.txt", "".join("%s\t%d\n" % (clock(ms), ms) for ms in self.TIMES))
         target = self.write("録画.ini", chapter_file(self.KNOWN))
         out = self.assertImported(listed, recording, target)
-        self.assertIn("5 chapters added", out)
-        self.assertIn("by interpolation", out)
+        self.assertIn("4 chapters added", out)
+        self.assertIn('by interpolation through the chapters in the chapter file, as the recording "%s" has no '
+                      'clock' % windows_path(recording), out)
         known = [(ms, position) for ms, position, _ in self.KNOWN]
         want = self.KNOWN + [(ms, interpolated(ms, known), str(ms)) for ms in self.TIMES]
         self.assertEqual(sorted(want, key=lambda c: c[1]), chapters_of(target))
         with open(target, "rb") as f:
             first = f.read()
-        self.assertIn("0 chapters added, 5 already", self.assertImported(listed, recording, target))
+        self.assertIn("0 chapters added, 4 already", self.assertImported(listed, recording, target))
         with open(target, "rb") as f:
             self.assertEqual(first, f.read())
 
+    def test_positions_past_the_recordings_size_are_refused_whole(self):
+        recording = self.recording()
+        listed = self.write("list.txt", "00:00:03.333\tA\n00:20:34.567\tB\n00:01:00.000\tC\n")
+        target = self.write("録画.ini", chapter_file(self.KNOWN))
+        with open(target, "rb") as f:
+            before = f.read()
+        status, out, err = self.imported(listed, recording, target)
+        self.assertEqual((1, ""), (status, out), err)
+        self.assertIn("00:20:34.567", err)
+        with open(target, "rb") as f:
+            self.assertEqual(before, f.read())
+
     def test_with_no_chapter_in_the_file_it_is_refused(self):
         listed = self.write("list.txt", "00:00:01.000\tA\n")
-        for recording in (self.write("録画.mkv", b"\0" * 5000), self.path("missing.ts")):
-            with self.subTest(recording=recording):
-                status, out, err = self.imported(listed, recording, self.path("録画.ini"))
-                self.assertEqual((1, ""), (status, out))
-                self.assertIn('cannot import chapter list "%s": ' % windows_path(listed), err)
-                self.assertIn("位置を決められません", err)
-                self.assertFalse(os.path.exists(self.path("録画.ini")))
+        recording = self.write("録画.mkv", b"\0" * 5000)
+        status, out, err = self.imported(listed, recording, self.path("録画.ini"))
+        self.assertEqual((1, ""), (status, out))
+        self.assertEqual('Tavrel_ChapterImport: cannot import chapter list "%s": no clock in the recording "%s" '
+                         'and no chapter of known position to interpolate through\n'
+                         % (windows_path(listed), windows_path(recording)), err)
+        self.assertFalse(os.path.exists(self.path("録画.ini")))
+
+    def test_a_missing_recording_is_refused_by_name(self):
+        listed = self.write("list.txt", "00:00:01.000\tA\n")
+        target = self.write("録画.ini", chapter_file(self.KNOWN))
+        with open(target, "rb") as f:
+            before = f.read()
+        missing = self.path("missing.ts")
+        status, out, err = self.imported(listed, missing, target)
+        self.assertEqual((1, ""), (status, out), err)
+        self.assertEqual('Tavrel_ChapterImport: cannot import chapter list "%s": cannot open the recording "%s": '
+                         'the file does not exist (error 2)\n' % (windows_path(listed), windows_path(missing)), err)
+        with open(target, "rb") as f:
+            self.assertEqual(before, f.read())
+
+
+class RoundTripTest(Folder):
+    """A chapter file exported and imported back into itself, for every export
+    format: each chapter is there already, at its time, whatever its position,
+    so the file stays byte for byte as it was."""
+    # As 追加 leaves them, 2,096,952 bytes before the driver's position: at no
+    # packet of their time. Titles with characters the formats escape.
+    ADDED = [(0, 0, "冒頭"), (1234, 5555, "本編 Aパート"), (15000, 3000001, "CM明け \U0001F600"),
+             (29999, 2999999, ""), (44321, 8000000, "a=b;c#d\\e &<>\"'")]
+
+    def test_nothing_is_added_and_the_file_stays_as_it_was(self):
+        # Without a clock the chapters in the file are the known points; the
+        # recording is large enough to hold every one of them.
+        flat = self.path("flat.mkv")
+        with open(flat, "wb") as f:
+            f.truncate(16 * 1024 * 1024)
+        for recording in (os.path.join(STREAMS, "vbr.ts"), flat):
+            for fmt in ("ogm", "ffmetadata", "matroska", "text"):
+                with self.subTest(recording=os.path.basename(recording), format=fmt):
+                    target = self.write("rec.ini", chapter_file(self.ADDED))
+                    with open(target, "rb") as f:
+                        before = f.read()
+                    exported = self.path("rec." + fmt)
+                    checked([WINE_RUN, EXPORTER, fmt, windows_path(target), windows_path(exported)])
+                    status, out, err = self.imported(exported, recording, target)
+                    self.assertEqual((0, ""), (status, err), out)
+                    with open(target, "rb") as f:
+                        self.assertEqual(before, f.read(), out)
 
 
 def clock(ms):
@@ -303,7 +379,7 @@ class RefusedTest(Folder):
             ("not the format given", "list.txt", "00:00:01.000\tA\n", ["--format", "ogm"], "OGM"),
             # The first time past the end in the list's order is named.
             ("past the end", "late.txt", "00:00:10.000\tA\n00:20:00.000\tB\n00:10:00.000\tC\n", [],
-             "チャプターの時刻 0:20:00.000 が"),
+             'the chapter time 00:20:00.000 lies past the end of the recording "%s"' % windows_path(self.stream)),
         ]
         names = []
         for label, name, data, options, said in cases:
@@ -316,7 +392,7 @@ class RefusedTest(Folder):
                     self.assertIn('Tavrel_ChapterImport: cannot import chapter list "%s": ' % windows_path(listed),
                                   err)
                     self.assertIn(said or "", err)
-                    self.assertNotIn("0:10:00.000", err)
+                    self.assertNotIn("00:10:00.000", err)
                     self.assertUntouched(names)
 
     def test_chapter_files_that_cannot_be_read_whole(self):
@@ -348,7 +424,7 @@ class RefusedTest(Folder):
     def test_wrong_arguments_give_2_and_the_usage_line(self):
         g, s, e = self.good, self.stream, self.existing
         cases = [(), (g,), (g, s), (g, s, e, e), ("--format",), ("--format", "ogm", g, s),
-                 ("--format", "xml", g, s, e), ("--format", "OGM", g, s, e), ("--list", g, s, e),
+                 ("--format", "xml", g, s, e), ("--list", g, s, e), ("--help", g, s, e),
                  ("--format", "ogm", "--format", "ogm", g, s, e)]
         for args in cases:
             with self.subTest(args=args):
@@ -357,6 +433,37 @@ class RefusedTest(Folder):
                 self.assertIn(USAGE, err)
                 self.assertUntouched([])
         self.assertIn('unknown format "xml"', self.imported("--format", "xml", g, s, e)[2])
+
+    def test_help_prints_the_usage_on_standard_output(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                status, out, err = self.imported(flag)
+                self.assertEqual((0, ""), (status, err))
+                self.assertTrue(out.startswith(USAGE + "\n"), out)
+                self.assertUntouched([])
+
+    def test_format_names_in_any_letter_case(self):
+        for name in ("TEXT", "Text"):
+            with self.subTest(name):
+                target = self.path("new.ini")
+                status, out, err = self.imported("--format", name, self.good, self.stream, target)
+                self.assertEqual((0, ""), (status, err), out)
+                self.assertIn("1 chapter added", out)
+                os.remove(target)
+
+    def test_a_chapter_file_that_is_no_chapter_file_is_refused(self):
+        for name, data in [("swapped.ini", (b"\x47\x40\x11\x10" + b"\xff" * 184) * 20),
+                           ("list.ini", b"CHAPTER01=00:00:01.000\n")]:
+            with self.subTest(name):
+                target = self.write(name, data)
+                status, out, err = self.imported(self.good, self.stream, target)
+                self.assertEqual((1, ""), (status, out), err)
+                self.assertEqual('Tavrel_ChapterImport: cannot read chapter file "%s": not a chapter file '
+                                 '(no [Settings] section with a Count)\n' % windows_path(target), err)
+                with open(target, "rb") as f:
+                    self.assertEqual(data, f.read())
+                os.remove(target)
+        self.assertUntouched([])
 
 
 if __name__ == "__main__":

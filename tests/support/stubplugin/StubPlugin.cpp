@@ -19,7 +19,7 @@ void Log(const char *line) {
 
 LRESULT WINAPI OnEvent(UINT event, LPARAM lParam1, LPARAM, void *) {
     char line[64];
-    snprintf(line, sizeof(line), "event %u %ld", event, static_cast<long>(lParam1));
+    snprintf(line, sizeof(line), "event %u %lld", event, static_cast<long long>(lParam1));
     Log(line);
     if (event != TVTest::EVENT_PLUGINENABLE) return event == TVTest::EVENT_COMMAND ? 1 : 0;
     if (lParam1 == 0) return 1;

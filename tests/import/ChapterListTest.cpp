@@ -1,6 +1,6 @@
-// The chapter list reader: each format's forms as tables, the encodings, the
+// The chapter list readers: each format's forms as tables, the encodings, the
 // detection from content, the round trip through the exporter, and hostile
-// input, which must end in a reason and leave the caller's list alone.
+// input, which must end in a problem and leave the caller's list alone.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,7 +9,7 @@
 
 #include "chapter/ChapterExport.h"
 #include "chapter/ChapterFile.h"
-#include "chapter/ChapterList.h"
+#include "import/ChapterList.h"
 #include "support/Chapters.h"
 #include "support/TestFiles.h"
 
@@ -54,32 +54,62 @@ const List kBefore = {{7, L"before"}};
 struct CParsed {
     bool m_Ok;
     List m_Chapters;
-    std::wstring m_Reason;
+    CProblem m_Problem;
 };
 
 CParsed Parse(const std::string &bytes, ChapterListFormat format = kAuto) {
-    CParsed parsed{false, kBefore, std::wstring()};
-    parsed.m_Ok = ParseChapterList(bytes, format, parsed.m_Chapters, parsed.m_Reason);
+    CParsed parsed{false, kBefore, CProblem()};
+    parsed.m_Ok = ParseChapterList(bytes, format, parsed.m_Chapters, parsed.m_Problem);
+    return parsed;
+}
+
+CParsed Read(const std::wstring &path) {
+    CParsed parsed{false, kBefore, CProblem()};
+    parsed.m_Ok = ReadChapterList(path, kAuto, parsed.m_Chapters, parsed.m_Problem);
     return parsed;
 }
 
 std::string Utf8(const std::wstring &text) { return EncodeUtf8(text); }
 
-// A refusal: false, the list as it was, and a one-line reason that holds
-// every part of want.
-void ExpectRefused(const CParsed &parsed, const std::vector<std::wstring> &want,
-                   const std::string &label) {
+// A line or column that is given, whichever it is.
+const DWORD kSomewhere = 0xFFFFFFFFu;
+
+// The problem a refusal should give: its code (kNone: any) and where.
+struct CWant {
+    ProblemCode m_Code;
+    DWORD m_Line;
+    DWORD m_Column;
+};
+CWant Only(ProblemCode code) { return CWant{code, 0, 0}; }
+CWant At(ProblemCode code, DWORD line) { return CWant{code, line, 0}; }
+CWant AtXml(ProblemCode code, DWORD line = kSomewhere) { return CWant{code, line, kSomewhere}; }
+const CWant kAnyProblem = {ProblemCode::kNone, kSomewhere, kSomewhere};
+
+void ExpectPlace(DWORD want, DWORD got, const char *what, const std::string &label) {
+    if (want == kSomewhere)
+        EXPECT_NE(0u, got) << label << ": " << what;
+    else
+        EXPECT_EQ(want, got) << label << ": " << what;
+}
+
+std::string Describe(const CProblem &problem) {
+    return "code " + std::to_string(static_cast<int>(problem.m_Code)) + " at " +
+           std::to_string(problem.m_Line) + ":" + std::to_string(problem.m_Column);
+}
+
+// A refusal: false, the list as it was, and the problem wanted.
+void ExpectRefused(const CParsed &parsed, const CWant &want, const std::string &label) {
     EXPECT_FALSE(parsed.m_Ok) << label;
     EXPECT_EQ(kBefore, parsed.m_Chapters) << label;
-    EXPECT_FALSE(parsed.m_Reason.empty()) << label;
-    EXPECT_EQ(std::wstring::npos, parsed.m_Reason.find_first_of(L"\r\n")) << label;
-    for (const std::wstring &part : want)
-        EXPECT_NE(std::wstring::npos, parsed.m_Reason.find(part))
-            << label << ": " << Utf8(parsed.m_Reason) << " lacks " << Utf8(part);
+    EXPECT_NE(ProblemCode::kNone, parsed.m_Problem.m_Code) << label;
+    if (want.m_Code == ProblemCode::kNone) return;
+    EXPECT_EQ(want.m_Code, parsed.m_Problem.m_Code) << label << ": " << Describe(parsed.m_Problem);
+    ExpectPlace(want.m_Line, parsed.m_Problem.m_Line, "line", label);
+    ExpectPlace(want.m_Column, parsed.m_Problem.m_Column, "column", label);
 }
 
 void ExpectParsed(const CParsed &parsed, const List &want, const std::string &label) {
-    EXPECT_TRUE(parsed.m_Ok) << label << ": " << Utf8(parsed.m_Reason);
+    EXPECT_TRUE(parsed.m_Ok) << label << ": " << Describe(parsed.m_Problem);
     EXPECT_EQ(want, parsed.m_Chapters) << label;
 }
 
@@ -100,19 +130,18 @@ void RunForms(ChapterListFormat format, const std::vector<CFormCase> &cases) {
 struct CRefusalCase {
     const char *m_Label;
     std::wstring m_Text;
-    std::vector<std::wstring> m_Reason;
+    CWant m_Want;
 };
 
 void RunRefusals(ChapterListFormat format, const std::vector<CRefusalCase> &cases) {
     for (const CRefusalCase &c : cases)
-        ExpectRefused(Parse(Utf8(c.m_Text), format), c.m_Reason, c.m_Label);
+        ExpectRefused(Parse(Utf8(c.m_Text), format), c.m_Want, c.m_Label);
 }
 
-const std::wstring kBadTime = L"時刻を読めません";
-const std::wstring kLateTime = L"4,294,967,295";
-const std::wstring kTooMany = L"100,000";
-const std::wstring kEmpty = L"チャプターがありません";
-const std::wstring kNotAList = L"チャプターリストではありません";
+const ProblemCode kBadTime = ProblemCode::kBadTime;
+const ProblemCode kLateTime = ProblemCode::kTimeTooLate;
+const CWant kEmpty = Only(ProblemCode::kNoChapters);
+const CWant kNotAList = Only(ProblemCode::kNotAList);
 
 TEST(ChapterListTest, FormatNames) {
     const struct {
@@ -121,7 +150,7 @@ TEST(ChapterListTest, FormatNames) {
         ChapterListFormat format;
     } cases[] = {
         {L"ogm", true, kOgm},   {L"ffmetadata", true, kFf}, {L"matroska", true, kMkv},
-        {L"text", true, kText}, {L"OGM", false, kAuto},     {L"auto", false, kAuto},
+        {L"text", true, kText}, {L"OGM", true, kOgm},       {L"auto", false, kAuto},
         {L"", false, kAuto},    {L"xml", false, kAuto},
     };
     for (const auto &c : cases) {
@@ -171,34 +200,29 @@ TEST(ChapterListTest, OgmForms) {
 }
 
 TEST(ChapterListTest, OgmRefusals) {
-    RunRefusals(kOgm,
-                {
-                    {"keyword in small letters (mkvmerge refuses it too)",
-                     L"CHAPTER01=00:00:01.000\nchapter02=00:00:02.000\n",
-                     {L"2 行目"}},
-                    {"minutes of 60", L"CHAPTER01=00:60:00.000\n", {L"1 行目", kBadTime}},
-                    {"fraction of 10 digits",
-                     L"CHAPTER01NAME=a\nCHAPTER01=00:00:00.1234567890\n",
-                     {L"2 行目", kBadTime}},
-                    {"no seconds", L"CHAPTER01=00:01\n", {L"1 行目", kBadTime}},
-                    {"one past the largest time",
-                     L"\n\nCHAPTER01=1193:02:47.296\n",
-                     {L"3 行目", kLateTime}},
-                    {"hours of 30 digits",
-                     L"CHAPTER01=999999999999999999999999999999:00:00\n",
-                     {L"1 行目", kLateTime}},
-                    {"one number's time twice",
-                     L"CHAPTER01=00:00:01.000\nCHAPTER1=00:00:02.000\n",
-                     {L"2 行目"}},
-                    {"one number's name twice",
-                     L"CHAPTER01=00:00:01.000\nCHAPTER01NAME=a\nCHAPTER01NAME=b\n",
-                     {L"3 行目"}},
-                    {"a name without a time",
-                     L"CHAPTER01=00:00:01.000\nCHAPTER05NAME=e\nCHAPTER03NAME=c\n",
-                     {L"2 行目"}},
-                    {"a line of something else", L"CHAPTER01=00:00:01.000\nTITLE=x\n", {L"2 行目"}},
-                    {"nothing but blank lines", L"\r\n \r\n", {kEmpty}},
-                });
+    RunRefusals(
+        kOgm,
+        {
+            {"keyword in small letters (mkvmerge refuses it too)",
+             L"CHAPTER01=00:00:01.000\nchapter02=00:00:02.000\n", At(ProblemCode::kOgmBadLine, 2)},
+            {"minutes of 60", L"CHAPTER01=00:60:00.000\n", At(kBadTime, 1)},
+            {"fraction of 10 digits", L"CHAPTER01NAME=a\nCHAPTER01=00:00:00.1234567890\n",
+             At(kBadTime, 2)},
+            {"no seconds", L"CHAPTER01=00:01\n", At(kBadTime, 1)},
+            {"one past the largest time", L"\n\nCHAPTER01=1193:02:47.296\n", At(kLateTime, 3)},
+            {"hours of 30 digits", L"CHAPTER01=999999999999999999999999999999:00:00\n",
+             At(kLateTime, 1)},
+            {"one number's time twice", L"CHAPTER01=00:00:01.000\nCHAPTER1=00:00:02.000\n",
+             At(ProblemCode::kOgmDuplicateTime, 2)},
+            {"one number's name twice",
+             L"CHAPTER01=00:00:01.000\nCHAPTER01NAME=a\nCHAPTER01NAME=b\n",
+             At(ProblemCode::kOgmDuplicateName, 3)},
+            {"a name without a time", L"CHAPTER01=00:00:01.000\nCHAPTER05NAME=e\nCHAPTER03NAME=c\n",
+             At(ProblemCode::kOgmNameWithoutTime, 2)},
+            {"a line of something else", L"CHAPTER01=00:00:01.000\nTITLE=x\n",
+             At(ProblemCode::kOgmBadLine, 2)},
+            {"nothing but blank lines", L"\r\n \r\n", kEmpty},
+        });
 }
 
 TEST(ChapterListTest, FfMetadataForms) {
@@ -235,32 +259,28 @@ TEST(ChapterListTest, FfMetadataForms) {
 }
 
 TEST(ChapterListTest, FfMetadataRefusals) {
-    RunRefusals(kFf,
-                {
-                    {"no header", L"[CHAPTER]\nSTART=0\n", {L"1 行目", L";FFMETADATA1"}},
-                    {"a chapter without START",
-                     L";FFMETADATA1\n[CHAPTER]\nSTART=0\n[CHAPTER]\nTIMEBASE=1/1000\ntitle=x\n",
-                     {L"4 行目", L"START"}},
-                    {"START not a number",
-                     L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=-5\n",
-                     {L"4 行目", kBadTime}},
-                    {"START beyond 64 bits",
-                     L";FFMETADATA1\n[CHAPTER]\nSTART=99999999999999999999\n",
-                     {L"3 行目", kBadTime}},
-                    {"one millisecond past the largest time",
-                     L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=4294967296\n",
-                     {L"4 行目", kLateTime}},
-                    {"a large START in a large timebase",
-                     L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=2147483647/1\nSTART=9223372036854775807\n",
-                     {L"4 行目", kLateTime}},
-                    {"a timebase of zero",
-                     L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/0\nSTART=0\n",
-                     {L"3 行目"}},
-                    {"a line number counts escaped breaks",
-                     L";FFMETADATA1\ntitle=a\\\nb\n[CHAPTER]\nSTART=x\n",
-                     {L"5 行目", kBadTime}},
-                    {"no chapter section", L";FFMETADATA1\ntitle=x\n[STREAM]\n", {kEmpty}},
-                });
+    RunRefusals(
+        kFf,
+        {
+            {"no header", L"[CHAPTER]\nSTART=0\n", At(ProblemCode::kFfMetadataNoHeader, 1)},
+            {"a chapter without START",
+             L";FFMETADATA1\n[CHAPTER]\nSTART=0\n[CHAPTER]\nTIMEBASE=1/1000\ntitle=x\n",
+             At(ProblemCode::kFfMetadataNoStart, 4)},
+            {"START not a number", L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=-5\n",
+             At(kBadTime, 4)},
+            {"START beyond 64 bits", L";FFMETADATA1\n[CHAPTER]\nSTART=99999999999999999999\n",
+             At(kBadTime, 3)},
+            {"one millisecond past the largest time",
+             L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=4294967296\n", At(kLateTime, 4)},
+            {"a large START in a large timebase",
+             L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=2147483647/1\nSTART=9223372036854775807\n",
+             At(kLateTime, 4)},
+            {"a timebase of zero", L";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/0\nSTART=0\n",
+             At(ProblemCode::kFfMetadataBadTimebase, 3)},
+            {"a line number counts escaped breaks",
+             L";FFMETADATA1\ntitle=a\\\nb\n[CHAPTER]\nSTART=x\n", At(kBadTime, 5)},
+            {"no chapter section", L";FFMETADATA1\ntitle=x\n[STREAM]\n", kEmpty},
+        });
 }
 
 // The chapter XML as mkvextract writes it, with the given editions.
@@ -358,35 +378,35 @@ TEST(ChapterListTest, MatroskaRefusals) {
     RunRefusals(
         kMkv,
         {
-            {"an element left open",
-             L"<Chapters>\n<EditionEntry>\n</Chapters>\n",
-             {L"XML の 3 行"}},
+            {"an element left open", L"<Chapters>\n<EditionEntry>\n</Chapters>\n",
+             AtXml(ProblemCode::kXmlMalformed, 3)},
             {"text after the root",
              Xml(L"<EditionEntry>" + Atom(L"00:00:01.000000000", L"") + L"</EditionEntry>") +
                  L"junk",
-             {L"XML の"}},
+             AtXml(ProblemCode::kXmlMalformed)},
             {"input that ends inside text (Wine's reader would give text nodes forever)",
              L"<Chapters>\n<EditionEntry>" + Atom(L"00:00:01.000000000", L"") +
                  L"<ChapterAtom><ChapterTimeStart>00:00",
-             {L"XML の"}},
-            {"input that ends inside an element", L"<Chapters>\n<EditionEntry>\n", {L"XML の"}},
-            {"another root", L"<Tags><Chapters/></Tags>", {kNotAList}},
+             AtXml(ProblemCode::kXmlMalformed)},
+            {"input that ends inside an element", L"<Chapters>\n<EditionEntry>\n",
+             AtXml(ProblemCode::kXmlMalformed)},
+            {"another root", L"<Tags><Chapters/></Tags>", kNotAList},
             {"a time that does not parse",
              Xml(L"<EditionEntry>\n" + Atom(L"00:00:01,000", L"") + L"</EditionEntry>"),
-             {L"XML の 5 行", kBadTime}},
+             AtXml(kBadTime, 5)},
             {"a time past the largest",
              Xml(L"<EditionEntry>\n" + Atom(L"1193:02:47.296000000", L"") + L"</EditionEntry>"),
-             {L"XML の 5 行", kLateTime}},
+             AtXml(kLateTime, 5)},
             {"an atom without a time",
              Xml(L"<EditionEntry>\n<ChapterAtom><ChapterUID>1</ChapterUID></ChapterAtom>"
                  L"</EditionEntry>"),
-             {L"XML の 5 行", L"ChapterTimeStart"}},
-            {"no edition", Xml(L""), {kEmpty}},
+             AtXml(ProblemCode::kXmlNoTimeStart, 5)},
+            {"no edition", Xml(L""), kEmpty},
             {"nothing visible",
              Xml(L"<EditionEntry>" +
                  Atom(L"00:00:01.000000000", L"<ChapterFlagHidden>1</ChapterFlagHidden>") +
                  L"</EditionEntry>"),
-             {kEmpty}},
+             kEmpty},
         });
 }
 
@@ -427,8 +447,7 @@ TEST(ChapterListTest, MatroskaWithADtdIsRefused) {
     for (const auto &c : cases) {
         for (ChapterListFormat format : {kMkv, kAuto}) {
             const CParsed parsed = Parse(Utf8(c.xml), format);
-            ExpectRefused(parsed, {L"XML の", L"DTD"}, c.label);
-            EXPECT_EQ(std::wstring::npos, parsed.m_Reason.find(L"SECRET")) << c.label;
+            ExpectRefused(parsed, AtXml(ProblemCode::kXmlDtd), c.label);
         }
     }
 }
@@ -448,12 +467,11 @@ TEST(ChapterListTest, TextForms) {
 }
 
 TEST(ChapterListTest, TextRefusals) {
-    RunRefusals(kText,
-                {
-                    {"a line without a time", L"00:00:01.000\ta\nx\tb\n", {L"2 行目", kBadTime}},
-                    {"a time past the largest", L"1193:02:47.296\tx\n", {L"1 行目", kLateTime}},
-                    {"empty", L"", {kEmpty}},
-                });
+    RunRefusals(kText, {
+                           {"a line without a time", L"00:00:01.000\ta\nx\tb\n", At(kBadTime, 2)},
+                           {"a time past the largest", L"1193:02:47.296\tx\n", At(kLateTime, 1)},
+                           {"empty", L"", kEmpty},
+                       });
 }
 
 // A Japanese title through each encoding that a list may come in.
@@ -514,15 +532,15 @@ TEST(ChapterListTest, FormatFoundFromContent) {
     for (const auto &c : cases) {
         const std::wstring path = folder / c.file;
         ASSERT_TRUE(WriteBytes(path, Utf8(c.text)));
-        CParsed parsed{false, kBefore, std::wstring()};
-        parsed.m_Ok = ReadChapterList(path, kAuto, parsed.m_Chapters, parsed.m_Reason);
-        ExpectParsed(parsed, c.want, Utf8(c.file));
+        ExpectParsed(Read(path), c.want, Utf8(c.file));
     }
     // Content of no format, and each format read as another.
-    ExpectRefused(Parse("Hello, world\r\n"), {kNotAList}, "plain text");
-    ExpectRefused(Parse(Utf8(L"CHAPTER01=00:00:02.000\n"), kFf), {L"1 行目"}, "ogm as ffmetadata");
-    ExpectRefused(Parse(Utf8(L"00:00:04.000\tt\n"), kOgm), {L"1 行目"}, "text as ogm");
-    ExpectRefused(Parse(Utf8(L"CHAPTER01=00:00:02.000\n"), kMkv), {}, "ogm as matroska");
+    ExpectRefused(Parse("Hello, world\r\n"), kNotAList, "plain text");
+    ExpectRefused(Parse(Utf8(L"CHAPTER01=00:00:02.000\n"), kFf),
+                  At(ProblemCode::kFfMetadataNoHeader, 1), "ogm as ffmetadata");
+    ExpectRefused(Parse(Utf8(L"00:00:04.000\tt\n"), kOgm), At(ProblemCode::kOgmBadLine, 1),
+                  "text as ogm");
+    ExpectRefused(Parse(Utf8(L"CHAPTER01=00:00:02.000\n"), kMkv), kAnyProblem, "ogm as matroska");
 }
 
 // Wine 8's XmlLite reads the character references of text as attribute
@@ -621,7 +639,8 @@ std::wstring Carried(ExportFormat format, const std::wstring &title) {
             out.push_back(c);
         }
     }
-    return out.substr(0, kMaxTitleUnits);
+    CutTitle(out);
+    return out;
 }
 
 TEST(ChapterListTest, RoundTripThroughTheExporter) {
@@ -664,6 +683,37 @@ TEST(ChapterListTest, RoundTripThroughTheExporter) {
     }
 }
 
+// A pair of surrogates that the limit would split goes whole, in every
+// format, so that no export of the title shows U+FFFD.
+TEST(ChapterListTest, TitlesAreCutOnAWholeCharacter) {
+    const std::wstring pair = L"\U0001F600";
+    const struct {
+        const char *label;
+        std::wstring title;
+        std::wstring want;
+    } cases[] = {
+        {"the limit splits the pair", std::wstring(kMaxTitleUnits - 1, L'x') + pair + L"y",
+         std::wstring(kMaxTitleUnits - 1, L'x')},
+        {"the pair ends at the limit", std::wstring(kMaxTitleUnits - 2, L'x') + pair + L"y",
+         std::wstring(kMaxTitleUnits - 2, L'x') + pair},
+    };
+    for (const auto &c : cases) {
+        CChapterData data;
+        data.Add(testing_support::Chapter(0, 1000, c.title));
+        for (const CFormatPair &format : kFormats) {
+            const CParsed parsed = Parse(ExportChapters(data, format.exported), format.read);
+            const std::string label = std::string(c.label) + ", " + format.label;
+            ASSERT_TRUE(parsed.m_Ok) << label;
+            ASSERT_EQ(1u, parsed.m_Chapters.size()) << label;
+            EXPECT_EQ(c.want.size(), parsed.m_Chapters[0].m_Title.size()) << label;
+            EXPECT_TRUE(c.want == parsed.m_Chapters[0].m_Title) << label;
+            EXPECT_EQ(std::string::npos,
+                      EncodeUtf8(parsed.m_Chapters[0].m_Title).find("\xEF\xBF\xBD"))
+                << label;
+        }
+    }
+}
+
 // Lists of n chapters in each format, titled "t".
 std::string ManyChapters(ExportFormat format, DWORD n) {
     CChapterData data;
@@ -674,11 +724,12 @@ std::string ManyChapters(ExportFormat format, DWORD n) {
 TEST(ChapterListTest, ChapterCountLimit) {
     for (const CFormatPair &format : kFormats) {
         const CParsed full = Parse(ManyChapters(format.exported, kMaxChapterCount));
-        EXPECT_TRUE(full.m_Ok) << format.label << ": " << Utf8(full.m_Reason);
+        EXPECT_TRUE(full.m_Ok) << format.label << ": " << Describe(full.m_Problem);
         ASSERT_EQ(kMaxChapterCount, full.m_Chapters.size()) << format.label;
         EXPECT_EQ((kMaxChapterCount - 1) * 10, full.m_Chapters.back().m_Time) << format.label;
-        ExpectRefused(Parse(ManyChapters(format.exported, kMaxChapterCount + 1)), {kTooMany},
-                      format.label);
+        const CParsed over = Parse(ManyChapters(format.exported, kMaxChapterCount + 1));
+        ExpectRefused(over, Only(ProblemCode::kTooManyChapters), format.label);
+        EXPECT_EQ(kMaxChapterCount, over.m_Problem.m_Value) << format.label;
     }
 }
 
@@ -710,7 +761,7 @@ TEST(ChapterListTest, HostileBytes) {
                 for (const CListedChapter &chapter : parsed.m_Chapters)
                     EXPECT_LE(chapter.m_Title.size(), kMaxTitleUnits);
             } else {
-                ExpectRefused(parsed, {}, "round " + std::to_string(round));
+                ExpectRefused(parsed, kAnyProblem, "round " + std::to_string(round));
             }
         }
     }
@@ -720,13 +771,13 @@ TEST(ChapterListTest, EmptyLists) {
     for (const std::string &bytes : {std::string(), std::string("\xEF\xBB\xBF"),
                                      std::string("\xFF\xFE"), std::string("\r\n\t \n")}) {
         for (ChapterListFormat format : {kAuto, kOgm, kFf, kMkv, kText})
-            ExpectRefused(Parse(bytes, format), {kEmpty}, "\"" + bytes + "\"");
+            ExpectRefused(Parse(bytes, format), kEmpty, "\"" + bytes + "\"");
     }
     // Each format's export of no chapters, read as that format.
     for (const CFormatPair &format : kFormats) {
         const std::string bytes = ExportChapters(CChapterData(), format.exported);
-        ExpectRefused(Parse(bytes, format.read), {kEmpty}, format.label);
-        ExpectRefused(Parse(bytes, kAuto), {kEmpty}, std::string(format.label) + " (auto)");
+        ExpectRefused(Parse(bytes, format.read), kEmpty, format.label);
+        ExpectRefused(Parse(bytes, kAuto), kEmpty, std::string(format.label) + " (auto)");
     }
 }
 
@@ -748,23 +799,28 @@ TEST(ChapterListTest, FilesTooLargeOrMissing) {
     const struct {
         const char *label;
         std::wstring path;
-        std::wstring reason;
+        ProblemCode code;
+        DWORD error;
+        ULONGLONG value;
     } cases[] = {
-        {"over 32 MiB", large, L"32 MiB"},
-        {"missing", folder / L"missing.txt", L"開けません"},
-        {"a folder", folder.Path(), L"ファイル"},
+        {"over 32 MiB", large, ProblemCode::kFileTooLarge, 0, kMaxChapterFileBytes},
+        {"missing", folder / L"missing.txt", ProblemCode::kFileOpen, ERROR_FILE_NOT_FOUND, 0},
+        {"a folder", folder.Path(), ProblemCode::kFileOpen, ERROR_ACCESS_DENIED, 0},
     };
     for (const auto &c : cases) {
-        CParsed parsed{false, kBefore, std::wstring()};
-        parsed.m_Ok = ReadChapterList(c.path, kAuto, parsed.m_Chapters, parsed.m_Reason);
-        ExpectRefused(parsed, {c.reason}, c.label);
+        const CParsed parsed = Read(c.path);
+        ExpectRefused(parsed, Only(c.code), c.label);
+        EXPECT_EQ(c.error, parsed.m_Problem.m_SystemError) << c.label;
+        EXPECT_EQ(c.value, parsed.m_Problem.m_Value) << c.label;
+        EXPECT_EQ(c.path, parsed.m_Problem.m_File) << c.label;
     }
-    // Exactly at the limit it is read, and found to hold no list.
+    // Exactly at the limit it is read, and found to hold no list; the
+    // problem names the file all the same.
     const std::wstring atLimit = folder / L"limit.txt";
     ASSERT_TRUE(WriteBytes(atLimit, std::string(kMaxChapterFileBytes, ' ')));
-    CParsed parsed{false, kBefore, std::wstring()};
-    parsed.m_Ok = ReadChapterList(atLimit, kAuto, parsed.m_Chapters, parsed.m_Reason);
-    ExpectRefused(parsed, {kEmpty}, "at the limit");
+    const CParsed parsed = Read(atLimit);
+    ExpectRefused(parsed, kEmpty, "at the limit");
+    EXPECT_EQ(atLimit, parsed.m_Problem.m_File);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Chapter lists that other tools write, read as times and titles: the four
 // export formats (chapter/ChapterExport.h), found from the content or as
-// chosen.
+// chosen. Each format has a reader of its own (import/ListReaders.h) that
+// knows its content when it sees it.
 //
 // - ogm: "CHAPTERnn=H:MM:SS.fff" and "CHAPTERnnNAME=title", the keyword in
 //   capitals as mkvmerge takes it; a time and its name are paired by their
@@ -18,7 +19,7 @@
 // bytes that are not UTF-8 are read in the Japanese code page (932). XML is
 // decoded as its own mark or declaration says. Titles take the shape that
 // the chapter file gives them: a line break (CR, LF or CR LF) becomes one
-// space, and a title is cut to kMaxTitleUnits.
+// space, and a title is cut to kMaxTitleUnits on a whole character.
 #pragma once
 
 #include <windows.h>
@@ -26,10 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "report/Problem.h"
+
 enum class ChapterListFormat { kAuto, kOgm, kFfMetadata, kMatroska, kText };
 
-// "ogm", "ffmetadata", "matroska", "text" (the exporter's names); false for
-// anything else.
+// "ogm", "ffmetadata", "matroska", "text" (the exporter's names) in any
+// letter case; false for anything else.
 bool ParseChapterListFormat(const std::wstring &name, ChapterListFormat &format);
 
 struct CListedChapter {
@@ -38,15 +41,15 @@ struct CListedChapter {
 };
 
 // The chapters of a list in the list's order (chapters at one time keep it).
-// False with a reason in Japanese for the user (one line, naming the line
-// number or the XML line and column where it applies) when the bytes are not
-// a chapter list, are malformed, or break a limit: a time over
-// 4,294,967,295 ms, more than kMaxChapterCount chapters, no chapter at all.
-// chapters is then left as it was.
+// False with the problem (its m_Line, or m_Line and m_Column in XML, where
+// they apply) when the bytes are not a chapter list, are malformed, or break
+// a limit: a time over 4,294,967,295 ms (kTimeTooLate), more than
+// kMaxChapterCount chapters (kTooManyChapters, m_Value the limit), no
+// chapter at all (kNoChapters). chapters is then left as it was.
 bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
-                      std::vector<CListedChapter> &chapters, std::wstring &reason);
+                      std::vector<CListedChapter> &chapters, CProblem &problem);
 
 // Reads the file (a file over kMaxChapterFileBytes is refused without being
-// read) and parses it.
+// read: kFileTooLarge) and parses it; every problem names the file.
 bool ReadChapterList(const std::wstring &path, ChapterListFormat format,
-                     std::vector<CListedChapter> &chapters, std::wstring &reason);
+                     std::vector<CListedChapter> &chapters, CProblem &problem);

@@ -1,0 +1,42 @@
+// The dialogs' message table: every problem the parts below report, and the
+// other sentences of the dialogs' message boxes, in Japanese.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "report/Problem.h"
+
+// Why, in one line: where in the list it applies ("3 行目: ", "XML の 4 行
+// 7 列: "), then the reason with its facts. A problem of the recording names
+// the recording; one of a list or a chapter file leaves the file to the
+// message around it.
+std::wstring ProblemText(const CProblem &problem);
+
+// A save that failed: the file's path on a line of its own, then the reason
+// where one is known.
+std::wstring SaveFailedMessage(const CProblem &problem);
+// A copy to the clipboard that failed.
+std::wstring CopyFailedMessage();
+// An export that failed: the file's path on a line of its own.
+std::wstring ExportFailedMessage(const std::wstring &path);
+// An import that failed: the list's path, then why.
+std::wstring ImportFailedMessage(const std::wstring &listPath, const CProblem &problem);
+// An import whose chapters (count of them) were all listed already.
+std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count);
+// A list beside the recording that the pickup could not take in: the list's
+// path, then why. Said once for each version of the list.
+std::wstring PickupFailedMessage(const std::wstring &listPath, const CProblem &problem);
+// The caption of that box.
+const WCHAR kPickupCaption[] = L"チャプターリストの取り込み";
+
+// A dialog left on a recording that the driver no longer plays: 追加 and a
+// double click have no playing point or seek of that recording to use. The
+// recording's path follows.
+const WCHAR kNotPlayedAddText[] =
+    L"このダイアログに表示している録画は再生中ではないため、チャプターを追加できません。\r\n";
+const WCHAR kNotPlayedSeekText[] =
+    L"このダイアログに表示している録画は再生中ではないため、チャプターに移動できません。\r\n";
+// Between the recording's file name and the dialog's own caption.
+const WCHAR kCaptionSeparator[] = L" - ";
