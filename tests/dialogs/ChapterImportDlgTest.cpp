@@ -123,6 +123,7 @@ TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
     // already all the same, and only the 1 s chapter goes in.
     ShowOn(recording, {Chapter(5, 2000, L"追加")});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:01.000\r\nCHAPTER02=00:00:02.000\r\n")});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     EXPECT_EQ(std::vector<ULONGLONG>({5, 1000 * 188}), Positions(List()));
 
     // Made for a longer recording: refused whole.
@@ -196,6 +197,7 @@ protected:
         m_Recording = m_Folder / L"large.ts";
         ASSERT_TRUE(testing_support::WriteClockStream(m_Recording, 1200, 1600, 200));
         m_List = List(testing_support::OgmList(1000, 100, 230));
+        ASSERT_TRUE(m_Slow.Installed());
     }
     bool Shown(int id) { return ::IsWindowVisible(::GetDlgItem(EditDlg(), id)) != FALSE; }
     int Progress() {
@@ -215,6 +217,10 @@ protected:
     }
 
     std::wstring m_Recording, m_List;
+    // The worker reads the recording as from a slow disk, not from the
+    // cache, in which the clock reads it before the progress is seen.
+    testing_support::CSlowReads m_Slow{::GetModuleHandleW(nullptr),
+                                       testing_support::kSlowReadMs};
 };
 
 TEST_F(LongImportDialogTest, AbortDropsTheImportAndChangesNothing) {

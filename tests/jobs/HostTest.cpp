@@ -86,6 +86,10 @@ TEST_F(HostTest, AnUnloadDuringAPickupCancelsJoinsAndGivesEverythingBack) {
     {
         CTestHost host;
         Load(host);
+        // The DLL's worker reads as from a slow disk, so that the read is
+        // under way at the shut-down; the unload undoes it.
+        CSlowReads slow(host.Module(), kSlowReadMs);
+        ASSERT_TRUE(slow.Installed());
         ASSERT_EQ(1, host.Enable(true));
         const long enabled = ThreadCount();
         ASSERT_TRUE(driver.SetFileName(recording));

@@ -378,6 +378,10 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
     Turn();
     ASSERT_TRUE(FileExists(ChapterFileOf(small)));
     m_Probe.Commands().StopJobs();
+    // The worker reads as from a slow disk, so that the read is under way
+    // when the event comes.
+    CSlowReads slow(::GetModuleHandleW(nullptr), kSlowReadMs);
+    ASSERT_TRUE(slow.Installed());
     const long threads = ThreadCount(), handles = HandleCount();
     for (UINT event : {TVTest::EVENT_DRIVERCHANGE, TVTest::EVENT_PLUGINENABLE}) {
         SCOPED_TRACE(testing::Message() << "event " << event);

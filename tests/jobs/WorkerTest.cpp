@@ -184,6 +184,10 @@ TEST_F(WorkerTest, TheHostsThreadKeepsTickingWhileALargeListIsImported) {
     // 200 ms apart: some 50 minutes in 4.4 GB would be the real thing; this
     // is the same spacing for 4 minutes.
     ASSERT_TRUE(WriteClockStream(recording, 1200, 1600, 200));
+    // The clock reads the 361 MB in some tens of milliseconds from the
+    // cache; a disk or a NAS takes seconds, as the worker's reads do here.
+    CSlowReads slow(::GetModuleHandleW(nullptr), kSlowReadMs);
+    ASSERT_TRUE(slow.Installed());
     const std::wstring list = folder / L"large.chapters.txt";
     ASSERT_TRUE(WriteBytes(list, OgmList(1000, 100, 230)));
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "support/ImportSpy.h"
 #include "support/TestFiles.h"
 #include "support/TransportStreams.h"
 
@@ -80,6 +81,42 @@ bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs) {
 
 void PumpFor(DWORD ms) {
     PumpUntil([] { return false; }, ms);
+}
+
+namespace {
+
+decltype(&::ReadFile) g_pfnReadFile = nullptr;
+DWORD g_ReadsAtFullSpeed = 0;
+DWORD g_ReadDelayMs = 0;
+
+BOOL WINAPI SlowReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read,
+                         LPOVERLAPPED overlapped) {
+    if (::GetCurrentThreadId() != g_ReadsAtFullSpeed) ::Sleep(g_ReadDelayMs);
+    return g_pfnReadFile(file, buffer, size, read, overlapped);
+}
+
+bool IsLoaded(HMODULE module) {
+    HMODULE found = nullptr;
+    return ::GetModuleHandleExW(
+               GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+               reinterpret_cast<LPCWSTR>(module), &found) &&
+           found == module;
+}
+
+}  // namespace
+
+CSlowReads::CSlowReads(HMODULE module, DWORD ms) : m_Module(module), m_fInstalled(false) {
+    g_ReadsAtFullSpeed = ::GetCurrentThreadId();
+    g_ReadDelayMs = ms;
+    m_fInstalled = ReplaceImport(module, "kernel32.dll", "ReadFile", &SlowReadFile, &g_pfnReadFile);
+}
+
+// A reload at the same address has its own table, which the original read
+// fits as well.
+CSlowReads::~CSlowReads() {
+    if (!m_fInstalled || !IsLoaded(m_Module)) return;
+    decltype(&::ReadFile) slow = nullptr;
+    ReplaceImport(m_Module, "kernel32.dll", "ReadFile", g_pfnReadFile, &slow);
 }
 
 namespace {

@@ -30,6 +30,29 @@ bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs);
 // Delivers this thread's messages for ms.
 void PumpFor(DWORD ms);
 
+// The wait before each read of CSlowReads: a 361 MB stream then takes some
+// 1.7 s in 2 MiB reads.
+const DWORD kSlowReadMs = 10;
+
+// While it lives, each ReadFile that module makes on another thread than
+// the one that made it waits ms first: the worker's reads of a recording
+// then last long enough to be seen under way, cancelled and stopped, however
+// fast the disk and the clock are; the host's thread reads at full speed.
+// Put back when it goes, unless module was unloaded (which undoes it).
+// One at a time.
+class CSlowReads {
+public:
+    CSlowReads(HMODULE module, DWORD ms);
+    virtual ~CSlowReads();
+    CSlowReads(const CSlowReads &) = delete;
+    CSlowReads &operator=(const CSlowReads &) = delete;
+    bool Installed() const { return m_fInstalled; }
+
+private:
+    HMODULE m_Module;
+    bool m_fInstalled;
+};
+
 // While it lives, each dialog made on this thread and owned by owner is
 // handed to act once its modal loop runs.
 class CModalDriver {
