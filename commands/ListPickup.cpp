@@ -98,8 +98,8 @@ bool CPickupMemory::Save(const std::wstring &path) const {
     size_t n = 0;
     for (const CListStamp &stamp : m_Stamps)
         section += L"List" + std::to_wstring(++n) + L"=" + std::to_wstring(stamp.m_Size) +
-                   kSeparator + std::to_wstring(stamp.m_Written) + kSeparator +
-                   stamp.m_Recording + kSeparator + stamp.m_List + L'\0';
+                   kSeparator + std::to_wstring(stamp.m_Written) + kSeparator + stamp.m_Recording +
+                   kSeparator + stamp.m_List + L'\0';
     section += L'\0';
     return ::WritePrivateProfileSectionW(kMemorySection, section.c_str(), path.c_str()) != FALSE;
 }

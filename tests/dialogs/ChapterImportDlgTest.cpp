@@ -219,8 +219,7 @@ protected:
     std::wstring m_Recording, m_List;
     // The worker reads the recording as from a slow disk, not from the
     // cache, in which the clock reads it before the progress is seen.
-    testing_support::CSlowReads m_Slow{::GetModuleHandleW(nullptr),
-                                       testing_support::kSlowReadMs};
+    testing_support::CSlowReads m_Slow{::GetModuleHandleW(nullptr), testing_support::kSlowReadMs};
 };
 
 TEST_F(LongImportDialogTest, AbortDropsTheImportAndChangesNothing) {

@@ -309,9 +309,10 @@ TEST_F(PickupTest, TheKeptMemoryIsReadBackBoundedAndWithoutDamagedEntries) {
     last.m_Size = 1067;
     EXPECT_FALSE(read.Knows(last)) << "another size is another list";
 
-    ASSERT_TRUE(WriteBytes(path, "[PickedUp]\r\nList1=12*34*C:\\a.ts*C:\\a.txt\r\n"
-                                 "List2=x*34*C:\\b.ts*C:\\b.txt\r\nList3=12*34*C:\\c.ts\r\n"
-                                 "List4=12*34**C:\\d.txt\r\nList5=garbage\r\n"));
+    ASSERT_TRUE(WriteBytes(path,
+                           "[PickedUp]\r\nList1=12*34*C:\\a.ts*C:\\a.txt\r\n"
+                           "List2=x*34*C:\\b.ts*C:\\b.txt\r\nList3=12*34*C:\\c.ts\r\n"
+                           "List4=12*34**C:\\d.txt\r\nList5=garbage\r\n"));
     read.Load(path);
     EXPECT_EQ(1u, read.Count());
 }

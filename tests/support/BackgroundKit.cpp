@@ -97,9 +97,9 @@ BOOL WINAPI SlowReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read,
 
 bool IsLoaded(HMODULE module) {
     HMODULE found = nullptr;
-    return ::GetModuleHandleExW(
-               GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-               reinterpret_cast<LPCWSTR>(module), &found) &&
+    return ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(module), &found) &&
            found == module;
 }
 
