@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <shlwapi.h>
+
 #include "chapter/SafeFile.h"
 #include "commands/TickCount.h"
 
@@ -23,7 +25,14 @@ const CCommandRow CChapterCommands::kCommands[] = {
 const size_t CChapterCommands::kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
 CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDlg)
-    : m_EditDlg(editDlg), m_SelectDlg(selectDlg), m_hwndHost(nullptr), m_fLinked(false) {}
+    : m_EditDlg(editDlg),
+      m_SelectDlg(selectDlg),
+      m_hwndHost(nullptr),
+      m_fLinked(false),
+      m_pWorker(nullptr),
+      m_pNotice(nullptr),
+      m_fPickupPending(false),
+      m_PendingImports(0) {}
 
 // Before the command, a select dialog up catches up with what another
 // program wrote into its chapter file since it read it.
@@ -145,7 +154,83 @@ void CChapterCommands::AddChapter() {
     if (added) m_SelectDlg.ChaptersChanged(m_Session.ChapterFile());
 }
 
-void CChapterCommands::ForgetFile() { m_Session.Forget(); }
+void CChapterCommands::ForgetFile() {
+    m_Session.Forget();
+    m_Watched.clear();
+}
+
+void CChapterCommands::Watch() {
+    if (!EnsureLinked()) return;
+    std::wstring name;
+    if (!m_Link.GetFileName(name, 0)) return;
+    m_Watched.swap(name);
+    if (!m_Watched.empty() && m_Settings.m_fPickup) StartPickup(m_Watched);
+}
+
+void CChapterCommands::StopJobs() {
+    if (m_pWorker != nullptr) m_pWorker->Stop();
+    m_fPickupPending = false;
+    m_PendingImports = 0;
+}
+
+// Looking costs a few file attributes a turn; reading the list and the
+// recording is the worker's.
+void CChapterCommands::StartPickup(const std::wstring &recording) {
+    if (m_pWorker == nullptr || m_fPickupPending) return;
+    const std::wstring chapterFile = m_Session.ChapterFileOf(recording);
+    if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
+    CListStamp stamp;
+    if (!FindListBeside(recording, m_Settings.m_ListNames, stamp) || m_PickupMemory.Knows(stamp))
+        return;
+    std::unique_ptr<CImportJob> job(new CImportJob(
+        stamp.m_List, recording, PlayingPointNow(recording),
+        [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
+    m_fPickupPending = m_pWorker->Post(std::move(job));
+}
+
+// A settings file not there yet is made first, so that the profile
+// functions write the recordings' names in Unicode.
+void CChapterCommands::KeepPickupMemory() {
+    if (!::PathFileExistsW(m_PickupMemoryFile.c_str()))
+        WriteSettings(m_PickupMemoryFile, m_Settings);
+    m_PickupMemory.Save(m_PickupMemoryFile);
+}
+
+// The name was read in this turn of the watch; the point lies where 追加
+// would put a chapter, as for the dialog's import.
+std::vector<CTimedPoint> CChapterCommands::PlayingPointNow(const std::wstring &recording) {
+    std::vector<CTimedPoint> points;
+    DWORD time = 0, low = 0, high = 0;
+    if (recording == m_Watched && m_Link.GetTime(time, 0) && m_Link.GetPosition(low, high, 0))
+        points.push_back(CTimedPoint{time, ChapterPositionAt(MakePosition(low, high))});
+    return points;
+}
+
+// The list is remembered whether it went in or not, so that neither a list
+// the user has emptied the chapters of nor one that cannot be read comes
+// back at the next turn; a new version of it is taken again. A chapter file
+// made meanwhile (by the user or a tool) is left alone.
+void CChapterCommands::OnPickedUp(const CImportJob &job, const CListStamp &stamp) {
+    m_fPickupPending = false;
+    if (job.Problem().m_Code == ProblemCode::kCancelled) return;
+    m_PickupMemory.Remember(stamp);
+    if (!m_PickupMemoryFile.empty()) KeepPickupMemory();
+    const std::wstring chapterFile = m_Session.ChapterFileOf(job.Recording());
+    if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
+    CProblem problem = job.Problem();
+    if (job.Read()) {
+        CChapterData chapters;
+        AddImported(chapters, job.Imported().m_Chapters);
+        if (m_Session.Save(chapterFile, chapters)) {
+            m_EditDlg.ChaptersChanged(chapterFile);
+            m_SelectDlg.ChaptersChanged(chapterFile);
+            return;
+        }
+        problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_File = chapterFile;
+    }
+    if (m_pNotice != nullptr) m_pNotice->ListNotTaken(job.ListPath(), problem);
+}
 
 void CChapterCommands::Close() {
     if (m_fLinked) {
@@ -211,15 +296,32 @@ bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat
 // The driver's time is taken to count from the start of the recording, so
 // the playing point is a point of the recording's own, while the driver
 // plays it; it lies where 追加 would put a chapter, as the chapters listed
-// do.
-bool CChapterCommands::ImportChapters(const std::wstring &listPath, const std::wstring &recording,
-                                      const CChapterData &shown, CImportedChapters &imported,
-                                      CProblem &problem) {
+// do. It is read here, on the host's thread, before the job leaves for the
+// worker.
+std::shared_ptr<CJobState> CChapterCommands::StartImport(const std::wstring &listPath,
+                                                         const std::wstring &recording,
+                                                         const CChapterData &shown,
+                                                         CImportReceiver &receiver) {
+    if (m_pWorker == nullptr) return nullptr;
     std::vector<CTimedPoint> points = KnownPointsOf(shown);
     DWORD time = 0;
     ULONGLONG position = 0;
     if (ReadPlayingPoint(recording, time, position) == PlayedNow::kThisRecording)
         points.push_back(CTimedPoint{time, ChapterPositionAt(position)});
-    return ImportChapterList(listPath, ChapterListFormat::kAuto, recording, points, imported,
-                             problem, nullptr);
+    CImportReceiver *pReceiver = &receiver;
+    std::unique_ptr<CImportJob> job(
+        new CImportJob(listPath, recording, std::move(points), [this, pReceiver](CImportJob &done) {
+            --m_PendingImports;
+            pReceiver->ImportDone(done.ListPath(), done.Read(), done.Imported(), done.Problem());
+        }));
+    std::shared_ptr<CJobState> state = job->State();
+    if (!m_pWorker->Post(std::move(job))) return nullptr;
+    ++m_PendingImports;
+    return state;
+}
+
+// Only while an import of a dialog's is under way: a pickup is not stopped
+// for nothing.
+void CChapterCommands::StopImports() {
+    if (m_PendingImports > 0) StopJobs();
 }

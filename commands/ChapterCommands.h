@@ -7,12 +7,17 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "chapter/ChapterData.h"
 #include "commands/ChapterSession.h"
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
+#include "commands/ImportJob.h"
+#include "commands/ListPickup.h"
+#include "jobs/Worker.h"
 #include "link/Tavrel.h"
+#include "settings/PluginSettings.h"
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };
 
@@ -52,6 +57,29 @@ public:
     void SetChapterFolder(const std::wstring &folder) { m_Session.SetChapterFolder(folder); }
     // The host's main window, which owns the messages of the commands.
     void SetHostWindow(HWND hwnd) { m_hwndHost = hwnd; }
+    // The worker that reads lists and recordings; none: nothing is read.
+    void SetWorker(CWorker *pWorker) { m_pWorker = pWorker; }
+    void SetPickupNotice(CPickupNotice *pNotice) { m_pNotice = pNotice; }
+    // Moved in: a move allocates nothing.
+    void SetSettings(CPluginSettings settings) { m_Settings = std::move(settings); }
+    const CPluginSettings &Settings() const { return m_Settings; }
+    // Where the memory of the lists taken in is kept (the settings file),
+    // and what it holds now; empty: kept in memory only.
+    // Taken by swaps, which allocate nothing.
+    void SetPickupMemory(std::wstring &path, CPickupMemory &memory) {
+        m_PickupMemoryFile.swap(path);
+        m_PickupMemory.Swap(memory);
+    }
+
+    // One turn of the watch on what is played: reads the driver's file name
+    // without waiting (the turn is skipped while the driver holds its
+    // mutex), and starts the pickup of a list beside the recording when it
+    // has no chapter file. Nothing that the commands keep changes.
+    void Watch();
+    // The recording the watch last saw played; empty: none yet.
+    const std::wstring &Watched() const { return m_Watched; }
+    // Cancels the worker's jobs and waits for it; their results are dropped.
+    void StopJobs();
 
     bool EnsureLinked();
     void UpdateCurrentFile();
@@ -78,9 +106,10 @@ public:
     bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
     bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                         const std::wstring &path) override;
-    bool ImportChapters(const std::wstring &listPath, const std::wstring &recording,
-                        const CChapterData &shown, CImportedChapters &imported,
-                        CProblem &problem) override;
+    std::shared_ptr<CJobState> StartImport(const std::wstring &listPath,
+                                           const std::wstring &recording, const CChapterData &shown,
+                                           CImportReceiver &receiver) override;
+    void StopImports() override;
 
 private:
     // Tests reach the state below through it.
@@ -90,6 +119,11 @@ private:
     bool Prepare();
     void StepBack(ULONGLONG position, CChapterInfo &target);
     void ToggleDialog(CChapterView &dialog);
+    void StartPickup(const std::wstring &recording);
+    void OnPickedUp(const CImportJob &job, const CListStamp &stamp);
+    void KeepPickupMemory();
+    // The playing point as a known point, read without a wait.
+    std::vector<CTimedPoint> PlayingPointNow(const std::wstring &recording);
     // Whether the driver plays recording, from its name read now.
     PlayedNow CheckPlayed(const std::wstring &recording);
     // The driver's time and position: one hold of its mutex each, time
@@ -103,4 +137,14 @@ private:
     bool m_fLinked;
     ITavrel m_Link;
     CChapterSession m_Session;
+    CWorker *m_pWorker;
+    CPickupNotice *m_pNotice;
+    CPluginSettings m_Settings;
+    std::wstring m_Watched;
+    CPickupMemory m_PickupMemory;
+    std::wstring m_PickupMemoryFile;
+    // A pickup is queued or running; the watch starts no second one.
+    bool m_fPickupPending;
+    // The dialog's imports not yet ended.
+    int m_PendingImports;
 };

@@ -11,6 +11,8 @@
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterExport.h"
 #include "import/ChapterImport.h"
+#include "jobs/Job.h"
+#include "report/Problem.h"
 
 // A chapter added at the playing point lies this far before the driver's
 // position (11,154 transport packets of 188 bytes), at 0 at the least.
@@ -30,6 +32,15 @@ enum class PlayedNow {
     kOtherRecording,
     // The link is not open, or the driver could not be read: nothing done.
     kUnknown,
+};
+
+// Hears, on the host's thread, how an import that a dialog started ended:
+// not at all when it was cancelled.
+class CImportReceiver {
+public:
+    virtual ~CImportReceiver() {}
+    virtual void ImportDone(const std::wstring &listPath, bool read,
+                            const CImportedChapters &imported, const CProblem &problem) = 0;
 };
 
 class CDialogOwner {
@@ -54,11 +65,17 @@ public:
     // Writes the chapters to path in a format that video tools read.
     virtual bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                                 const std::wstring &path) = 0;
-    // Reads the chapter list at listPath and maps its times in recording;
-    // shown are the chapters the dialog lists, whose times and positions,
-    // with the playing point when the driver plays recording now, serve
-    // where the recording has no clock. False with the problem.
-    virtual bool ImportChapters(const std::wstring &listPath, const std::wstring &recording,
-                                const CChapterData &shown, CImportedChapters &imported,
-                                CProblem &problem) = 0;
+    // Starts reading the chapter list at listPath into recording on the
+    // worker; shown are the chapters the dialog lists, whose times and
+    // positions, with the playing point when the driver plays recording at
+    // the start (read here, on the host's thread), serve where the recording
+    // has no clock. receiver hears of the end.
+    // The state tells how far the read is and cancels it; null when the
+    // import cannot start.
+    virtual std::shared_ptr<CJobState> StartImport(const std::wstring &listPath,
+                                                   const std::wstring &recording,
+                                                   const CChapterData &shown,
+                                                   CImportReceiver &receiver) = 0;
+    // A dialog closes: its imports are cancelled and the worker joined.
+    virtual void StopImports() = 0;
 };

@@ -23,9 +23,9 @@ CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int l
 CChapterDialog::~CChapterDialog() { m_hDlg.reset(); }
 
 bool CChapterDialog::Create(HINSTANCE module, HWND hwndOwner) {
-    // The list view's class must be registered before the template's
-    // controls are made from it.
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES};
+    // The list view's and the progress bar's classes must be registered
+    // before the template's controls are made from them.
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&icc);
     // The procedure stores the handle in m_hDlg while the dialog initialises.
     ::CreateDialogParamW(module, MAKEINTRESOURCEW(m_TemplateId), hwndOwner, DialogProc,

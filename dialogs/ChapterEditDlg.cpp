@@ -11,18 +11,9 @@
 namespace {
 
 const WCHAR kCaption[] = L"チャプターの編集";
-
-// The wait cursor while a recording is read, put back on every way out.
-class CWaitCursor {
-public:
-    CWaitCursor() : m_hOld(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { ::SetCursor(m_hOld); }
-    CWaitCursor(const CWaitCursor &) = delete;
-    CWaitCursor &operator=(const CWaitCursor &) = delete;
-
-private:
-    HCURSOR m_hOld;
-};
+// The progress bar follows the worker this often, on a timer named after it.
+const UINT_PTR kProgressTimer = IDC_IMPORT_PROGRESS;
+const UINT kProgressPeriodMs = 100;
 
 }  // namespace
 
@@ -34,6 +25,9 @@ CChapterEditDlg::CChapterEditDlg()
 // Chapter lists dropped from Explorer are imported.
 BOOL CChapterEditDlg::OnInitDialog() {
     ::DragAcceptFiles(m_hDlg.get(), TRUE);
+    ::SendDlgItemMessageW(m_hDlg.get(), IDC_IMPORT_PROGRESS, PBM_SETRANGE32, 0, 1000);
+    // The window may be made again after an import that its end forgot.
+    m_pImport.reset();
     return FALSE;
 }
 
@@ -41,6 +35,10 @@ INT_PTR CChapterEditDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != kProgressTimer) return FALSE;
+        UpdateProgress();
         return TRUE;
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<const NMHDR *>(lParam));
@@ -103,6 +101,9 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
     case IDC_SET:
         OnSetTitle();
         return TRUE;
+    case IDC_ABORT:
+        CancelImport();
+        return TRUE;
     }
     return FALSE;
 }
@@ -132,19 +133,22 @@ void CChapterEditDlg::OnDropFiles(HDROP hDrop) {
     if (!path.empty()) ImportFile(path);
 }
 
-// A failed import leaves the list, the selection and the chapter file as
-// they were. Nothing of this object is touched once the box has returned.
 void CChapterEditDlg::ImportFile(const std::wstring &listPath) {
-    if (Owner() == nullptr) return;
+    if (Owner() == nullptr || !m_hDlg) return;
+    CancelImport();
     CChapterData shown;
     m_ListView.CopyChapters(shown);
-    CImportedChapters imported;
-    CProblem problem;
-    bool read = false;
-    {
-        CWaitCursor wait;
-        read = Owner()->ImportChapters(listPath, m_Recording, shown, imported, problem);
-    }
+    m_pImport = Owner()->StartImport(listPath, m_Recording, shown, *this);
+    if (m_pImport) ShowProgress(true);
+}
+
+// A failed import leaves the list, the selection and the chapter file as
+// they were. Nothing of this object is touched once the box has returned.
+void CChapterEditDlg::ImportDone(const std::wstring &listPath, bool read,
+                                 const CImportedChapters &imported, const CProblem &problem) {
+    m_pImport.reset();
+    ShowProgress(false);
+    if (!m_hDlg) return;
     if (!read) {
         const std::wstring text = ImportFailedMessage(listPath, problem);
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
@@ -154,6 +158,43 @@ void CChapterEditDlg::ImportFile(const std::wstring &listPath) {
     // Otherwise nothing shows that the list was read at all.
     const std::wstring text = NothingImportedMessage(listPath, imported.m_Chapters.size());
     ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
+}
+
+void CChapterEditDlg::CancelImport() {
+    if (!m_pImport) return;
+    m_pImport->Cancel();
+    m_pImport.reset();
+    ShowProgress(false);
+}
+
+void CChapterEditDlg::Hide() {
+    if (m_pImport) {
+        CancelImport();
+        if (Owner() != nullptr) Owner()->StopImports();
+    }
+    CChapterDialog::Hide();
+}
+
+// The focus leaves 中止 before it hides, for the list.
+void CChapterEditDlg::ShowProgress(bool show) {
+    const HWND hDlg = m_hDlg.get();
+    if (hDlg == nullptr) return;
+    const HWND abort = ::GetDlgItem(hDlg, IDC_ABORT);
+    if (show) {
+        ::SendDlgItemMessageW(hDlg, IDC_IMPORT_PROGRESS, PBM_SETPOS, 0, 0);
+        ::SetTimer(hDlg, kProgressTimer, kProgressPeriodMs, nullptr);
+    } else {
+        ::KillTimer(hDlg, kProgressTimer);
+        if (::GetFocus() == abort) ::SetFocus(m_ListView.GetList());
+    }
+    ::ShowWindow(::GetDlgItem(hDlg, IDC_IMPORT_PROGRESS), show ? SW_SHOWNA : SW_HIDE);
+    ::ShowWindow(abort, show ? SW_SHOWNA : SW_HIDE);
+}
+
+void CChapterEditDlg::UpdateProgress() {
+    if (!m_pImport) return;
+    ::SendDlgItemMessageW(m_hDlg.get(), IDC_IMPORT_PROGRESS, PBM_SETPOS,
+                          static_cast<WPARAM>(m_pImport->Permille()), 0);
 }
 
 // 追加 adds also where a chapter is listed already: the user asked for it.

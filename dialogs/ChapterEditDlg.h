@@ -6,13 +6,19 @@
 
 #include <shellapi.h>
 
+#include <memory>
+
 #include "dialogs/ChapterDialog.h"
 
-class CChapterEditDlg : public CChapterDialog {
+class CChapterEditDlg : public CChapterDialog, private CImportReceiver {
 public:
     CChapterEditDlg();
 
     void AddPlayingPoint(const CChapterInfo &chapter) override;
+    // Closing cancels an import under way.
+    void Hide() override;
+    // An import is under way: started, not yet ended or cancelled.
+    bool IsImporting() const { return m_pImport != nullptr; }
     // Its list holds the user's unsaved work, which no write of another
     // program may drop: it reads its file when it is shown, and only then.
     void CatchUp() override {}
@@ -29,9 +35,17 @@ private:
 
     void OnSave();
     bool TakesImports() const override { return true; }
-    // Maps the list's times in the recording shown and puts its chapters in
-    // the list, unsaved; says why when it cannot.
+    // Starts mapping the list's times in the recording shown, in the
+    // background, with its progress and 中止 shown; ImportDone puts its
+    // chapters in the list, unsaved, or says why it could not. A second
+    // import cancels the first.
     void ImportFile(const std::wstring &listPath) override;
+    void ImportDone(const std::wstring &listPath, bool read, const CImportedChapters &imported,
+                    const CProblem &problem) override;
+    // 中止: nothing of the import reaches the list.
+    void CancelImport();
+    void ShowProgress(bool show);
+    void UpdateProgress();
     void OnDropFiles(HDROP hDrop);
     void OnAdd();
     // Puts the chapter in the list after every chapter at its position and
@@ -40,4 +54,6 @@ private:
     void OnDelete();
     void OnSetTitle();
     void OnItemChanged();
+
+    std::shared_ptr<CJobState> m_pImport;
 };

@@ -144,3 +144,8 @@ std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count) 
     return L"追加したチャプターはありません。\r\n" + listPath + L"\r\n" + L"このリストの " +
            GroupedNumber(count) + L" 個のチャプターは、すべて一覧にあります。";
 }
+
+std::wstring PickupFailedMessage(const std::wstring &listPath, const CProblem &problem) {
+    return L"録画ファイルの横にあるチャプターリストを取り込めませんでした。\r\n" + listPath +
+           L"\r\n" + ProblemText(problem);
+}

@@ -25,6 +25,11 @@ std::wstring ExportFailedMessage(const std::wstring &path);
 std::wstring ImportFailedMessage(const std::wstring &listPath, const CProblem &problem);
 // An import whose chapters (count of them) were all listed already.
 std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count);
+// A list beside the recording that the pickup could not take in: the list's
+// path, then why. Said once for each version of the list.
+std::wstring PickupFailedMessage(const std::wstring &listPath, const CProblem &problem);
+// The caption of that box.
+const WCHAR kPickupCaption[] = L"チャプターリストの取り込み";
 
 // A dialog left on a recording that the driver no longer plays: 追加 and a
 // double click have no playing point or seek of that recording to use. The

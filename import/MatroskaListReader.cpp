@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 #include <xmllite.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "chapter/ChapterFile.h"
@@ -313,7 +314,22 @@ std::string LittleEndianXml(const std::string &bytes) {
 
 bool Probe(ListText start) { return StartsWith(start, L"<"); }
 
+// No XML holds a NUL character, and Wine's reader stops the whole process
+// on one after a byte-order mark (a failed assertion in its buffering), so
+// such a list never reaches it. Line and column count from 1, as the
+// reader's do.
+bool FindNul(const std::wstring &text, CProblem &problem) {
+    const size_t at = text.find(L'\0');
+    if (at == std::wstring::npos) return false;
+    const size_t lineStart = text.find_last_of(L'\n', at);
+    const size_t column = lineStart == std::wstring::npos ? at + 1 : at - lineStart;
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + at, L'\n'));
+    problem = AtXml(ProblemCode::kXmlMalformed, static_cast<UINT>(line), static_cast<UINT>(column));
+    return true;
+}
+
 bool Read(const CListInput &source, CListBuilder &list, CProblem &problem) {
+    if (FindNul(source.m_Text, problem)) return false;
     win::unique_module module(::LoadLibraryW(L"xmllite.dll"));
     CreateXmlReaderFunction create =
         module ? reinterpret_cast<CreateXmlReaderFunction>(

@@ -18,9 +18,9 @@ std::wstring FormatObjectName(const WCHAR *baseName, DWORD processId) {
 
 }  // namespace tavrel
 
-CLock::CLock(HANDLE hMutex) : m_hMutex(nullptr), m_fLocked(FALSE) {
+CLock::CLock(HANDLE hMutex, DWORD waitMs) : m_hMutex(nullptr), m_fLocked(FALSE) {
     if (hMutex == nullptr) return;
-    const DWORD result = ::WaitForSingleObject(hMutex, tavrel::LOCK_TIMEOUT_MS);
+    const DWORD result = ::WaitForSingleObject(hMutex, waitMs);
     if (result == WAIT_OBJECT_0) {
         m_hMutex = hMutex;
         m_fLocked = TRUE;
@@ -87,10 +87,10 @@ void ITavrel::Close() {
     m_hMapping.reset();
 }
 
-bool ITavrel::GetFileName(std::wstring &fileName) {
+bool ITavrel::GetFileName(std::wstring &fileName, DWORD waitMs) {
     WCHAR buffer[tavrel::FILENAME_UNITS] = {};
     {
-        const CLock lock = Acquire();
+        const CLock lock = Acquire(waitMs);
         if (!lock.m_fLocked) return false;
         const WCHAR *source = Block()->FileName;
         for (DWORD i = 0; i < tavrel::FILENAME_READ_UNITS; ++i) {
@@ -104,16 +104,16 @@ bool ITavrel::GetFileName(std::wstring &fileName) {
     return true;
 }
 
-bool ITavrel::GetPosition(DWORD &posLow, DWORD &posHigh) {
-    const CLock lock = Acquire();
+bool ITavrel::GetPosition(DWORD &posLow, DWORD &posHigh, DWORD waitMs) {
+    const CLock lock = Acquire(waitMs);
     if (!lock.m_fLocked) return false;
     posLow = Block()->CurPosLow;
     posHigh = Block()->CurPosHigh;
     return true;
 }
 
-bool ITavrel::GetTime(DWORD &time) {
-    const CLock lock = Acquire();
+bool ITavrel::GetTime(DWORD &time, DWORD waitMs) {
+    const CLock lock = Acquire(waitMs);
     if (!lock.m_fLocked) return false;
     time = Block()->CurTime;
     return true;

@@ -47,11 +47,11 @@ extern const WCHAR EVENT_BASE_NAME[];    // "TavrelPluginAction"
 std::wstring FormatObjectName(const WCHAR *baseName, DWORD processId);
 }  // namespace tavrel
 
-// Scoped hold of the driver's mutex: waits on construction, releases on every
-// way out of the scope.
+// Scoped hold of the driver's mutex: waits on construction (waitMs, 0 for a
+// try that does not wait), releases on every way out of the scope.
 class CLock {
 public:
-    explicit CLock(HANDLE hMutex);
+    explicit CLock(HANDLE hMutex, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
     CLock(CLock &&other);
     virtual ~CLock();
     CLock(const CLock &) = delete;
@@ -71,15 +71,19 @@ public:
 
     bool Open(DWORD processId);
     void Close();
-    bool GetFileName(std::wstring &fileName);
-    bool GetPosition(DWORD &posLow, DWORD &posHigh);
-    bool GetTime(DWORD &time);
+    // waitMs: how long to wait for the mutex; the watch on what is played
+    // passes 0 and skips its turn while the driver holds it.
+    bool GetFileName(std::wstring &fileName, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
+    bool GetPosition(DWORD &posLow, DWORD &posHigh, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
+    bool GetTime(DWORD &time, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
     bool RequestSeek(DWORD posLow, DWORD posHigh);
 
     bool IsOpen() const { return m_pBlock.is_valid(); }
 
 private:
-    CLock Acquire() const { return CLock(m_hMutex.get()); }
+    CLock Acquire(DWORD waitMs = tavrel::LOCK_TIMEOUT_MS) const {
+        return CLock(m_hMutex.get(), waitMs);
+    }
     DriverSharedBlock *Block() const { return static_cast<DriverSharedBlock *>(m_pBlock.get()); }
 
     win::unique_handle m_hEvent;

@@ -25,7 +25,11 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved) {
             return TRUE;
         }
         // FreeLibrary without TVTFinalize: everything goes, dialogs and hooks
-        // as well, before the module's code is unmapped.
+        // as well, before the module's code is unmapped. No worker thread is
+        // waited for under the loader lock here: a running worker holds a
+        // reference on this module, so the module cannot be detached while
+        // one runs, and the host (which finalises before it frees a plug-in
+        // it has initialised) ends it in TVTFinalize.
         g_pPlugin.reset();
         return TRUE;
     }

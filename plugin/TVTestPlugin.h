@@ -17,6 +17,9 @@ namespace TVTest {
 
 enum { PLUGIN_VERSION = 11 };
 
+// Information record flags.
+enum { PLUGIN_FLAG_HASSETTINGS = 0x00000001 };
+
 // Information record: two 32-bit fields and three string pointers, in this
 // order, naturally aligned.
 struct PluginInfo {
@@ -78,6 +81,9 @@ enum {
 
 enum {
     EVENT_PLUGINENABLE = 0,
+    // The user asked for the plug-in's settings: the first parameter is the
+    // window to own the dialog; TRUE when the user confirmed them.
+    EVENT_PLUGINSETTINGS = 1,
     // The host's driver was changed or closed (also for the driver it opens
     // at start-up). No parameters; the host ignores the result.
     EVENT_DRIVERCHANGE = 4,

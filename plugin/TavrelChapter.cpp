@@ -2,21 +2,29 @@
 
 #include <shlwapi.h>
 
+#include <utility>
+
+#include "dialogs/SettingsDlg.h"
 #include "plugin/Globals.h"
 #include "win/Boundary.h"
 
-CTavrelChapter::CTavrelChapter() : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {}
+CTavrelChapter::CTavrelChapter() : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {
+    m_Commands.SetWorker(&m_Worker);
+    m_Commands.SetPickupNotice(&m_Notice);
+}
 
 // The dialogs' owner goes with this object; a dialog's menu that is still
 // open finds none when it returns.
 CTavrelChapter::~CTavrelChapter() {
     if (CChapterEditDlg::s_pOwner == &m_Commands) CChapterEditDlg::s_pOwner = nullptr;
     if (CChapterSelectDlg::s_pOwner == &m_Commands) CChapterSelectDlg::s_pOwner = nullptr;
+    StopBackground();
 }
 
 bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
     pInfo->Type = 0;
-    pInfo->Flags = 0;
+    // The plug-in has settings: the host offers them and raises event 1.
+    pInfo->Flags = TVTest::PLUGIN_FLAG_HASSETTINGS;
     pInfo->pszPluginName = L"Tavrel_Chapter";
     pInfo->pszCopyright = L"Tavrel_Chapter project";
     pInfo->pszDescription = L"Tavrelにチャプター機能を追加する";
@@ -29,6 +37,8 @@ bool CTavrelChapter::Initialize() {
         ::CreateDirectoryW(folder.c_str(), nullptr);
     m_Commands.SetChapterFolder(folder);
     m_Commands.SetHostWindow(m_pApp->GetAppWindow());
+    m_SettingsFile = SettingsFileOf(g_hInstance);
+    m_Notice.SetOwner(m_pApp->GetAppWindow());
 
     for (size_t i = 0; i < CChapterCommands::kCommandCount; ++i) {
         const CCommandRow &row = CChapterCommands::kCommands[i];
@@ -40,6 +50,7 @@ bool CTavrelChapter::Initialize() {
 }
 
 bool CTavrelChapter::Finalize() {
+    StopBackground();
     m_Commands.Close();
     m_Keyboard.Remove();
     m_EditDlg.DestroyWindow();
@@ -52,6 +63,7 @@ LRESULT WINAPI CTavrelChapter::EventCallback(UINT Event, LPARAM lParam1, LPARAM 
                              Event == TVTest::EVENT_DRIVERCHANGE || Event == TVTest::EVENT_COMMAND)
                                 ? 1
                                 : 0;
+    // Settings that fail to show were not confirmed: FALSE, as for cancel.
     // An enable that fails leaves the plug-in disabled; 0 tells the host so,
     // and the host then keeps it disabled too.
     const bool enabling = Event == TVTest::EVENT_PLUGINENABLE && lParam1 != 0;
@@ -75,12 +87,19 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
     case TVTest::EVENT_COMMAND:
         OnCommand(static_cast<int>(lParam1));
         return 1;
+    case TVTest::EVENT_PLUGINSETTINGS:
+        return OnSettings(reinterpret_cast<HWND>(lParam1)) ? TRUE : FALSE;
     }
     return 0;
 }
 
 void CTavrelChapter::Enable() {
     if (m_fEnabled) return;
+    // First, as all that may fail for want of memory: nothing is made yet.
+    CPluginSettings settings = ReadSettings(m_SettingsFile);
+    CPickupMemory memory;
+    if (!m_SettingsFile.empty()) memory.Load(m_SettingsFile);
+    std::wstring memoryFile = m_SettingsFile;
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in
     // still counts as enabled.
@@ -90,21 +109,54 @@ void CTavrelChapter::Enable() {
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
+    m_Commands.SetSettings(std::move(settings));
+    m_Commands.SetPickupMemory(memoryFile, memory);
+    // Without it nothing is read in the background and nothing watched.
+    if (m_Window.Create(g_hInstance, this)) {
+        m_Worker.SetTarget(m_Window.Handle(), CPluginWindow::kJobDoneMessage);
+        m_Window.StartWatch(kWatchPeriodMs);
+    }
     m_fEnabled = true;
 }
 
 void CTavrelChapter::Disable() {
     if (!m_fEnabled) return;
+    StopBackground();
     m_Keyboard.Remove();
     m_EditDlg.DestroyWindow();
     m_SelectDlg.DestroyWindow();
     m_fEnabled = false;
 }
 
+// The jobs read what the old driver played.
 void CTavrelChapter::OnDriverChange() {
+    m_Commands.StopJobs();
     if (m_EditDlg.IsVisible()) m_EditDlg.Hide();
     if (m_SelectDlg.IsVisible()) m_SelectDlg.Hide();
     m_Commands.ForgetFile();
 }
 
 void CTavrelChapter::OnCommand(int id) { m_Commands.Run(id); }
+
+// The file is read again when the dialog opens: another host may have
+// changed it, and a disabled plug-in has not read it yet.
+bool CTavrelChapter::OnSettings(HWND hwndOwner) {
+    CPluginSettings settings = ReadSettings(m_SettingsFile);
+    if (!CSettingsDlg::Show(g_hInstance, hwndOwner, settings)) return false;
+    // A file that cannot be written leaves the settings in force until the
+    // plug-in is switched off.
+    WriteSettings(m_SettingsFile, settings);
+    m_Commands.SetSettings(settings);
+    return true;
+}
+
+void CTavrelChapter::OnJobDone() { m_Worker.ApplyNext(); }
+
+void CTavrelChapter::OnWatchTick() { m_Commands.Watch(); }
+
+void CTavrelChapter::StopBackground() {
+    m_Window.StopWatch();
+    m_Commands.StopJobs();
+    m_Worker.SetTarget(nullptr, 0);
+    m_Window.Destroy();
+}

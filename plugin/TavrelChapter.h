@@ -11,9 +11,12 @@
 #include "dialogs/ChapterEditDlg.h"
 #include "dialogs/ChapterSelectDlg.h"
 #include "dialogs/DialogKeyboard.h"
+#include "dialogs/PickupNotice.h"
+#include "jobs/Worker.h"
+#include "plugin/PluginWindow.h"
 #include "plugin/TVTestPlugin.h"
 
-class CTavrelChapter : public TVTest::CTVTestPlugin {
+class CTavrelChapter : public TVTest::CTVTestPlugin, private CPluginWindowHandler {
 public:
     CTavrelChapter();
     ~CTavrelChapter() override;
@@ -29,13 +32,23 @@ private:
     // Tests reach the state below through it.
     friend class CTavrelChapterProbe;
 
+    // The watch's period: a change of recording is noticed within it.
+    static const UINT kWatchPeriodMs = 1000;
+
     LRESULT OnEvent(UINT Event, LPARAM lParam1);
     void Enable();
     void Disable();
     void OnDriverChange();
     void OnCommand(int id);
+    // Event 1: the settings dialog, owned by hwndOwner; true for OK.
+    bool OnSettings(HWND hwndOwner);
+    void OnJobDone() override;
+    void OnWatchTick() override;
+    // The worker and the window go; jobs are cancelled and dropped.
+    void StopBackground();
 
     bool m_fEnabled;
+    std::wstring m_SettingsFile;
     // The link, the current file and its chapters, and the dialogs' owner:
     // declared before the dialogs, so that they go first.
     CChapterCommands m_Commands;
@@ -44,4 +57,9 @@ private:
     // Exists only while enabled; declared after the dialogs, so that an
     // unload without TVTFinalize removes it before they go.
     CDialogKeyboard m_Keyboard;
+    CPickupNoticeBox m_Notice;
+    // Exists only while enabled, as the worker's thread does; declared last,
+    // so that the thread has ended before anything it was given goes.
+    CPluginWindow m_Window;
+    CWorker m_Worker;
 };

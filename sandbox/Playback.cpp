@@ -7,10 +7,12 @@ namespace {
 // One name in Japanese, and one recording long enough that its positions
 // pass 4 GiB and need the high half.
 const SampleRecording kRecordings[] = {
-    {L"", 0},
-    {L"D:\\Recordings\\news_20240401_1900.ts", 30 * 60},
-    {L"D:\\Recordings\\ドラマ 第1話「始まりの朝」.ts", 54 * 60},
-    {L"D:\\Recordings\\movie_night.m2ts", 130 * 60},
+    {L"", 0, false},
+    {L"D:\\Recordings\\news_20240401_1900.ts", 30 * 60, false},
+    {L"D:\\Recordings\\ドラマ 第1話「始まりの朝」.ts", 54 * 60, false},
+    {L"D:\\Recordings\\movie_night.m2ts", 130 * 60, false},
+    // Short, since it is written out: the one with a chapter list beside it.
+    {L"anime_20240402_2330.ts", 40, true},
 };
 
 // A file of length bytes at path that takes no room: zeros, sparse where the
@@ -50,7 +52,8 @@ void CPlayback::Choose(size_t index) {
     m_Length = static_cast<ULONGLONG>(recordings[index].DurationSeconds) * BYTES_PER_SECOND;
     if (!m_Folder.empty() && !m_FileName.empty()) {
         m_FileName = m_Folder + L"\\" + m_FileName.substr(m_FileName.find_last_of(L'\\') + 1);
-        MakeStandIn(m_Folder, m_FileName, m_Length);
+        // Zeros there would keep the driver from writing its stream.
+        if (!recordings[index].RealStream) MakeStandIn(m_Folder, m_FileName, m_Length);
     }
     m_Position = 0;
     m_fPlaying = false;

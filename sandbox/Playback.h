@@ -10,6 +10,9 @@
 struct SampleRecording {
     const WCHAR *Path;
     DWORD DurationSeconds;
+    // A transport stream with a real clock, which the stand-in driver writes
+    // on first use in CPlayback's folder, rather than a file of zeros.
+    bool RealStream;
 };
 
 // The recordings to choose from; the first is "none" (no file playing).
@@ -25,8 +28,10 @@ public:
 
     // Where the recordings are: each chosen one is put there as a file of its
     // length (sparse, zeros: no transport stream), so that what reads the
-    // recording finds it. Without a folder they are names only.
+    // recording finds it, unless the stand-in driver writes it (RealStream).
+    // Without a folder they are names only.
     void SetFolder(const std::wstring &folder) { m_Folder = folder; }
+    const std::wstring &Folder() const { return m_Folder; }
     // Index into SampleRecordings; playback starts over, paused.
     void Choose(size_t index);
     size_t Chosen() const { return m_Index; }

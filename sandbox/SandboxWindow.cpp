@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "fakedriver/RecordingFile.h"
 #include "res/resource.h"
+#include "sandbox/TourScript.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ enum {
     ID_ENABLE,
     ID_DRIVER_CLOSE,
     ID_DRIVER_OPEN,
+    ID_SETTINGS,
     ID_COMMAND = 3100,    // + command id
     ID_RECORDING = 3200,  // + recording index
 };
@@ -225,6 +228,7 @@ void CSandboxWindow::BuildMenu() {
 
     const HMENU plugin = ::CreatePopupMenu();
     ::AppendMenuW(plugin, MF_STRING, ID_ENABLE, L"&Enabled\tF2");
+    ::AppendMenuW(plugin, MF_STRING, ID_SETTINGS, L"Se&ttings... (host event 1)");
     ::AppendMenuW(plugin, MF_SEPARATOR, 0, nullptr);
     for (int id = 1; id <= COMMAND_COUNT; ++id) {
         const std::wstring text = m_CommandNames[id - 1] + L"\t" + kCommandKeys[id - 1];
@@ -562,8 +566,46 @@ void CSandboxWindow::SendDriverChanged() {
     Log(L"Host event 4 (driver changed): result " + std::to_wstring(result));
 }
 
+void CSandboxWindow::ShowSettings() {
+    if (!m_pHost || !m_fInitialized) return;
+    Log(L"Host event 1: the plug-in's settings");
+    const LRESULT confirmed = m_pHost->ShowSettings(Window());
+    Log(confirmed ? L"The settings were confirmed" : L"The settings were not confirmed");
+}
+
+void CSandboxWindow::PostSettings() {
+    ::PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(ID_SETTINGS, 0), 0);
+}
+
+// On first use, a recording on disk is written by the driver with a real
+// clock, and the list that a tool would leave is put beside it.
+void CSandboxWindow::MakeRecordingFile(size_t index) {
+    size_t count = 0;
+    const SampleRecording *recordings = SampleRecordings(count);
+    if (index >= count || !recordings[index].RealStream || m_Playback.Folder().empty()) return;
+    const std::wstring &path = m_Playback.FileName();
+    ::CreateDirectoryW(m_Playback.Folder().c_str(), nullptr);
+    bool made = false;
+    if (!fake_driver::MakeRecordingFile(path, m_Playback.Length(), CPlayback::BYTES_PER_SECOND,
+                                        made)) {
+        Log(L"The recording could not be written: " + path);
+        return;
+    }
+    if (!made) return;
+    Log(L"The driver wrote the recording " + path);
+    const std::wstring list = path.substr(0, path.rfind(L'.')) + tour::kPickupListSuffix;
+    win::unique_hfile file(::CreateFileW(list.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    const DWORD size = sizeof(tour::kPickupList) - 1;
+    if (file && ::WriteFile(file.get(), tour::kPickupList, size, &written, nullptr) &&
+        written == size)
+        Log(L"A chapter list lies beside it: " + list);
+}
+
 void CSandboxWindow::ChooseRecording(size_t index) {
     m_Playback.Choose(index);
+    MakeRecordingFile(index);
     m_Driver.SetFileName(m_Playback.FileName());
     PushToDriver();
     ::SendDlgItemMessageW(Window(), IDC_RECORDING, CB_SETCURSEL, m_Playback.Chosen(), 0);
@@ -708,6 +750,9 @@ void CSandboxWindow::OnCommand(int id, int code) {
         case IDC_ENABLED:
         case ID_ENABLE:
             SetPluginEnabled(!m_fEnabled);
+            break;
+        case ID_SETTINGS:
+            ShowSettings();
             break;
         case ID_EXIT:
             Close(0);

@@ -46,6 +46,10 @@ public:
     bool OpenDriver();
     void CloseDriver();
     void ChooseRecording(size_t index);
+    // The host's settings button for the plug-in (event 1), modal.
+    void ShowSettings();
+    // The same, from the message loop: for the tour, whose tick must return.
+    void PostSettings();
     void Play();
     void Pause();
     void TogglePlay();
@@ -98,6 +102,7 @@ private:
     HWND FindDialog(int listId) const;
 
     void PushToDriver();
+    void MakeRecordingFile(size_t index);
     void UpdateView();
     void UpdatePluginControls();
 

@@ -268,6 +268,8 @@ void CTour::AddSteps() {
                            return w.OpenDriver() ? Result::Done : Fail(L"the driver did not open");
                        }});
     AddCommandAndImportSteps();
+    AddPickupSteps();
+    AddSettingsSteps();
     m_Steps.push_back({L"disable the plug-in", [&w, this]() {
                            w.SetPluginEnabled(false);
                            return w.EditDialog() == nullptr && w.SelectDialog() == nullptr
@@ -317,10 +319,15 @@ void CTour::AddCommandAndImportSteps() {
                            if (!WriteAll(path, tour::kImportList, sizeof(tour::kImportList) - 1))
                                return Fail(L"the chapter list cannot be written");
                            system_windows::DropFiles(w.EditDialog(), {path});
+                           w.Log(L"Chapter list dropped: " + path);
+                           return Result::Done;
+                       }});
+    // Read in the background; the list fills when the reading is done.
+    m_Steps.push_back({L"the list's chapters arrive", [&w]() {
                            const HWND list = ::GetDlgItem(w.EditDialog(), IDC_CHAPTER_LIST);
                            if (ListCount(list) != static_cast<int>(1 + tour::kImportCount))
-                               return Fail(L"the list's chapters did not arrive");
-                           w.Log(L"Chapter list imported: " + path);
+                               return Result::Wait;
+                           w.Log(L"Chapter list imported");
                            return Result::Done;
                        }});
     AddShotSteps(tour::kImportShot, [&w]() { return w.EditDialog(); });
@@ -331,6 +338,76 @@ void CTour::AddCommandAndImportSteps() {
                                       ? Fail(L"the edit dialog stayed open after saving")
                                       : Result::Done;
                        }});
+}
+
+// A recording with a chapter list beside it: played, its chapters arrive in
+// their chapter file with no dialog open, and the select dialog shows them.
+void CTour::AddPickupSteps() {
+    CSandboxWindow &w = m_Window;
+    m_Steps.push_back({L"play a recording with a chapter list beside it", [&w, this]() {
+                           w.ChooseRecording(tour::kPickupRecording);
+                           if (!::PathFileExistsW(w.Playback().FileName().c_str()))
+                               return Fail(L"the driver wrote no recording");
+                           w.Play();
+                           if (IsShown(w.EditDialog()) || IsShown(w.SelectDialog()))
+                               return Fail(L"a dialog is open");
+                           return w.Playback().IsPlaying() ? Result::Done
+                                                           : Fail(L"playback did not start");
+                       }});
+    m_Steps.push_back({L"its chapters arrive by themselves", [&w, this]() {
+                           const std::wstring path = ChapterFileOf(w);
+                           if (!::PathFileExistsW(path.c_str())) return Result::Wait;
+                           if (IsShown(w.EditDialog()) || IsShown(w.SelectDialog()))
+                               return Fail(L"a dialog opened");
+                           w.Log(L"Chapter list picked up: " + path);
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"open the select dialog", [&w, this]() {
+                           w.RunCommand(4);
+                           const HWND list = ::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST);
+                           if (!IsShown(w.SelectDialog()) ||
+                               ListCount(list) != static_cast<int>(tour::kPickupCount))
+                               return Fail(L"the select dialog does not show the list's chapters");
+                           return Result::Done;
+                       }});
+    AddShotSteps(tour::kPickupShot, [&w]() { return w.SelectDialog(); });
+    m_Steps.push_back({L"close the select dialog", [&w, this]() {
+                           w.RunCommand(4);
+                           return IsShown(w.SelectDialog()) ? Fail(L"it stayed open")
+                                                            : Result::Done;
+                       }});
+}
+
+// The host's settings button: the dialog is modal, so it is opened by a
+// message of the host's loop and the tour's ticks go on in its own loop.
+void CTour::AddSettingsSteps() {
+    CSandboxWindow &w = m_Window;
+    m_Steps.push_back({L"open the plug-in's settings", [&w]() {
+                           w.PostSettings();
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"the settings dialog shows", [&w, this]() {
+                           const HWND dlg = SettingsDialog(w);
+                           if (dlg == nullptr) return Result::Wait;
+                           PlaceWindow(dlg, kMargin, kMargin);
+                           return Result::Done;
+                       }});
+    AddShotSteps(tour::kSettingsShot, [&w]() { return SettingsDialog(w); });
+    m_Steps.push_back({L"close the settings with キャンセル", [&w, this]() {
+                           const HWND dlg = SettingsDialog(w);
+                           if (dlg == nullptr) return Fail(L"the settings dialog closed");
+                           ::PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                           return Result::Done;
+                       }});
+    m_Steps.push_back({L"the settings dialog closes", [&w]() {
+                           return SettingsDialog(w) == nullptr ? Result::Done : Result::Wait;
+                       }});
+}
+
+HWND CTour::SettingsDialog(CSandboxWindow &w) {
+    const HWND dlg = ::FindWindowW(L"#32770", tour::kSettingsCaption);
+    return dlg != nullptr && ::GetWindow(dlg, GW_OWNER) == w.Window() && IsShown(dlg) ? dlg
+                                                                                      : nullptr;
 }
 
 void CTour::AddChapterSteps(size_t index) {

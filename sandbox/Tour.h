@@ -40,6 +40,9 @@ private:
     void AddChapterSteps(size_t index);
     void AddExportSteps();
     void AddCommandAndImportSteps();
+    void AddPickupSteps();
+    void AddSettingsSteps();
+    static HWND SettingsDialog(CSandboxWindow &w);
     void AddShotSteps(const std::wstring &name, const std::function<HWND()> &window);
     void AddSeekWait(const std::wstring &name, size_t chapter);
     void Tick();

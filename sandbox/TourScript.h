@@ -74,4 +74,23 @@ const size_t kImportCount = sizeof(kImportTimes) / sizeof(kImportTimes[0]);
 // The edit dialog with the imported chapters in its list.
 const WCHAR kImportShot[] = L"import.bmp";
 
+// Then the pickup: a recording on disk, with a real clock, and beside it the
+// list a commercial-detection tool leaves, under one of the plug-in's default
+// names. Played, its chapters arrive in their chapter file by themselves;
+// the select dialog then shows them.
+const size_t kPickupRecording = 4;
+const WCHAR kPickupListSuffix[] = L".chapters.txt";
+const char kPickupList[] =
+    "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=OP\r\n"
+    "CHAPTER02=00:00:15.500\r\nCHAPTER02NAME=A\xE3\x83\x91\xE3\x83\xBC\xE3\x83\x88\r\n"  // Aパート
+    "CHAPTER03=00:00:31.250\r\nCHAPTER03NAME=\xE6\xAC\xA1\xE5\x9B\x9E\xE4\xBA\x88\xE5\x91\x8A"
+    "\r\n";  // 次回予告
+const DWORD kPickupTimes[] = {3000, 15500, 31250};
+const size_t kPickupCount = sizeof(kPickupTimes) / sizeof(kPickupTimes[0]);
+// The select dialog with the chapters that arrived.
+const WCHAR kPickupShot[] = L"pickup.bmp";
+// The plug-in's settings dialog, from the host's settings button.
+const WCHAR kSettingsShot[] = L"settings.bmp";
+const WCHAR kSettingsCaption[] = L"Tavrel_Chapter の設定";
+
 }  // namespace tour

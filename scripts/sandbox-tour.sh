@@ -2,8 +2,10 @@
 # Runs the sandbox's scripted tour on a virtual X server: the plug-in enabled,
 # a recording playing, chapters added, titled in Japanese and saved, both
 # dialogs opened, chapters jumped to, the chapters exported from the select
-# dialog's context menu. Writes PNG screenshots of the main window, both
-# dialogs and the context menu into build/screenshots/ (with TAVREL_DPI set,
+# dialog's context menu, a chapter list picked up beside a recording, the
+# plug-in's settings. Writes PNG screenshots of the main window, both
+# dialogs, the context menu, the pickup and the settings into
+# build/screenshots/ (with TAVREL_DPI set,
 # build/screenshots-<DPI>dpi/, at that DPI) and prints their paths. Expects a
 # build; TAVREL_ARCH=x64 takes the 64-bit one (build/x64/, its screenshots in
 # build/x64/screenshots/).
@@ -19,7 +21,7 @@ SHOTS="$SANDBOX_SHOTS"
 rm -rf "$TOUR"
 mkdir -p "$TOUR" "$SHOTS"
 rm -f "$SHOTS"/main-window.* "$SHOTS"/edit-dialog.* "$SHOTS"/select-dialog.* "$SHOTS"/context-menu.* \
-  "$SHOTS"/import.*
+  "$SHOTS"/import.* "$SHOTS"/pickup.* "$SHOTS"/settings.*
 
 # A desktop of Wine's own: it draws the window frames and captions, which
 # with no window manager would not be drawn at all. At another DPI the
@@ -40,7 +42,7 @@ if ! [ -f "$REPORT" ] || [ "$(tail -n 1 "$REPORT")" != completed ]; then
   exit 1
 fi
 python3 "$ROOT/sandbox/bmp2png.py" "$SHOTS"/main-window.bmp "$SHOTS"/edit-dialog.bmp "$SHOTS"/select-dialog.bmp \
-  "$SHOTS"/context-menu.bmp "$SHOTS"/import.bmp
+  "$SHOTS"/context-menu.bmp "$SHOTS"/import.bmp "$SHOTS"/pickup.bmp "$SHOTS"/settings.bmp
 echo "The tour completed. Chapter files: $TOUR/Chapter/"
 echo "Screenshots:"
-for shot in main-window edit-dialog select-dialog context-menu import; do echo "  $SHOTS/$shot.png"; done
+for shot in main-window edit-dialog select-dialog context-menu import pickup settings; do echo "  $SHOTS/$shot.png"; done

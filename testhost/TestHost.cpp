@@ -53,7 +53,8 @@ CTestHost::CTestHost(HWND mainWindow)
       m_pGetVersion(nullptr),
       m_pGetPluginInfo(nullptr),
       m_pInitialize(nullptr),
-      m_pFinalize(nullptr) {
+      m_pFinalize(nullptr),
+      m_PluginFlags(0) {
     m_Block.Param.Callback = MessageCallback;
     m_Block.Param.hwndApp = m_hwndMain;
     m_Block.pHost = this;
@@ -138,7 +139,13 @@ BOOL CTestHost::GetPluginInfo(TVTest::PluginInfo *pInfo) {
     const BOOL result = m_pGetPluginInfo(pInfo);
     if (result && pInfo != nullptr && pInfo->pszPluginName != nullptr)
         m_PluginName = pInfo->pszPluginName;
+    if (result && pInfo != nullptr) m_PluginFlags = pInfo->Flags;
     return result;
+}
+
+LRESULT CTestHost::ShowSettings(HWND owner) {
+    if (!(m_PluginFlags & TVTest::PLUGIN_FLAG_HASSETTINGS)) return FALSE;
+    return SendEvent(TVTest::EVENT_PLUGINSETTINGS, reinterpret_cast<LPARAM>(owner));
 }
 
 BOOL CTestHost::Initialize() {

@@ -12,6 +12,9 @@
 // - event 0 answered with 0 leaves the plug-in in its old state;
 // - event 4 means that the host's driver was changed or closed;
 // - event 13 comes whether or not the plug-in is enabled;
+// - the settings (event 1, the first parameter the window that owns them)
+//   are offered only to a plug-in whose information has flag 1, enabled or
+//   not, and the answer says whether the user confirmed them;
 // - its message loop gives keyboard input to the dialog manager only for the
 //   host's own windows, and its shortcut keys fire for a key in any window of
 //   the thread unless that window asks for characters or arrows;
@@ -85,6 +88,9 @@ public:
     LRESULT Command(int id) { return SendEvent(TVTest::EVENT_COMMAND, id); }
     // Event 4: the host's driver was changed, closed or opened.
     LRESULT DriverChanged() { return SendEvent(TVTest::EVENT_DRIVERCHANGE, 0); }
+    // The user's 設定 button for the plug-in: event 1 with owner, only for
+    // a plug-in that said it has settings (FALSE otherwise, unsent).
+    LRESULT ShowSettings(HWND owner);
 
     // The host's shortcut keys. The handler sees each key message that no
     // window asking for characters or arrows holds back, whichever window of
@@ -160,4 +166,5 @@ private:
     GetPluginInfoFunc m_pGetPluginInfo;
     InitializeFunc m_pInitialize;
     FinalizeFunc m_pFinalize;
+    DWORD m_PluginFlags;
 };

@@ -12,6 +12,7 @@
 #include "DialogFixture.h"
 #include "dialogs/Messages.h"
 #include "fakedriver/FakeDriver.h"
+#include "support/BackgroundKit.h"
 #include "support/TransportStreams.h"
 
 using namespace dialog_driver;
@@ -57,6 +58,7 @@ TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterS
     Select(List(), 0);
     testing_support::CMessageBoxCatcher box({EditDlg()});
     DropFiles(EditDlg(), {List(kTwoChapters)});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     EXPECT_EQ(0, box.Count()) << "chapters added say nothing";
     EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000, 2000000}), Positions(List()));
     EXPECT_EQ(L"前半|c|後半|", [this] {
@@ -72,6 +74,7 @@ TEST_F(ImportDialogTest, ADroppedListGoesInByPositionUnsavedWithItsFirstChapterS
     // says so, or nothing would show that the list was read at all.
     const std::wstring again = List(kTwoChapters);
     DropFiles(EditDlg(), {again});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     EXPECT_EQ(3, ItemCount(List()));
     ASSERT_EQ(1, box.Count());
     EXPECT_EQ(L"チャプターの編集", box.Caption());
@@ -85,6 +88,7 @@ TEST_F(ImportDialogTest, ChaptersOfTheListAtOneTimeAllGoInInTheirOrder) {
     ShowOn(NoClock(L"rec.mkv"), {Chapter(500000, 5000, L"at 5 s"), Chapter(1000000, 10000, L"c")});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:06.000\r\nCHAPTER01NAME=a\r\n"
                                "CHAPTER02=00:00:06.000\r\nCHAPTER02NAME=b\r\n")});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     std::wstring titles;
     for (const Row &row : Rows(List())) titles += row.title + L"|";
     EXPECT_EQ(L"at 5 s|a|b|c|", titles);
@@ -110,6 +114,7 @@ TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
     ASSERT_TRUE(WriteBytes(recording, stream));
     ShowOn(recording, {});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:00.105\r\nCHAPTER02=00:00:02.000\r\n")});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     EXPECT_EQ(std::vector<ULONGLONG>({100 * 188, 2000 * 188}), Positions(List()));
     EXPECT_EQ(105u, ItemChapter(List(), 0)->m_Time);
 
@@ -118,11 +123,13 @@ TEST_F(ImportDialogTest, PositionsComeFromTheRecordingsClock) {
     // already all the same, and only the 1 s chapter goes in.
     ShowOn(recording, {Chapter(5, 2000, L"追加")});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:01.000\r\nCHAPTER02=00:00:02.000\r\n")});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     EXPECT_EQ(std::vector<ULONGLONG>({5, 1000 * 188}), Positions(List()));
 
     // Made for a longer recording: refused whole.
     testing_support::CMessageBoxCatcher box({EditDlg()});
     DropFiles(EditDlg(), {List("CHAPTER01=00:00:01.000\r\nCHAPTER02=00:10:00.000\r\n")});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     EXPECT_EQ(1, box.Count());
     EXPECT_EQ(2, ItemCount(List()));
 }
@@ -139,6 +146,7 @@ TEST_F(ImportDialogTest, ThePlayingPointServesARecordingWithoutAClock) {
     m_Probe.Commands().ToggleEditDialog();
     ASSERT_TRUE(::IsWindowVisible(EditDlg()));
     DropFiles(EditDlg(), {List(kTwoChapters)});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     EXPECT_EQ(std::vector<ULONGLONG>({500000, 2000000}), Positions(List()));
 }
 
@@ -166,6 +174,7 @@ TEST_F(ImportDialogTest, AListThatCannotBeImportedSaysWhyAndChangesNothing) {
         const std::wstring list = List(c.bytes);
         testing_support::CMessageBoxCatcher box({EditDlg()});
         DropFiles(EditDlg(), {list});
+        ASSERT_TRUE(m_Probe.FinishJobs());
         ASSERT_EQ(1, box.Count());
         EXPECT_EQ(L"チャプターの編集", box.Caption());
         const std::wstring head = L"チャプターをインポートできませんでした。\r\n" + list + L"\r\n";
@@ -175,6 +184,78 @@ TEST_F(ImportDialogTest, AListThatCannotBeImportedSaysWhyAndChangesNothing) {
         EXPECT_EQ(withChapters ? 1 : -1, SelectedItem(List()));
         EXPECT_EQ(withChapters, testing_support::FileExists(ChapterFile()));
     }
+}
+
+// A long list on a large recording: the import runs in the background with
+// its progress and 中止 shown; 中止 drops it, and nothing of it reaches the
+// list or the chapter file; closing the dialog does the same; left to run,
+// its chapters arrive and the progress goes away.
+class LongImportDialogTest : public ImportDialogTest {
+protected:
+    void SetUp() override {
+        ImportDialogTest::SetUp();
+        m_Recording = m_Folder / L"large.ts";
+        ASSERT_TRUE(testing_support::WriteClockStream(m_Recording, 1200, 1600, 200));
+        m_List = List(testing_support::OgmList(1000, 100, 230));
+        ASSERT_TRUE(m_Slow.Installed());
+    }
+    bool Shown(int id) { return ::IsWindowVisible(::GetDlgItem(EditDlg(), id)) != FALSE; }
+    int Progress() {
+        return static_cast<int>(
+            ::SendDlgItemMessageW(EditDlg(), IDC_IMPORT_PROGRESS, PBM_GETPOS, 0, 0));
+    }
+    // Dropped, and under way with its progress shown.
+    void Start() {
+        ShowOn(m_Recording, {Chapter(100, 1, L"a")});
+        ASSERT_FALSE(Shown(IDC_ABORT));
+        DropFiles(EditDlg(), {m_List});
+        ASSERT_TRUE(m_Probe.EditDlg().IsImporting());
+        EXPECT_TRUE(Shown(IDC_ABORT));
+        EXPECT_TRUE(Shown(IDC_IMPORT_PROGRESS));
+        EXPECT_TRUE(testing_support::PumpUntil([&] { return Progress() > 0; }, 5000));
+        ASSERT_TRUE(m_Probe.Worker().IsBusy()) << "still reading";
+    }
+
+    std::wstring m_Recording, m_List;
+    // The worker reads the recording as from a slow disk, not from the
+    // cache, in which the clock reads it before the progress is seen.
+    testing_support::CSlowReads m_Slow{::GetModuleHandleW(nullptr), testing_support::kSlowReadMs};
+};
+
+TEST_F(LongImportDialogTest, AbortDropsTheImportAndChangesNothing) {
+    Start();
+    EXPECT_EQ(1, ItemCount(List()));
+    testing_support::CMessageBoxCatcher box({EditDlg()});
+    Click(EditDlg(), IDC_ABORT);
+    EXPECT_FALSE(m_Probe.EditDlg().IsImporting());
+    EXPECT_FALSE(Shown(IDC_ABORT));
+    EXPECT_FALSE(Shown(IDC_IMPORT_PROGRESS));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 1000))
+        << "the read stops within a second";
+    testing_support::PumpFor(100);
+    EXPECT_EQ(0, box.Count()) << "nothing is said of an import the user stopped";
+    EXPECT_EQ(1, ItemCount(List()));
+    EXPECT_EQ(1u, CChapterData::Load(ChapterFile())->GetCount());
+}
+
+TEST_F(LongImportDialogTest, ClosingTheDialogCancelsAndJoins) {
+    Start();
+    const DWORD start = ::GetTickCount();
+    Click(EditDlg(), IDCANCEL);
+    EXPECT_LT(::GetTickCount() - start, 1000u);
+    EXPECT_FALSE(m_Probe.Worker().IsRunning()) << "joined";
+    testing_support::PumpFor(100);
+    m_Probe.EditDlg().ShowRecording(m_Recording, ChapterFile());
+    EXPECT_EQ(1, ItemCount(List()));
+    EXPECT_FALSE(Shown(IDC_ABORT));
+}
+
+TEST_F(LongImportDialogTest, LeftToRunItsChaptersArrive) {
+    Start();
+    ASSERT_TRUE(m_Probe.FinishJobs());
+    EXPECT_EQ(1001, ItemCount(List()));
+    EXPECT_FALSE(Shown(IDC_ABORT));
+    EXPECT_EQ(1u, CChapterData::Load(ChapterFile())->GetCount()) << "unsaved until 保存";
 }
 
 }  // namespace

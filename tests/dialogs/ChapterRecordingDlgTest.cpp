@@ -190,6 +190,7 @@ TEST_F(RecordingDialogTest, AnImportWhileAnotherRecordingPlaysUsesNoPlayingPoint
         MoveOn(commandBetween);
         testing_support::CMessageBoxCatcher box({EditDlg()});
         DropFiles(EditDlg(), {ListFile("CHAPTER01=00:00:00.100\r\nCHAPTER01NAME=x\r\n")});
+        ASSERT_TRUE(m_Probe.FinishJobs());
         EXPECT_EQ(0, box.Count()) << box.Text();
         EXPECT_EQ((std::vector<Row3>{{5000, 50, L"first's"}, {10000, 100, L"x"}}),
                   RowsOfList(EditList()));
@@ -219,6 +220,7 @@ TEST_F(RecordingDialogTest, TheSelectDialogShowsWhatItsFileHoldsAfterAnImportSav
     ASSERT_TRUE(m_Driver.SetTime(100));
     DropFiles(EditDlg(), {ListFile("CHAPTER01=00:00:00.100\r\nCHAPTER01NAME=x\r\n"
                                    "CHAPTER02=00:00:00.020\r\nCHAPTER02NAME=y\r\n")});
+    ASSERT_TRUE(m_Probe.FinishJobs());
     ASSERT_EQ(3, ItemCount(EditList()));
     EXPECT_EQ(kFirstSaved, RowsOfList(SelectList())) << "unsaved until 保存";
     Click(EditDlg(), IDOK);

@@ -157,6 +157,14 @@ TEST(DialogMessagesTest, TheBoxesTexts) {
         L"追加したチャプターはありません。\r\nD:\\list.txt\r\n"
         L"このリストの 1,200 個のチャプターは、すべて一覧にあります。",
         NothingImportedMessage(L"D:\\list.txt", 1200));
+    CProblem unread = MakeProblem(ProblemCode::kRecordingOpen);
+    unread.m_File = L"D:\\rec.ts";
+    unread.m_SystemError = ERROR_FILE_NOT_FOUND;
+    const std::wstring pickup = PickupFailedMessage(L"D:\\rec.chapters.txt", unread);
+    EXPECT_EQ(0u, pickup.find(L"録画ファイルの横にあるチャプターリストを取り込めませんでした。\r\n"
+                              L"D:\\rec.chapters.txt\r\n"))
+        << Utf8(pickup);
+    EXPECT_NE(std::wstring::npos, pickup.find(L"「D:\\rec.ts」")) << Utf8(pickup);
 }
 
 }  // namespace

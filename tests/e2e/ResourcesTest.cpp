@@ -169,6 +169,9 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
              {1001, L"SysListView32", L"", 0x5081180D},
              {1002, L"button", L"追加", 0x50010000},
              {1003, L"button", L"削除", 0x50010000},
+             // Shown while an import runs.
+             {1007, L"msctls_progress32", L"", 0x40800000},
+             {1008, L"button", L"中止", 0x40010000},
              {-1, L"button", L"チャプタータイトルの編集", 0x50000007},
              {1004, L"edit", L"", 0x50810080},
              {1005, L"button", L"設定", 0x50010000},
@@ -182,6 +185,22 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
          L"チャプターの選択",
          {
              {1006, L"SysListView32", L"", 0x5081180D},
+         }},
+        {103,
+         0x80C800C8,
+         260,
+         150,
+         L"Tavrel_Chapter の設定",
+         {
+             {1010, L"button", L"録画ファイルの横にあるチャプターリストを取り込む", 0x50010003},
+             {-1, L"static",
+              L"録画ファイルと同じフォルダーで、次の名前のファイルを上から順に探します。1行に1つ"
+              L"書いてください。{name} は録画ファイルの拡張子を除いた名前になります。",
+              0x50000000},
+             {1011, L"edit", L"", 0x50A110C4},
+             {1012, L"button", L"既定に戻す", 0x50010000},
+             {1, L"button", L"OK", 0x50010001},
+             {2, L"button", L"キャンセル", 0x50010000},
          }},
     };
     for (const ExpectedDialog &want : expectedDialogs) {

@@ -44,7 +44,7 @@ TEST_F(ShellTest, ReportsVersionAndInformation) {
     memset(&info, 0xCC, sizeof(info));
     ASSERT_EQ(TRUE, m_Host.GetPluginInfo(&info));
     EXPECT_EQ(0u, info.Type);
-    EXPECT_EQ(0u, info.Flags);
+    EXPECT_EQ(1u, info.Flags) << "it has settings";
     EXPECT_STREQ(L"Tavrel_Chapter", info.pszPluginName);
     EXPECT_STREQ(L"Tavrelにチャプター機能を追加する", info.pszDescription);
     ASSERT_NE(nullptr, info.pszCopyright);
@@ -145,7 +145,7 @@ TEST_F(ShellTest, EventResultsFollowTheTable) {
         LRESULT result;
     } const cases[] = {
         {13, 0, 1}, {13, 5, 1}, {13, -1, 1}, {4, 0, 1},
-        {1, 0, 0},  {2, 0, 0},  {14, 0, 0},  {99, 1, 0},
+        {2, 0, 0},  {14, 0, 0},  {99, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " param " << c.param);

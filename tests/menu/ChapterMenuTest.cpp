@@ -426,6 +426,7 @@ TEST_F(ChapterMenuTest, ImportReadsTheChosenListIntoTheEditDialog) {
         CMenuCatcher menu(2);
         RightClick(EditList(), 0);
         PumpMessages();
+        ASSERT_TRUE(m_Probe.FinishJobs());
         ASSERT_EQ(1, menu.Count());
         EXPECT_EQ(m_Folder.Path(), m_Chooser.m_Folder);
         EXPECT_EQ(EditDlg(), m_Chooser.m_Owner);

@@ -177,6 +177,19 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     EXPECT_TRUE(second->Contains(byCommand.Time,
                                  MakePosition(byCommand.PosLow, byCommand.PosHigh) -
                                      tour::kAddBackBytes));
+
+    // The recording with a list beside it: the list's chapters, saved by
+    // the plug-in itself, at the positions of the recording's clock (a PCR
+    // every 1,000 packets, 94 ms apart at the driver's rate).
+    const std::unique_ptr<CChapterData> picked = CChapterData::Load(ChapterFileOf(
+        plugins, recordings[tour::kPickupRecording].Path));
+    ASSERT_EQ(tour::kPickupCount, picked->GetCount());
+    for (int i = 0; picked->GetAt(i, chapter); ++i) {
+        EXPECT_EQ(tour::kPickupTimes[i], chapter.m_Time) << i;
+        EXPECT_EQ(tour::kPickupTimes[i] / 94 * 188000ULL, PositionOf(chapter)) << i;
+    }
+    EXPECT_NE(std::string::npos, report.Text.find("The settings were not confirmed"))
+        << report.Text;
 }
 
 }  // namespace

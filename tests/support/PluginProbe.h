@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/TavrelChapter.h"
+#include "support/BackgroundKit.h"
 
 class CTavrelChapterProbe {
 public:
@@ -21,6 +22,18 @@ public:
     std::unique_ptr<CChapterData> &ChapterData() { return Session().m_pChapters; }
     CChapterEditDlg &EditDlg() { return m_Plugin.m_EditDlg; }
     CChapterSelectDlg &SelectDlg() { return m_Plugin.m_SelectDlg; }
+    CWorker &Worker() { return m_Plugin.m_Worker; }
+    CPluginWindow &Window() { return m_Plugin.m_Window; }
+    // Where the settings are read at enable and written by event 1.
+    std::wstring &SettingsFile() { return m_Plugin.m_SettingsFile; }
+    CPickupMemory &PickupMemory() { return Commands().m_PickupMemory; }
+    CPickupNoticeBox &Notice() { return m_Plugin.m_Notice; }
+    // The worker's jobs run to their end, and the edit dialog's import has
+    // come back to it. False when they had not after timeoutMs.
+    bool FinishJobs(DWORD timeoutMs = 20000) {
+        return testing_support::PumpUntil(
+            [&] { return !Worker().IsBusy() && !EditDlg().IsImporting(); }, timeoutMs);
+    }
     DWORD &LastPrevTick() { return Session().m_LastPrevTick; }
     int &CurrentIndex() { return Session().m_CurrentIndex; }
     // The index as a jump into the chapters in memory now leaves it.

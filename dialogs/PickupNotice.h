@@ -1,0 +1,18 @@
+// Says, in a box owned by the host's main window, that a list beside the
+// recording could not be taken in.
+#pragma once
+
+#include <windows.h>
+
+#include "commands/ChapterView.h"
+
+class CPickupNoticeBox : public CPickupNotice {
+public:
+    void SetOwner(HWND hwndOwner) { m_hwndOwner = hwndOwner; }
+    // Nothing of this object is touched once the box is up: the host may
+    // switch the plug-in off or unload it in the box's loop.
+    void ListNotTaken(const std::wstring &listPath, const CProblem &problem) override;
+
+private:
+    HWND m_hwndOwner = nullptr;
+};

@@ -1,0 +1,78 @@
+#include "dialogs/SettingsDlg.h"
+
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "win/Boundary.h"
+
+namespace {
+
+const WCHAR kCaption[] = L"Tavrel_Chapter の設定";
+const WCHAR kBadName[] = L"ファイル名として使えない名前があります。\r\n";
+const WCHAR kTooManyNames[] = L"探すファイル名は16個までです。";
+
+std::wstring ItemText(HWND hDlg, int id) {
+    const HWND item = ::GetDlgItem(hDlg, id);
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(item)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(::GetWindowTextW(item, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+}  // namespace
+
+bool CSettingsDlg::Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &settings) {
+    CPluginSettings edited = settings;
+    CSettingsDlg dialog(edited);
+    const INT_PTR result = ::DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_SETTINGS), hwndOwner,
+                                             DialogProc, reinterpret_cast<LPARAM>(&dialog));
+    if (result != IDOK) return false;
+    settings = edited;
+    return true;
+}
+
+INT_PTR CALLBACK CSettingsDlg::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallGuarded<INT_PTR>(FALSE, [&]() -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            ::SetWindowLongPtrW(hDlg, GWLP_USERDATA, lParam);
+            reinterpret_cast<CSettingsDlg *>(lParam)->OnInit(hDlg);
+            return TRUE;
+        }
+        CSettingsDlg *pThis =
+            reinterpret_cast<CSettingsDlg *>(::GetWindowLongPtrW(hDlg, GWLP_USERDATA));
+        if (pThis == nullptr || msg != WM_COMMAND) return FALSE;
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            if (pThis->OnOk(hDlg)) ::EndDialog(hDlg, IDOK);
+            return TRUE;
+        case IDCANCEL:
+            ::EndDialog(hDlg, IDCANCEL);
+            return TRUE;
+        case IDC_DEFAULT_NAMES:
+            ::SetDlgItemTextW(hDlg, IDC_LIST_NAMES,
+                              JoinListNames(CPluginSettings::DefaultListNames()).c_str());
+            return TRUE;
+        }
+        return FALSE;
+    });
+}
+
+void CSettingsDlg::OnInit(HWND hDlg) {
+    ::CheckDlgButton(hDlg, IDC_PICKUP, m_Settings.m_fPickup ? BST_CHECKED : BST_UNCHECKED);
+    ::SetDlgItemTextW(hDlg, IDC_LIST_NAMES, JoinListNames(m_Settings.m_ListNames).c_str());
+}
+
+bool CSettingsDlg::OnOk(HWND hDlg) {
+    std::vector<std::wstring> names;
+    std::wstring bad;
+    if (!SplitListNames(ItemText(hDlg, IDC_LIST_NAMES), names, bad)) {
+        const std::wstring text = IsListName(bad) ? std::wstring(kTooManyNames) : kBadName + bad;
+        ::MessageBoxW(hDlg, text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+        ::SetFocus(::GetDlgItem(hDlg, IDC_LIST_NAMES));
+        return false;
+    }
+    m_Settings.m_fPickup = ::IsDlgButtonChecked(hDlg, IDC_PICKUP) == BST_CHECKED;
+    m_Settings.m_ListNames.swap(names);
+    return true;
+}

@@ -1,0 +1,158 @@
+#include "settings/PluginSettings.h"
+
+#include <shlwapi.h>
+
+#include "chapter/SafeFile.h"
+
+namespace {
+
+const WCHAR kSettingsFileName[] = L"Tavrel_Chapter.ini";
+const WCHAR kSection[] = L"Pickup";
+const WCHAR kEnabledKey[] = L"Enabled";
+const WCHAR kCountKey[] = L"Count";
+const WCHAR kNameKey[] = L"Name";
+const WCHAR kKeptSection[] = L"PickedUp";
+
+std::wstring ReadValue(const std::wstring &path, const WCHAR *key, const WCHAR *fallback) {
+    WCHAR value[MAX_PATH + 1] = {};
+    ::GetPrivateProfileStringW(kSection, key, fallback, value, MAX_PATH + 1, path.c_str());
+    return value;
+}
+
+std::wstring NameKey(size_t index) { return kNameKey + std::to_wstring(index + 1); }
+
+// All the names or none: a list with a hole or a bad name is not the user's.
+bool ReadNames(const std::wstring &path, std::vector<std::wstring> &names) {
+    const std::wstring count = ReadValue(path, kCountKey, L"");
+    if (count.empty() || count.size() > 2 || count.find_first_not_of(L"0123456789") != count.npos)
+        return false;
+    const size_t n = static_cast<size_t>(std::stoul(count));
+    if (n > kMaxListNames) return false;
+    std::vector<std::wstring> read;
+    for (size_t i = 0; i < n; ++i) {
+        std::wstring name = ReadValue(path, NameKey(i).c_str(), L"");
+        if (!IsListName(name)) return false;
+        read.push_back(std::move(name));
+    }
+    names.swap(read);
+    return true;
+}
+
+// The sections of others that the file holds, kept through a rewrite: the
+// pickup's memory.
+std::wstring KeptSections(const std::wstring &path) {
+    std::vector<WCHAR> section(64 * 1024);
+    const DWORD length = ::GetPrivateProfileSectionW(
+        kKeptSection, section.data(), static_cast<DWORD>(section.size()), path.c_str());
+    if (length == 0) return std::wstring();
+    std::wstring text = std::wstring(L"[") + kKeptSection + L"]\r\n";
+    for (DWORD at = 0; at < length && section[at] != L'\0';) {
+        const std::wstring line(&section[at]);
+        at += static_cast<DWORD>(line.size()) + 1;
+        text += line + L"\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::wstring> CPluginSettings::DefaultListNames() {
+    return {L"{name}.chapters.txt", L"{name}.chapter.txt", L"{name}.chapters.xml",
+            L"{name}.ffmetadata"};
+}
+
+std::wstring SettingsFileIn(const std::wstring &pluginFolder) {
+    if (pluginFolder.empty()) return std::wstring();
+    std::wstring path = pluginFolder;
+    if (path.back() != L'\\') path += L'\\';
+    return path + kSettingsFileName;
+}
+
+std::wstring SettingsFileOf(HMODULE module) {
+    WCHAR path[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(module, path, MAX_PATH);
+    // A name that fills the buffer was cut, and its folder would be another.
+    if (length == 0 || length >= MAX_PATH) return std::wstring();
+    ::PathRemoveFileSpecW(path);
+    return SettingsFileIn(path);
+}
+
+bool IsListName(const std::wstring &name) {
+    if (name.empty() || name.size() > MAX_PATH) return false;
+    // The profile functions drop blanks around a value.
+    if (name.front() == L' ' || name.back() == L' ') return false;
+    if (name.find_first_of(L"\\/:*?\"<>|") != name.npos) return false;
+    for (wchar_t c : name)
+        if (c < 0x20) return false;
+    // Not a name for the folder itself or the one above it.
+    return name.find_first_not_of(L". ") != name.npos;
+}
+
+std::wstring ListPathFor(const std::wstring &recording, const std::wstring &listName) {
+    const size_t slash = recording.find_last_of(L"\\/");
+    const size_t start = slash == recording.npos ? 0 : slash + 1;
+    const size_t dot = recording.find_last_of(L'.');
+    const size_t end = dot == recording.npos || dot < start ? recording.size() : dot;
+    const std::wstring stem = recording.substr(start, end - start);
+    std::wstring name = listName;
+    const std::wstring field = kRecordingNameField;
+    for (size_t at = name.find(field); at != name.npos; at = name.find(field, at + stem.size()))
+        name.replace(at, field.size(), stem);
+    return recording.substr(0, start) + name;
+}
+
+CPluginSettings ReadSettings(const std::wstring &path) {
+    CPluginSettings settings;
+    if (path.empty() || !::PathFileExistsW(path.c_str())) return settings;
+    const std::wstring enabled = ReadValue(path, kEnabledKey, L"");
+    if (enabled == L"0" || enabled == L"1") settings.m_fPickup = enabled == L"1";
+    ReadNames(path, settings.m_ListNames);
+    return settings;
+}
+
+bool WriteSettings(const std::wstring &path, const CPluginSettings &settings) {
+    if (path.empty()) return false;
+    // UTF-16 with its mark, which the profile functions read back as such.
+    std::wstring text = L"\xFEFF[";
+    text += kSection;
+    text += L"]\r\n";
+    text += std::wstring(kEnabledKey) + L"=" + (settings.m_fPickup ? L"1" : L"0") + L"\r\n";
+    size_t count = 0;
+    std::wstring names;
+    for (const std::wstring &name : settings.m_ListNames) {
+        if (!IsListName(name) || count == kMaxListNames) continue;
+        names += NameKey(count++) + L"=" + name + L"\r\n";
+    }
+    text += std::wstring(kCountKey) + L"=" + std::to_wstring(count) + L"\r\n" + names;
+    text += KeptSections(path);
+    CChapterFileWriter writer;
+    return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
+                           writer);
+}
+
+std::wstring JoinListNames(const std::vector<std::wstring> &names) {
+    std::wstring text;
+    for (const std::wstring &name : names) text += name + L"\r\n";
+    return text;
+}
+
+bool SplitListNames(const std::wstring &text, std::vector<std::wstring> &names, std::wstring &bad) {
+    std::vector<std::wstring> split;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == text.npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(L" \t\r");
+        if (first == line.npos) continue;
+        line = line.substr(first, line.find_last_not_of(L" \t\r") - first + 1);
+        if (!IsListName(line) || split.size() == kMaxListNames) {
+            bad = line;
+            return false;
+        }
+        split.push_back(line);
+    }
+    names.swap(split);
+    return true;
+}

@@ -1,0 +1,409 @@
+// The watch on what is played and the pickup of chapter lists that lie
+// beside the recording: the plug-in object switched on, the stand-in driver
+// playing recordings with a real clock.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakedriver/FakeDriver.h"
+#include "plugin/TavrelChapter.h"
+#include "settings/PluginSettings.h"
+#include "support/BackgroundKit.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/PluginProbe.h"
+#include "support/TestFiles.h"
+
+using namespace testing_support;
+
+namespace {
+
+// 100 packets between PCRs, 100 ms apart: time t lies at packet
+// floor(t / 100) * 100.
+const DWORD kPacketsPerPcr = 100;
+const DWORD kMsPerPcr = 100;
+ULONGLONG PositionOfTime(DWORD ms) { return ms / kMsPerPcr * kPacketsPerPcr * 188; }
+
+const char kOgm[] =
+    "CHAPTER01=00:00:01.000\r\nCHAPTER01NAME=a\r\nCHAPTER02=00:00:02.550\r\nCHAPTER02NAME=b\r\n";
+const char kXml[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Chapters><EditionEntry>"
+    "<ChapterAtom><ChapterTimeStart>00:00:01.000000000</ChapterTimeStart>"
+    "<ChapterDisplay><ChapterString>a</ChapterString></ChapterDisplay></ChapterAtom>"
+    "<ChapterAtom><ChapterTimeStart>00:00:02.550000000</ChapterTimeStart>"
+    "<ChapterDisplay><ChapterString>b</ChapterString></ChapterDisplay></ChapterAtom>"
+    "</EditionEntry></Chapters>\n";
+const char kFfMetadata[] =
+    ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2550\ntitle=a\n"
+    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2550\nEND=4000\ntitle=b\n";
+
+class PickupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_Folder.Path().empty());
+        ::CreateDirectoryW(ChapterFolder().c_str(), nullptr);
+        m_Probe.ChapterFolder() = ChapterFolder();
+        m_Probe.SettingsFile() = m_Folder / L"Tavrel_Chapter.ini";
+        ASSERT_TRUE(m_Driver.Create());
+        m_Owner.reset(new CTestWindow);
+        m_Probe.Notice().SetOwner(m_Owner->m_hwnd);
+        ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    }
+    void TearDown() override {
+        CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+        CChapterEditDlg::s_pOwner = nullptr;
+        CChapterSelectDlg::s_pOwner = nullptr;
+    }
+
+    std::wstring ChapterFolder() const { return m_Folder / L"Chapter"; }
+    // A recording of 20 s with its clock, in the test's folder.
+    std::wstring Recording(const std::wstring &name) {
+        const std::wstring path = m_Folder / name;
+        EXPECT_TRUE(WriteClockStream(path, 200, kPacketsPerPcr, kMsPerPcr));
+        return path;
+    }
+    std::wstring Beside(const std::wstring &recording, const std::wstring &suffix) {
+        return recording.substr(0, recording.rfind(L'.')) + suffix;
+    }
+    std::wstring ChapterFileOf(const std::wstring &recording) {
+        return m_Probe.Session().ChapterFileOf(recording);
+    }
+    // One turn of the watch, and the pickup it started to its end.
+    void Turn() {
+        m_Probe.Commands().Watch();
+        ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
+        PumpFor(30);
+    }
+    std::vector<CChapterInfo> Saved(const std::wstring &recording) {
+        std::vector<CChapterInfo> chapters;
+        const std::unique_ptr<CChapterData> data = CChapterData::Load(ChapterFileOf(recording));
+        CChapterInfo chapter;
+        for (int i = 0; data && data->GetAt(i, chapter); ++i) chapters.push_back(chapter);
+        return chapters;
+    }
+
+    struct CTestWindow {
+        CTestWindow() {
+            m_hwnd = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPED, 0, 0, 100, 100,
+                                       nullptr, nullptr, nullptr, nullptr);
+        }
+        ~CTestWindow() { ::DestroyWindow(m_hwnd); }
+        HWND m_hwnd;
+    };
+
+    CTempFolder m_Folder{L"pickup"};
+    CFakeDriver m_Driver;
+    std::unique_ptr<CTestWindow> m_Owner;
+    CTavrelChapter m_Plugin;
+    CTavrelChapterProbe m_Probe{m_Plugin};
+};
+
+// Each default name, each format: the chapters at their times, their
+// positions from the recording's clock, saved without a word to the user.
+TEST_F(PickupTest, EachNameAndFormatIsTakenInWithPositionsFromTheClock) {
+    const struct {
+        const wchar_t *suffix;
+        const char *bytes;
+    } cases[] = {
+        {L".chapters.txt", kOgm},
+        {L".chapter.txt", kOgm},
+        {L".chapters.xml", kXml},
+        {L".ffmetadata", kFfMetadata},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.suffix);
+        const std::wstring recording = Recording(L"rec" + std::to_wstring(++n) + L".ts");
+        ASSERT_TRUE(WriteBytes(Beside(recording, c.suffix), c.bytes));
+        ASSERT_TRUE(m_Driver.SetFileName(recording));
+        CMessageBoxCatcher box({m_Owner->m_hwnd});
+        Turn();
+        EXPECT_EQ(0, box.Count());
+        const std::vector<CChapterInfo> saved = Saved(recording);
+        ASSERT_EQ(2u, saved.size());
+        EXPECT_EQ(1000u, saved[0].m_Time);
+        EXPECT_EQ(2550u, saved[1].m_Time);
+        EXPECT_EQ(PositionOfTime(1000), PositionOf(saved[0]));
+        EXPECT_EQ(PositionOfTime(2550), PositionOf(saved[1]));
+        EXPECT_EQ(L"a", saved[0].m_Text);
+        EXPECT_EQ(L"b", saved[1].m_Text);
+    }
+}
+
+TEST_F(PickupTest, TheFirstNameThatExistsWins) {
+    const std::wstring recording = Recording(L"rec.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".ffmetadata"), kFfMetadata));
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapter.txt"),
+                           "CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=first\r\n"));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    const std::vector<CChapterInfo> saved = Saved(recording);
+    ASSERT_EQ(1u, saved.size());
+    EXPECT_EQ(L"first", saved[0].m_Text);
+}
+
+TEST_F(PickupTest, ARecordingWithAChapterFileIsLeftAlone) {
+    const std::wstring recording = Recording(L"rec.ts");
+    CChapterData mine;
+    CChapterInfo chapter;
+    chapter.m_Time = 7000;
+    chapter.m_Text = L"mine";
+    mine.Add(chapter);
+    ASSERT_TRUE(mine.Save(ChapterFileOf(recording)));
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    const std::vector<CChapterInfo> saved = Saved(recording);
+    ASSERT_EQ(1u, saved.size());
+    EXPECT_EQ(L"mine", saved[0].m_Text);
+    EXPECT_FALSE(m_Probe.Worker().IsRunning()) << "nothing was read";
+}
+
+// After the user has deleted every chapter that came in this way, the list
+// stays out, turn after turn, until it changes: in size, or only in its
+// time stamp.
+TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    ASSERT_TRUE(WriteBytes(list, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    ASSERT_EQ(2u, Saved(recording).size());
+
+    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_FALSE(FileExists(ChapterFileOf(recording))) << "an empty list is no file";
+    for (int i = 0; i < 3; ++i) Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+
+    // Another recording played between does not make it forget.
+    const std::wstring other = Recording(L"other.ts");
+    ASSERT_TRUE(m_Driver.SetFileName(other));
+    Turn();
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+
+    ASSERT_TRUE(WriteBytes(list, "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=new\r\n"));
+    Turn();
+    ASSERT_EQ(1u, Saved(recording).size());
+    EXPECT_EQ(L"new", Saved(recording)[0].m_Text);
+
+    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    Turn();
+    ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
+    // The same bytes, written again later.
+    HANDLE file = ::CreateFileW(list.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    FILETIME written = {};
+    ::GetSystemTimeAsFileTime(&written);
+    reinterpret_cast<ULARGE_INTEGER &>(written).QuadPart += 10000000ULL * 60;
+    ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
+    ::CloseHandle(file);
+    Turn();
+    EXPECT_EQ(1u, Saved(recording).size());
+}
+
+// One box for a list that cannot be taken in, however many turns see it;
+// another once it has changed and still cannot.
+TEST_F(PickupTest, AListThatCannotBeImportedIsReportedOnce) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    ASSERT_TRUE(WriteBytes(list, "\x01\x02 not a list \xFF"));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    for (int i = 0; i < 4; ++i) Turn();
+    EXPECT_EQ(1, box.Count());
+    EXPECT_NE(std::wstring::npos, box.Text().find(list));
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+
+    // Times past the recording's end: the clock refuses them.
+    ASSERT_TRUE(WriteBytes(list, "CHAPTER01=00:10:00.000\r\nCHAPTER01NAME=late\r\n"));
+    for (int i = 0; i < 3; ++i) Turn();
+    EXPECT_EQ(2, box.Count());
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+}
+
+// The select dialog up on the recording shows the chapters as they arrive.
+TEST_F(PickupTest, ADialogShownOnTheRecordingRefreshes) {
+    const std::wstring recording = Recording(L"rec.ts");
+    m_Probe.SelectDlg().ShowRecording(recording, ChapterFileOf(recording));
+    ASSERT_EQ(0, m_Probe.SelectDlg().m_ListView.GetItemCount());
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    EXPECT_EQ(2, m_Probe.SelectDlg().m_ListView.GetItemCount());
+}
+
+TEST_F(PickupTest, NothingIsTakenWithThePickupOffOrUnderOtherNames) {
+    const std::wstring recording = Recording(L"rec.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    CPluginSettings off;
+    off.m_fPickup = false;
+    m_Probe.Commands().SetSettings(off);
+    Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+
+    CPluginSettings other;
+    other.m_ListNames = {L"{name}.list"};
+    m_Probe.Commands().SetSettings(other);
+    Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".list"), kOgm));
+    Turn();
+    EXPECT_EQ(2u, Saved(recording).size());
+}
+
+// The memory is kept in the settings file: a list the user has emptied
+// stays out after the host is started again, and the settings dialog's
+// rewrite of the file keeps it.
+TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
+    const std::wstring recording = Recording(L"録画 です.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
+    ASSERT_TRUE(WriteSettings(m_Probe.SettingsFile(), CPluginSettings()));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+
+    CTavrelChapter again;
+    CTavrelChapterProbe probe(again);
+    probe.ChapterFolder() = ChapterFolder();
+    probe.SettingsFile() = m_Probe.SettingsFile();
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &again));
+    EXPECT_EQ(1u, probe.PickupMemory().Count());
+    probe.Commands().Watch();
+    PumpUntil([&] { return !probe.Worker().IsBusy(); }, 5000);
+    PumpFor(50);
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &again);
+}
+
+TEST_F(PickupTest, TheKeptMemoryIsReadBackBoundedAndWithoutDamagedEntries) {
+    const std::wstring path = m_Folder / L"memory.ini";
+    ASSERT_TRUE(WriteSettings(path, CPluginSettings()));
+    CPickupMemory memory;
+    for (size_t i = 0; i < CPickupMemory::kCapacity + 5; ++i) {
+        CListStamp stamp;
+        stamp.m_Recording = L"D:\\録画\\" + std::to_wstring(i) + L".ts";
+        stamp.m_List = L"D:\\録画\\" + std::to_wstring(i) + L".chapters.txt";
+        stamp.m_Size = 1000 + i;
+        stamp.m_Written = 0x01DA000000000000ULL + i;
+        memory.Remember(stamp);
+    }
+    ASSERT_TRUE(memory.Save(path));
+    CPickupMemory read;
+    read.Load(path);
+    EXPECT_EQ(CPickupMemory::kCapacity, read.Count());
+    CListStamp last;
+    last.m_Recording = L"D:\\録画\\68.ts";
+    last.m_List = L"D:\\録画\\68.chapters.txt";
+    last.m_Size = 1068;
+    last.m_Written = 0x01DA000000000000ULL + 68;
+    EXPECT_TRUE(read.Knows(last));
+    last.m_Size = 1067;
+    EXPECT_FALSE(read.Knows(last)) << "another size is another list";
+
+    ASSERT_TRUE(WriteBytes(path,
+                           "[PickedUp]\r\nList1=12*34*C:\\a.ts*C:\\a.txt\r\n"
+                           "List2=x*34*C:\\b.ts*C:\\b.txt\r\nList3=12*34*C:\\c.ts\r\n"
+                           "List4=12*34**C:\\d.txt\r\nList5=garbage\r\n"));
+    read.Load(path);
+    EXPECT_EQ(1u, read.Count());
+}
+
+// The memory stays small: the oldest recordings go first.
+TEST_F(PickupTest, TheMemoryIsBounded) {
+    CPickupMemory memory;
+    for (size_t i = 0; i < CPickupMemory::kCapacity + 10; ++i) {
+        CListStamp stamp;
+        stamp.m_Recording = L"C:\\rec\\" + std::to_wstring(i) + L".ts";
+        stamp.m_List = stamp.m_Recording + L".txt";
+        memory.Remember(stamp);
+        memory.Remember(stamp);
+    }
+    EXPECT_EQ(CPickupMemory::kCapacity, memory.Count());
+    CListStamp first;
+    first.m_Recording = L"C:\\rec\\0.ts";
+    first.m_List = first.m_Recording + L".txt";
+    EXPECT_FALSE(memory.Knows(first));
+}
+
+// The watch sees a change of recording by itself, once a second, and
+// changes nothing of what the commands keep.
+TEST_F(PickupTest, AChangeOfRecordingIsNoticedWithoutACommand) {
+    m_Probe.LastPrevTick() = 1234;
+    m_Probe.CurrentIndex() = 3;
+    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\a.ts"));
+    EXPECT_TRUE(PumpUntil([&] { return m_Probe.Commands().Watched() == L"C:\\rec\\a.ts"; }, 3000));
+    ASSERT_TRUE(m_Driver.SetFileName(L"C:\\rec\\b.ts"));
+    EXPECT_TRUE(PumpUntil([&] { return m_Probe.Commands().Watched() == L"C:\\rec\\b.ts"; }, 3000));
+    EXPECT_EQ(L"", m_Probe.CurrentFile()) << "the commands follow the recording themselves";
+    EXPECT_EQ(1234u, m_Probe.LastPrevTick());
+    EXPECT_EQ(3, m_Probe.CurrentIndex());
+}
+
+// A driver that holds its mutex: each turn returns at once and is skipped;
+// the pickup follows once the driver lets go.
+TEST_F(PickupTest, AHeldMutexNeverBlocksTheHostsThread) {
+    const std::wstring recording = Recording(L"rec.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    ASSERT_TRUE(m_Driver.HoldMutex());
+    const DWORD start = ::GetTickCount();
+    m_Probe.Commands().Watch();
+    EXPECT_LT(::GetTickCount() - start, 100u);
+    PumpFor(2500);
+    EXPECT_EQ(L"", m_Probe.Commands().Watched());
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+    m_Driver.LetGoOfMutex();
+    EXPECT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 5000));
+}
+
+// A pickup under way when the driver changes or the plug-in is switched
+// off: cancelled, joined within a second, nothing saved, the thread gone.
+TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
+    const std::wstring recording = m_Folder / L"large.ts";
+    ASSERT_TRUE(WriteClockStream(recording, 1200, 1600, 200));
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), OgmList(1000, 100, 230)));
+    // Counted after a first pickup to its end: the link is open then, and
+    // the system has made what it makes for a process's first thread.
+    const std::wstring small = Recording(L"small.ts");
+    ASSERT_TRUE(WriteBytes(Beside(small, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(small));
+    Turn();
+    ASSERT_TRUE(FileExists(ChapterFileOf(small)));
+    m_Probe.Commands().StopJobs();
+    // The worker reads as from a slow disk, so that the read is under way
+    // when the event comes.
+    CSlowReads slow(::GetModuleHandleW(nullptr), kSlowReadMs);
+    ASSERT_TRUE(slow.Installed());
+    const long threads = ThreadCount(), handles = HandleCount();
+    for (UINT event : {TVTest::EVENT_DRIVERCHANGE, TVTest::EVENT_PLUGINENABLE}) {
+        SCOPED_TRACE(testing::Message() << "event " << event);
+        ASSERT_TRUE(m_Driver.SetFileName(recording));
+        m_Probe.Commands().Watch();
+        ASSERT_TRUE(m_Probe.Worker().IsBusy());
+        PumpFor(50);
+        ASSERT_TRUE(m_Probe.Worker().IsBusy()) << "still reading";
+        EXPECT_EQ(threads + 1, ThreadCount());
+        const DWORD start = ::GetTickCount();
+        EXPECT_EQ(1, CTavrelChapter::EventCallback(event, 0, 0, &m_Plugin));
+        EXPECT_LT(::GetTickCount() - start, 1000u);
+        EXPECT_FALSE(m_Probe.Worker().IsRunning());
+        // The new driver plays nothing yet: the watch's next turn would
+        // start the pickup again otherwise.
+        ASSERT_TRUE(m_Driver.SetFileName(L""));
+        PumpFor(1500);
+        EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+        EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }, 2000));
+        EXPECT_EQ(handles, HandleCount());
+    }
+}
+
+}  // namespace

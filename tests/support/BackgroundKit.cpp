@@ -1,0 +1,177 @@
+#include "support/BackgroundKit.h"
+
+#include <tlhelp32.h>
+
+#include <cstdio>
+
+#include <vector>
+
+#include "support/ImportSpy.h"
+#include "support/TestFiles.h"
+#include "support/TransportStreams.h"
+
+namespace testing_support {
+
+bool WriteClockStream(const std::wstring &path, ULONGLONG intervals, DWORD packetsPerInterval,
+                      DWORD msPerInterval) {
+    CMadeUpStream stream({{intervals, packetsPerInterval, msPerInterval * kTicksPerMs, false,
+                           3600000ULL * kTicksPerMs}},
+                         188);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::vector<BYTE> buffer(188 * 8192);
+    bool ok = true;
+    for (ULONGLONG at = 0; ok && at < stream.Size();) {
+        DWORD got = 0, written = 0;
+        ok = stream.Read(at, buffer.data(), static_cast<DWORD>(buffer.size()), got) &&
+             ::WriteFile(file, buffer.data(), got, &written, nullptr) && written == got;
+        at += got;
+    }
+    ::CloseHandle(file);
+    return ok;
+}
+
+std::string OgmList(int count, DWORD firstMs, DWORD stepMs) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const DWORD ms = firstMs + stepMs * static_cast<DWORD>(i);
+        char line[96];
+        snprintf(line, sizeof(line),
+                 "CHAPTER%02d=%02lu:%02lu:%02lu.%03lu\r\nCHAPTER%02dNAME=c%d\r\n", i + 1,
+                 ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, i + 1, i + 1);
+        text += line;
+    }
+    return text;
+}
+
+long ThreadCount() {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    long count = 0;
+    THREADENTRY32 entry = {sizeof(entry)};
+    for (BOOL more = ::Thread32First(snapshot, &entry); more;
+         more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+long HandleCount() {
+    DWORD count = 0;
+    if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0)
+        return static_cast<long>(count);
+    long scanned = 0;
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++scanned;
+    }
+    return scanned;
+}
+
+bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        PumpMessages();
+        if (done()) return true;
+        if (::GetTickCount() - start >= timeoutMs) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+void PumpFor(DWORD ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+namespace {
+
+decltype(&::ReadFile) g_pfnReadFile = nullptr;
+DWORD g_ReadsAtFullSpeed = 0;
+DWORD g_ReadDelayMs = 0;
+
+BOOL WINAPI SlowReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read,
+                         LPOVERLAPPED overlapped) {
+    if (::GetCurrentThreadId() != g_ReadsAtFullSpeed) ::Sleep(g_ReadDelayMs);
+    return g_pfnReadFile(file, buffer, size, read, overlapped);
+}
+
+bool IsLoaded(HMODULE module) {
+    HMODULE found = nullptr;
+    return ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(module), &found) &&
+           found == module;
+}
+
+}  // namespace
+
+CSlowReads::CSlowReads(HMODULE module, DWORD ms) : m_Module(module), m_fInstalled(false) {
+    g_ReadsAtFullSpeed = ::GetCurrentThreadId();
+    g_ReadDelayMs = ms;
+    m_fInstalled = ReplaceImport(module, "kernel32.dll", "ReadFile", &SlowReadFile, &g_pfnReadFile);
+}
+
+// A reload at the same address has its own table, which the original read
+// fits as well.
+CSlowReads::~CSlowReads() {
+    if (!m_fInstalled || !IsLoaded(m_Module)) return;
+    decltype(&::ReadFile) slow = nullptr;
+    ReplaceImport(m_Module, "kernel32.dll", "ReadFile", g_pfnReadFile, &slow);
+}
+
+namespace {
+
+const UINT kDialogCreated = WM_APP + 7;
+const wchar_t kReceiverClass[] = L"TavrelTestModalDriver";
+
+}  // namespace
+
+CModalDriver *CModalDriver::s_pActive = nullptr;
+
+CModalDriver::CModalDriver(HWND owner, std::function<void(HWND)> act)
+    : m_Owner(owner),
+      m_Act(std::move(act)),
+      m_hHook(nullptr),
+      m_hReceiver(nullptr),
+      m_Count(0) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = OnMessage;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = kReceiverClass;
+    ::RegisterClassW(&wc);
+    m_hReceiver = ::CreateWindowExW(0, kReceiverClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    wc.hInstance, nullptr);
+    s_pActive = this;
+    m_hHook = ::SetWindowsHookExW(WH_CBT, OnCbt, nullptr, ::GetCurrentThreadId());
+}
+
+CModalDriver::~CModalDriver() {
+    if (m_hHook) ::UnhookWindowsHookEx(m_hHook);
+    if (m_hReceiver) ::DestroyWindow(m_hReceiver);
+    s_pActive = nullptr;
+}
+
+// The dialog is being created; the message waits until its modal loop runs.
+LRESULT CALLBACK CModalDriver::OnCbt(int code, WPARAM wParam, LPARAM lParam) {
+    CModalDriver *pThis = s_pActive;
+    if (code == HCBT_CREATEWND && pThis != nullptr) {
+        const CBT_CREATEWNDW *pCreate = reinterpret_cast<const CBT_CREATEWNDW *>(lParam);
+        if (pCreate->lpcs->hwndParent == pThis->m_Owner && !(pCreate->lpcs->style & WS_CHILD))
+            ::PostMessageW(pThis->m_hReceiver, kDialogCreated, wParam, 0);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK CModalDriver::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kDialogCreated && s_pActive != nullptr) {
+        const HWND dialog = reinterpret_cast<HWND>(wParam);
+        if (::IsWindow(dialog)) {
+            ++s_pActive->m_Count;
+            s_pActive->m_Act(dialog);
+        }
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,78 @@
+// For tests of the plug-in's background work: recordings with a real clock on
+// disk, long chapter lists, the process's thread and handle counts, a loop
+// that runs until something holds, and a driver of modal dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A transport stream of intervals PCR intervals, each of packetsPerInterval
+// 188-byte packets starting with a PCR, msPerInterval apart, the clock
+// starting at an hour.
+bool WriteClockStream(const std::wstring &path, ULONGLONG intervals, DWORD packetsPerInterval,
+                      DWORD msPerInterval);
+// An OGM list of count chapters, stepMs apart from firstMs on.
+std::string OgmList(int count, DWORD firstMs, DWORD stepMs);
+
+// The threads of this process, and its handles (by GetProcessHandleCount,
+// or where that reports 0, by a scan of handle values).
+long ThreadCount();
+long HandleCount();
+
+// Delivers this thread's messages until done() holds or timeoutMs has
+// passed; true when it held.
+bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs);
+// Delivers this thread's messages for ms.
+void PumpFor(DWORD ms);
+
+// The wait before each read of CSlowReads: a 361 MB stream then takes some
+// 1.7 s in 2 MiB reads.
+const DWORD kSlowReadMs = 10;
+
+// While it lives, each ReadFile that module makes on another thread than
+// the one that made it waits ms first: the worker's reads of a recording
+// then last long enough to be seen under way, cancelled and stopped, however
+// fast the disk and the clock are; the host's thread reads at full speed.
+// Put back when it goes, unless module was unloaded (which undoes it).
+// One at a time.
+class CSlowReads {
+public:
+    CSlowReads(HMODULE module, DWORD ms);
+    virtual ~CSlowReads();
+    CSlowReads(const CSlowReads &) = delete;
+    CSlowReads &operator=(const CSlowReads &) = delete;
+    bool Installed() const { return m_fInstalled; }
+
+private:
+    HMODULE m_Module;
+    bool m_fInstalled;
+};
+
+// While it lives, each dialog made on this thread and owned by owner is
+// handed to act once its modal loop runs.
+class CModalDriver {
+public:
+    CModalDriver(HWND owner, std::function<void(HWND)> act);
+    virtual ~CModalDriver();
+    CModalDriver(const CModalDriver &) = delete;
+    CModalDriver &operator=(const CModalDriver &) = delete;
+    int Count() const { return m_Count; }
+
+private:
+    static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    HWND m_Owner;
+    std::function<void(HWND)> m_Act;
+    HHOOK m_hHook;
+    HWND m_hReceiver;
+    int m_Count;
+    static CModalDriver *s_pActive;
+};
+
+}  // namespace testing_support
