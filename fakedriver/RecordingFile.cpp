@@ -11,23 +11,7 @@ namespace {
 
 const DWORD kPacket = 188;
 const ULONGLONG kTicksPerSecond = 27000000;
-
-void PcrPacket(BYTE *p, ULONGLONG pcr) {
-    std::memset(p, 0xFF, kPacket);
-    const ULONGLONG base = (pcr / 300) % (1ULL << 33), extension = pcr % 300;
-    p[0] = 0x47;
-    p[1] = 0x41;  // payload start, PID 0x100
-    p[2] = 0x00;
-    p[3] = 0x20;  // adaptation field only
-    p[4] = 183;
-    p[5] = 0x10;  // PCR
-    p[6] = static_cast<BYTE>(base >> 25);
-    p[7] = static_cast<BYTE>(base >> 17);
-    p[8] = static_cast<BYTE>(base >> 9);
-    p[9] = static_cast<BYTE>(base >> 1);
-    p[10] = static_cast<BYTE>(((base & 1) << 7) | 0x7E | (extension >> 8));
-    p[11] = static_cast<BYTE>(extension & 0xFF);
-}
+const int kClockPid = 0x100;
 
 void NullPacket(BYTE *p, ULONGLONG index) {
     std::memset(p, 0xFF, kPacket);
@@ -38,6 +22,25 @@ void NullPacket(BYTE *p, ULONGLONG index) {
 }
 
 }  // namespace
+
+void WritePcrPacket(BYTE *out, DWORD packet, int pid, ULONGLONG pcr) {
+    std::memset(out, 0xFF, packet);
+    BYTE *p = out + (packet - 188);
+    if (packet == 192) std::memset(out, 0, 4);
+    const ULONGLONG base = (pcr / 300) % (1ULL << 33), extension = pcr % 300;
+    p[0] = 0x47;
+    p[1] = static_cast<BYTE>(0x40 | (pid >> 8));  // payload start
+    p[2] = static_cast<BYTE>(pid & 0xFF);
+    p[3] = 0x20;  // adaptation field only
+    p[4] = 183;
+    p[5] = 0x10;  // PCR
+    p[6] = static_cast<BYTE>(base >> 25);
+    p[7] = static_cast<BYTE>(base >> 17);
+    p[8] = static_cast<BYTE>(base >> 9);
+    p[9] = static_cast<BYTE>(base >> 1);
+    p[10] = static_cast<BYTE>(((base & 1) << 7) | 0x7E | (extension >> 8));
+    p[11] = static_cast<BYTE>(extension & 0xFF);
+}
 
 bool MakeRecordingFile(const std::wstring &path, ULONGLONG bytes, DWORD bytesPerSecond,
                        bool &made) {
@@ -53,7 +56,8 @@ bool MakeRecordingFile(const std::wstring &path, ULONGLONG bytes, DWORD bytesPer
         const ULONGLONG count = packets - first < kPacketsPerPcr ? packets - first : kPacketsPerPcr;
         // The PCR of a packet at position b: an hour, and b bytes at the rate.
         const ULONGLONG position = first * kPacket;
-        PcrPacket(&buffer[0], 3600 * kTicksPerSecond + position * kTicksPerSecond / bytesPerSecond);
+        WritePcrPacket(&buffer[0], kPacket, kClockPid,
+                       3600 * kTicksPerSecond + position * kTicksPerSecond / bytesPerSecond);
         for (ULONGLONG i = 1; i < count; ++i)
             NullPacket(&buffer[static_cast<size_t>(i * kPacket)], first + i);
         const DWORD size = static_cast<DWORD>(count * kPacket);

@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "clock/RecordingClock.h"
+#include "fakedriver/RecordingFile.h"
 
 namespace testing_support {
+
+// The stand-in driver's recordings and these streams write PCRs alike.
+using fake_driver::WritePcrPacket;
 
 const ULONGLONG kTicksPerMs = 27000;
 const ULONGLONG kPcrWrap = (1ULL << 33) * 300;
@@ -29,25 +33,6 @@ struct CStretch {
     ULONGLONG m_Start;
 };
 
-// One packet of the clock's PID carrying pcr, written at out (packet bytes).
-inline void WritePcrPacket(BYTE *out, DWORD packet, int pid, ULONGLONG pcr) {
-    std::memset(out, 0xFF, packet);
-    BYTE *p = out + (packet - 188);
-    if (packet == 192) std::memset(out, 0, 4);
-    const ULONGLONG base = (pcr / 300) % (1ULL << 33), extension = pcr % 300;
-    p[0] = 0x47;
-    p[1] = static_cast<BYTE>(0x40 | (pid >> 8));
-    p[2] = static_cast<BYTE>(pid & 0xFF);
-    p[3] = 0x20;  // adaptation field only
-    p[4] = 183;
-    p[5] = 0x10;  // PCR
-    p[6] = static_cast<BYTE>(base >> 25);
-    p[7] = static_cast<BYTE>(base >> 17);
-    p[8] = static_cast<BYTE>(base >> 9);
-    p[9] = static_cast<BYTE>(base >> 1);
-    p[10] = static_cast<BYTE>(((base & 1) << 7) | 0x7E | (extension >> 8));
-    p[11] = static_cast<BYTE>(extension & 0xFF);
-}
 
 inline void WritePayloadPacket(BYTE *out, DWORD packet, ULONGLONG index) {
     BYTE *p = out + (packet - 188);
