@@ -176,7 +176,7 @@ void CChapterCommands::StopJobs() {
 // Looking costs a few file attributes a turn; reading the list and the
 // recording is the worker's.
 void CChapterCommands::StartPickup(const std::wstring &recording) {
-    if (m_pWorker == nullptr || m_fPickupPending) return;
+    if (m_pWorker == nullptr || m_fPickupPending || EditedNow(recording)) return;
     const std::wstring chapterFile = m_Session.ChapterFileOf(recording);
     if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
     CListStamp stamp;
@@ -186,6 +186,13 @@ void CChapterCommands::StartPickup(const std::wstring &recording) {
         stamp.m_List, recording, PlayingPointNow(recording),
         [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
     m_fPickupPending = m_pWorker->Post(std::move(job));
+}
+
+// An edit dialog up on the recording may hold chapters the user has not
+// saved: the pickup waits until it is hidden, and then finds either the
+// file the user saved or still none.
+bool CChapterCommands::EditedNow(const std::wstring &recording) const {
+    return m_EditDlg.IsVisible() && m_EditDlg.Shows(recording);
 }
 
 // A settings file not there yet is made first, so that the profile
@@ -212,7 +219,7 @@ std::vector<CTimedPoint> CChapterCommands::PlayingPointNow(const std::wstring &r
 // made meanwhile (by the user or a tool) is left alone.
 void CChapterCommands::OnPickedUp(const CImportJob &job, const CListStamp &stamp) {
     m_fPickupPending = false;
-    if (job.Problem().m_Code == ProblemCode::kCancelled) return;
+    if (job.Problem().m_Code == ProblemCode::kCancelled || EditedNow(job.Recording())) return;
     m_PickupMemory.Remember(stamp);
     if (!m_PickupMemoryFile.empty()) KeepPickupMemory();
     const std::wstring chapterFile = m_Session.ChapterFileOf(job.Recording());

@@ -119,6 +119,7 @@ private:
     bool Prepare();
     void StepBack(ULONGLONG position, CChapterInfo &target);
     void ToggleDialog(CChapterView &dialog);
+    bool EditedNow(const std::wstring &recording) const;
     void StartPickup(const std::wstring &recording);
     void OnPickedUp(const CImportJob &job, const CListStamp &stamp);
     void KeepPickupMemory();

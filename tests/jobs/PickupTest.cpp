@@ -238,6 +238,34 @@ TEST_F(PickupTest, ADialogShownOnTheRecordingRefreshes) {
     EXPECT_EQ(2, m_Probe.SelectDlg().m_ListView.GetItemCount());
 }
 
+// The edit dialog up on the recording may hold chapters not saved yet: no
+// pickup replaces its list while it is up, whether it was up before the
+// turn or came up while the list was read; once it is hidden, the list
+// comes in.
+TEST_F(PickupTest, AnEditDialogUpOnTheRecordingHoldsThePickupUntilItIsHidden) {
+    const std::wstring recording = Recording(L"rec.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    const struct {
+        const char *m_When;
+        bool m_UpBeforeTheTurn;
+    } kCases[] = {{"up before the turn", true}, {"up while the list is read", false}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.m_When);
+        if (c.m_UpBeforeTheTurn) m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        m_Probe.Commands().Watch();
+        if (!c.m_UpBeforeTheTurn)
+            m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
+        PumpFor(30);
+        EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+        EXPECT_EQ(0, m_Probe.EditDlg().m_ListView.GetItemCount());
+        m_Probe.EditDlg().Hide();
+    }
+    Turn();
+    EXPECT_EQ(2u, Saved(recording).size());
+}
+
 TEST_F(PickupTest, NothingIsTakenWithThePickupOffOrUnderOtherNames) {
     const std::wstring recording = Recording(L"rec.ts");
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
