@@ -13,12 +13,10 @@ Usage: check-console-language.py WINE_RUN EXPORTER_EXE IMPORTER_EXE STREAM_FOLDE
 import os
 import subprocess
 import re
-import shutil
 import sys
-import tempfile
 import unittest
 
-from tooltest import chapter_file, run, start_wine, windows_path
+from tooltest import FolderTest, chapter_file, run, start_wine, windows_path
 
 WINE_RUN, EXPORTER, IMPORTER, STREAMS = sys.argv[1:5]
 
@@ -42,9 +40,11 @@ def wholly_japanese(line):
     return japanese and not words
 
 
-class LanguageTest(unittest.TestCase):
+class LanguageTest(FolderTest):
+    PREFIX = "tavrel-language-"
+
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="tavrel-language-")
+        super().setUp()
         self.chapters = self.write("録画.ini", chapter_file([(5000, 123456, "既存")]))
         self.empty_target = self.path("新規.ini")
         self.stream = os.path.join(STREAMS, "vbr.ts")
@@ -57,17 +57,6 @@ class LanguageTest(unittest.TestCase):
         }
         self.not_chapter_file = self.write("rec.ts", b"\x47\x40\x11\x10" + b"\xff" * 184)
         self.no_clock = self.write("録画.mkv", b"\0" * 5000)
-
-    def tearDown(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.folder, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
-        return self.path(name)
 
     def runs(self):
         """Each program's ways to fail, and its usage and summaries."""

@@ -171,20 +171,15 @@ class ExportToolsTest(unittest.TestCase):
         self.assertEqual(want, lines)
 
 
-class ConsoleProgramTest(unittest.TestCase):
+class ConsoleProgramTest(tooltest.FolderTest):
     """Exit status 0, 1 or 2, and what standard error says."""
+    PREFIX = "tavrel-console-"
 
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="tavrel-console-")
+        super().setUp()
         self.source = os.path.join(self.folder, "チャプター.ini")
         with open(self.source, "wb") as f:
             f.write(chapter_file(CHAPTERS[:2]))
-
-    def tearDown(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.folder, name)
 
     def wine(self, *args):
         result = self.wine_all(*args)

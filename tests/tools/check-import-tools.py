@@ -26,7 +26,7 @@ import types
 import unittest
 from fractions import Fraction
 
-from tooltest import chapter_file, checked, start_wine, windows_path
+from tooltest import FolderTest, chapter_file, checked, start_wine, windows_path
 
 WINE_RUN, IMPORTER, EXPORTER, STREAMS = sys.argv[1:5]
 
@@ -138,20 +138,8 @@ def interpolated(ms, known):
             return int(p0 + Fraction(p1 - p0, t1 - t0) * (ms - t0))
 
 
-class Folder(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="tavrel-import-")
-
-    def tearDown(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.folder, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
-        return self.path(name)
+class Folder(FolderTest):
+    PREFIX = "tavrel-import-"
 
     def imported(self, *args):
         """Exit status, standard output and standard error of one import."""

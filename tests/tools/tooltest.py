@@ -1,7 +1,11 @@
 """What the console programs' tests against the real tools share: running a
-program, Windows paths for Wine, and chapter files as the plug-in writes them."""
+program, Windows paths for Wine, chapter files as the plug-in writes them, and
+a test case with a folder of its own."""
 import os
+import shutil
 import subprocess
+import tempfile
+import unittest
 
 
 def windows_path(path):
@@ -35,3 +39,23 @@ def start_wine(wine_run):
     they inherit open; started here, they hold none of the pipes a test reads."""
     subprocess.run([wine_run, "cmd.exe", "/c", "exit"], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class FolderTest(unittest.TestCase):
+    """A test case with a fresh folder for each test, gone after it; PREFIX
+    names the folder."""
+    PREFIX = "tavrel-"
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix=self.PREFIX)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        return self.path(name)
