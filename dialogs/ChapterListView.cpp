@@ -316,10 +316,6 @@ int CChapterListView::FindFirstBeyond(ULONGLONG position) const {
     return count;
 }
 
-bool CChapterListView::Contains(DWORD time, ULONGLONG position) const {
-    return m_hList != nullptr && Chapters().Contains(time, position);
-}
-
 size_t CChapterListView::AddChapters(const std::vector<CChapterInfo> &chapters) {
     if (m_hList == nullptr) return 0;
     const std::vector<CChapterInfo> fresh = AddImported(Editable(), chapters);

@@ -79,10 +79,8 @@ public:
     // The first item whose chapter lies strictly beyond position (comparing
     // unsigned 64-bit positions); the item count when there is none.
     int FindFirstBeyond(ULONGLONG position) const;
-    // An item's chapter lies at this time and position.
-    bool Contains(DWORD time, ULONGLONG position) const;
     // Puts the chapters among the items where 追加 puts one, leaving out
-    // those whose time and position are listed already, and selects and
+    // those at a time listed already (AddImported), and selects and
     // shows the first of them that went in. Returns how many went in.
     size_t AddChapters(const std::vector<CChapterInfo> &chapters);
 
