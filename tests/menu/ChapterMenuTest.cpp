@@ -193,6 +193,57 @@ TEST_F(ChapterMenuTest, OpensWhereTheClickWasOrBelowTheSelectedItem) {
     EXPECT_EQ(below.y, menu.Corner().y);
 }
 
+// While the menu is up, the keys are the menu's: pressed as the user presses
+// them (to the focused list, through the thread's queue), Escape closes the
+// menu alone, the arrows move in the menu and not in the list, and Enter
+// chooses the item they reached, or closes the menu when none is. The
+// dialog stays, with the chapter just added and not saved.
+TEST_F(ChapterMenuTest, KeysWhileTheMenuIsUpAreTheMenus) {
+    enum Chosen { kNothing, kCopied, kExportAsked };
+    struct KeyRow {
+        const char *what;
+        std::vector<WPARAM> keys;
+        Chosen chosen;
+    } const rows[] = {
+        {"Escape", {VK_ESCAPE}, kNothing},
+        {"Enter with no item reached", {VK_RETURN}, kNothing},
+        {"Down, Enter", {VK_DOWN, VK_RETURN}, kCopied},
+        {"Down, Down, Enter", {VK_DOWN, VK_DOWN, VK_RETURN}, kExportAsked},
+        {"Down, Down, Up, Enter", {VK_DOWN, VK_DOWN, VK_UP, VK_RETURN}, kCopied},
+        {"Down, Escape", {VK_DOWN, VK_ESCAPE}, kNothing},
+    };
+    for (const Dialog &d : Dialogs()) {
+        ShowWith(d.dlg, Chapters());
+        d.dlg.AddPlayingPoint(Chapter(2500, 7000, L"未保存"));
+        PumpMessages();
+        const std::vector<Row> before = Rows(d.list);
+        ASSERT_EQ(d.imports ? 4u : 3u, before.size()) << "the edit dialog took the chapter";
+        for (const KeyRow &row : rows) {
+            SCOPED_TRACE(std::string(d.name) + ", " + row.what);
+            m_Chooser = CStubChooser();
+            SetClipboardText(L"before");
+            Select(d.list, 1);
+            ::SetFocus(d.list);
+            {
+                CMenuCatcher menu(row.keys);
+                RightClick(d.list, 1);
+                PumpMessages();
+                ASSERT_EQ(1, menu.Count());
+                EXPECT_EQ(d.list, menu.FocusWhileUp()) << "the keys went to the focused list";
+            }
+            EXPECT_EQ(nullptr, system_windows::FindPopupMenu());
+            EXPECT_TRUE(::IsWindowVisible(::GetParent(d.list)));
+            EXPECT_EQ(row.chosen == kCopied, ClipboardText() != L"before");
+            EXPECT_EQ(row.chosen == kExportAsked ? 1 : 0, m_Chooser.m_Calls);
+            EXPECT_EQ(1, SelectedItem(d.list)) << "the arrows did not move in the list";
+            const std::vector<Row> after = Rows(d.list);
+            ASSERT_EQ(before.size(), after.size());
+            for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i].title, after[i].title);
+        }
+        d.dlg.Hide();
+    }
+}
+
 // An empty list has nothing to copy or export, but may take an import.
 TEST_F(ChapterMenuTest, AnEmptyListDisablesCopyAndExport) {
     SetClipboardText(L"before");
