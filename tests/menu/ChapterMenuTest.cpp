@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -469,8 +470,9 @@ TEST_F(ChapterMenuTest, ImportReadsTheChosenListIntoTheEditDialog) {
     ASSERT_TRUE(WriteBytes(recording, std::string(3000000, 'x')));
     m_Probe.EditDlg().m_Recording = recording;
     const std::wstring list = m_Folder / L"list.txt";
-    ASSERT_TRUE(WriteBytes(list, u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
-                                 u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n"));
+    ASSERT_TRUE(WriteBytes(list,
+                           u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
+                           u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n"));
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "chosen");
         m_Chooser.m_ListPath = cancel ? std::wstring() : list;
@@ -537,8 +539,9 @@ TEST_F(ChapterMenuTest, AFailedExportSaysSoAndChangesNothingElse) {
 
 namespace {
 
-// The system's save dialog while it is up: what it proposes and the file
-// types it offers; then it is answered with a file name and its save button.
+// The system's save or open dialog while it is up: what it proposes, the file
+// types it offers and the files that its first type shows; then it is
+// answered with a file name and its save or open button.
 class CSaveDialogCatcher {
 public:
     CSaveDialogCatcher(HWND owner, int type, const std::wstring &answer)
@@ -558,6 +561,7 @@ public:
     int m_Count = 0;
     std::wstring m_Name;
     std::vector<std::wstring> m_Types;
+    std::vector<std::wstring> m_Listed;
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
@@ -568,6 +572,7 @@ private:
         ++s_pActive->m_Count;
         s_pActive->m_Name = system_windows::SaveDialogName(save);
         s_pActive->m_Types = system_windows::SaveDialogTypes(save);
+        s_pActive->m_Listed = system_windows::FileDialogListed(save);
         system_windows::AnswerSaveDialog(save, s_pActive->m_Type, s_pActive->m_Answer);
     }
 
@@ -613,6 +618,36 @@ TEST_F(ChapterMenuTest, TheSystemSaveDialog) {
         ASSERT_TRUE(ReadBytes(m_Folder / c.file, bytes));
         EXPECT_EQ(Exported(m_Probe.SelectDlg(), c.format), bytes);
     }
+}
+
+// 「インポート...」 in Wine's own open dialog: its first file type shows
+// every kind of chapter list, the pickup's *.ffmetadata among them, and
+// the file chosen there is imported.
+TEST_F(ChapterMenuTest, TheSystemOpenDialogShowsEveryChapterList) {
+    CChapterMenu::s_pFileChooser = nullptr;
+    ShowWith(m_Probe.EditDlg(), {Chapter(1000000, 10000, L"c")});
+    const std::wstring recording = m_Folder / L"rec.mkv";
+    ASSERT_TRUE(WriteBytes(recording, std::string(3000000, 'x')));
+    m_Probe.EditDlg().m_Recording = recording;
+    const char kList[] = ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=5000\ntitle=前半\n";
+    for (const wchar_t *name : {L"rec.ffmetadata", L"a.ffmeta", L"b.txt", L"c.xml"})
+        ASSERT_TRUE(WriteBytes(m_Folder / name, kList));
+    CSaveDialogCatcher open(EditDlg(), 0, L"rec.ffmetadata");
+    {
+        CMenuCatcher menu(2);
+        RightClick(EditList(), 0);
+        PumpMessages();
+        ASSERT_TRUE(m_Probe.FinishJobs());
+    }
+    ASSERT_EQ(1, open.m_Count);
+    ASSERT_FALSE(open.m_Types.empty());
+    EXPECT_EQ(L"チャプターリスト (*.txt;*.xml;*.ffmeta;*.ffmetadata)", open.m_Types[0]);
+    std::vector<std::wstring> listed = open.m_Listed;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(std::vector<std::wstring>({L"a.ffmeta", L"b.txt", L"c.xml", L"rec.ffmetadata"}),
+              listed)
+        << "neither the chapter file nor the recording";
+    EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000}), Positions(EditList()));
 }
 
 }  // namespace

@@ -18,9 +18,7 @@ CMenuCatcher::CMenuCatcher(int pick)
     m_Timer = ::SetTimer(nullptr, 0, 20, OnTimer);
 }
 
-CMenuCatcher::CMenuCatcher(const std::vector<WPARAM> &keys) : CMenuCatcher(-1) {
-    m_Keys = keys;
-}
+CMenuCatcher::CMenuCatcher(const std::vector<WPARAM> &keys) : CMenuCatcher(-1) { m_Keys = keys; }
 
 CMenuCatcher::~CMenuCatcher() {
     ::KillTimer(nullptr, m_Timer);
