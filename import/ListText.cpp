@@ -169,6 +169,8 @@ bool CLines::Next(ListText &line) {
     return true;
 }
 
+// A CR LF pair is one break, counted at its CR: the LF after an escaped CR
+// still ends the line, and must not count a second time.
 void CLines::CountBreak(size_t at) {
-    if (!(m_Text[at] == L'\r' && at + 1 < m_Text.size() && m_Text[at + 1] == L'\n')) ++m_Next;
+    if (!(m_Text[at] == L'\n' && at > 0 && m_Text[at - 1] == L'\r')) ++m_Next;
 }
