@@ -146,6 +146,18 @@ bool CListBuilder::Add(DWORD time, ListText rawTitle, CProblem &problem) {
     return true;
 }
 
+void LineAndColumn(const std::wstring &text, size_t at, size_t &line, size_t &column) {
+    line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] != L'\r' && text[i] != L'\n') continue;
+        if (text[i] == L'\r' && i + 1 < at && text[i + 1] == L'\n') ++i;
+        ++line;
+        lineStart = i + 1;
+    }
+    column = at - lineStart + 1;
+}
+
 bool CLines::Next(ListText &line) {
     if (m_Pos >= m_Text.size()) return false;
     m_Number = m_Next;
