@@ -11,6 +11,9 @@
 const int kExitDone = 0;
 const int kExitFailed = 1;
 const int kExitUsage = 2;
+// Not an exit status: the argument parsers' word for a usage shown on
+// request, after which the program ends with kExitDone.
+const int kExitHelpShown = -1;
 
 // A console gets the text as it is; a pipe or a file gets UTF-8.
 void WriteText(DWORD stdHandle, const std::wstring &text);
