@@ -162,8 +162,8 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kBeyondEnd:
         return ja ? L"チャプターの時刻 " + TimeText(p.m_Time) + L" が" + recording + L"の長さ " +
                         TimeText(p.m_EndTime) + L" を超えています"
-                  : L"the chapter time " + TimeText(p.m_Time) + L" lies past the end of " + recording +
-                        L" at " + TimeText(p.m_EndTime);
+                  : L"the chapter time " + TimeText(p.m_Time) + L" lies past the end of " +
+                        recording + L" at " + TimeText(p.m_EndTime);
     case ProblemCode::kNoKnownPoints:
         return ja ? recording +
                         L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置"
@@ -241,12 +241,15 @@ std::wstring OutOfMemoryLine(const wchar_t *program, Language language) {
 std::wstring ExportUsage(Language language) {
     if (Japanese(language))
         return L"使い方: Tavrel_ChapterExport [-y] FORMAT CHAPTER_FILE OUTPUT_FILE\n"
-               L"チャプターファイル CHAPTER_FILE のチャプターを、FORMAT の形式で OUTPUT_FILE に書き出"
-               L"します。FORMAT は ogm、ffmetadata、matroska、text のいずれかです (大文字と小文字は区"
-               L"別しません)。OUTPUT_FILE を「-」にすると標準出力に書き出します。\n"
-               L"OUTPUT_FILE がすでにあるときは、それがチャプターリストか空のファイルのときだけ置き換"
-               L"えます。-y (--overwrite) を指定すると、CHAPTER_FILE 以外のどのファイルも置き換えま"
-               L"す。\n";
+               L"チャプターファイル CHAPTER_FILE のチャプターを、"
+               L"FORMAT の形式で OUTPUT_FILE に書き出します。"
+               L"FORMAT は ogm、ffmetadata、matroska、text のいずれかです"
+               L" (大文字と小文字は区別しません)。"
+               L"OUTPUT_FILE を「-」にすると標準出力に書き出します。\n"
+               L"OUTPUT_FILE がすでにあるときは、"
+               L"それがチャプターリストか空のファイルのときだけ置き換えます。"
+               L"-y (--overwrite) を指定すると、"
+               L"CHAPTER_FILE 以外のどのファイルも置き換えます。\n";
     return L"usage: Tavrel_ChapterExport [-y] FORMAT CHAPTER_FILE OUTPUT_FILE\n"
            L"Writes the chapters of the chapter file CHAPTER_FILE to OUTPUT_FILE as a list of "
            L"FORMAT: ogm, ffmetadata, matroska or text (in any letter case). An OUTPUT_FILE of - "
@@ -259,10 +262,12 @@ std::wstring ImportUsage(Language language) {
     if (Japanese(language))
         return L"使い方: Tavrel_ChapterImport [--format FORMAT] CHAPTER_LIST RECORDING "
                L"CHAPTER_FILE\n"
-               L"チャプターリスト CHAPTER_LIST のチャプターを、録画ファイル RECORDING の中の位置を求め"
-               L"て、チャプターファイル CHAPTER_FILE に追加します。FORMAT は ogm、ffmetadata、"
-               L"matroska、text のいずれかです (大文字と小文字は区別しません)。省略するとリストの内容"
-               L"から判断します。\n";
+               L"チャプターリスト CHAPTER_LIST のチャプターを、"
+               L"録画ファイル RECORDING の中の位置を求めて、"
+               L"チャプターファイル CHAPTER_FILE に追加します。"
+               L"FORMAT は ogm、ffmetadata、matroska、text のいずれかです"
+               L" (大文字と小文字は区別しません)。"
+               L"省略するとリストの内容から判断します。\n";
     return L"usage: Tavrel_ChapterImport [--format FORMAT] CHAPTER_LIST RECORDING CHAPTER_FILE\n"
            L"Adds the chapters of the list CHAPTER_LIST to the chapter file CHAPTER_FILE, their "
            L"positions found in the recording RECORDING. FORMAT is one of ogm, ffmetadata, "

@@ -11,10 +11,9 @@ namespace {
 
 // The volume and the file number: one file has them whatever its name.
 bool IdentityOf(const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info) {
-    win::unique_hfile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                         nullptr));
+    win::unique_hfile file(::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file && ::GetFileInformationByHandle(file.get(), &info);
 }
 
@@ -55,6 +54,7 @@ bool MayWriteOutput(const std::wstring &input, const std::wstring &output, bool 
     if (HoldsTransportStream(file))
         return Refused(ProblemCode::kOutputIsRecording, output, 0, problem);
     if (IsChapterListFile(output)) return true;
-    if (IsChapterFile(output)) return Refused(ProblemCode::kOutputIsChapterFile, output, 0, problem);
+    if (IsChapterFile(output))
+        return Refused(ProblemCode::kOutputIsChapterFile, output, 0, problem);
     return Refused(ProblemCode::kOutputIsOther, output, 0, problem);
 }
