@@ -63,9 +63,8 @@ int ParseArguments(int argc, wchar_t **argv, Arguments &arguments, Language lang
 int Run(int argc, wchar_t **argv) {
     const Language language = UserLanguage();
     Arguments arguments;
-    const int parsed = ParseArguments(argc, argv, arguments, language);
-    if (parsed == kExitHelpShown) return kExitDone;
-    if (parsed != kExitDone) return parsed;
+    int status = kExitDone;
+    if (EndsAfterArguments(ParseArguments(argc, argv, arguments, language), status)) return status;
     const ExportFormat format = arguments.m_Format;
     const std::wstring &input = arguments.m_Input, &output = arguments.m_Output;
     CChapterData chapters;

@@ -70,9 +70,8 @@ int Failed(ConsoleLine what, const std::wstring &file, const CProblem &problem, 
 int Run(int argc, wchar_t **argv) {
     const Language language = UserLanguage();
     Arguments arguments;
-    const int parsed = ParseArguments(argc, argv, arguments, language);
-    if (parsed == kExitHelpShown) return kExitDone;
-    if (parsed != kExitDone) return parsed;
+    int status = kExitDone;
+    if (EndsAfterArguments(ParseArguments(argc, argv, arguments, language), status)) return status;
 
     CChapterData chapters;
     CProblem problem;

@@ -15,6 +15,13 @@ const int kExitUsage = 2;
 // request, after which the program ends with kExitDone.
 const int kExitHelpShown = -1;
 
+// Whether the program ends once its arguments are parsed (kExitDone: they
+// make sense and it goes on), with the exit status in status.
+inline bool EndsAfterArguments(int parsed, int &status) {
+    status = parsed == kExitHelpShown ? kExitDone : parsed;
+    return parsed != kExitDone;
+}
+
 // A console gets the text as it is; a pipe or a file gets UTF-8.
 void WriteText(DWORD stdHandle, const std::wstring &text);
 inline void WriteError(const std::wstring &text) { WriteText(STD_ERROR_HANDLE, text); }
