@@ -32,11 +32,3 @@ public:
     // box owned by owner, as no dialog need be up.
     virtual void ShowAddFailed(HWND owner, const CProblem &problem) = 0;
 };
-
-// Where the pickup says that a list beside the recording could not be taken
-// in: once for each version of the list.
-class CPickupNotice {
-public:
-    virtual ~CPickupNotice() {}
-    virtual void ListNotTaken(const std::wstring &listPath, const CProblem &problem) = 0;
-};

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "commands/ChapterView.h"
+#include "pickup/PickupNotice.h"
 
 class CPickupNoticeBox : public CPickupNotice {
 public:

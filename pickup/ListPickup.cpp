@@ -1,4 +1,4 @@
-#include "commands/ListPickup.h"
+#include "pickup/ListPickup.h"
 
 #include <algorithm>
 #include <cwchar>
