@@ -303,7 +303,7 @@ size_t FormattedUnits(const CChapterData &data) {
 class CChapterFileContent : public CFileContent {
 public:
     explicit CChapterFileContent(const CChapterData &data) : m_Data(data) {}
-    bool WriteTo(HANDLE file, CChapterFileWriter &writer) const override {
+    bool WriteTo(HANDLE file, CFileWriter &writer) const override {
         return FormatInPieces(m_Data, [&](const wchar_t *text, size_t units) {
             return writer.Write(file, text, static_cast<DWORD>(units * sizeof(wchar_t)));
         });
@@ -473,7 +473,7 @@ bool CChapterFile::ReadForUpdate(const std::wstring &path, CChapterData &data, C
 }
 
 bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
-                        CChapterFileWriter &writer, DWORD *pError) {
+                        CFileWriter &writer, DWORD *pError) {
     if (path.empty()) return Refused(pError, ERROR_INVALID_NAME);
     if (data.m_List.empty()) {
         const std::wstring target = ExtendedPath(path);
@@ -502,7 +502,7 @@ std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {
 }
 
 bool CChapterData::Save(const std::wstring &path) const {
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return CChapterFile::Save(*this, path, writer);
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 #include "report/Problem.h"
 
 // A hostile "Count" must not make a load run without bound: at most this many
@@ -58,7 +58,7 @@ public:
     // False when the file could not be written or replaced, or the list breaks
     // a limit (error ERROR_FILE_TOO_LARGE), with the file left as it was and
     // the error in *pError unless pError is null.
-    static bool Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer,
+    static bool Save(const CChapterData &data, const std::wstring &path, CFileWriter &writer,
                      DWORD *pError = nullptr);
     // The problem of a save of path that failed with error: kChapterFileFull
     // for a list over the limits, else kFileWrite.

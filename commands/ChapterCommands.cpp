@@ -4,7 +4,7 @@
 
 #include <shlwapi.h>
 
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 #include "commands/TickCount.h"
 
 TickCountFunc g_pfnGetTickCount = ::GetTickCount;
@@ -296,7 +296,7 @@ bool CChapterCommands::SaveChapters(const std::wstring &chapterFile,
 
 bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat format,
                                       const std::wstring &path) {
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ExportChapterFile(chapters, format, path, writer);
 }
 

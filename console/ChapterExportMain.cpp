@@ -49,7 +49,7 @@ int Run(int argc, wchar_t **argv) {
         problem = MakeProblem(ProblemCode::kFileWrite);
         problem.m_SystemError = ::GetLastError();
     } else {
-        CChapterFileWriter writer;
+        CFileWriter writer;
         DWORD error = ERROR_SUCCESS;
         if (ExportChapterFile(chapters, format, output, writer, &error)) return kExitDone;
         problem = MakeProblem(ProblemCode::kFileWrite);

@@ -89,7 +89,7 @@ int Run(int argc, wchar_t **argv) {
 
     const size_t added = AddImported(chapters, imported.m_Chapters).size();
     if (added > 0) {
-        CChapterFileWriter writer;
+        CFileWriter writer;
         DWORD error = ERROR_SUCCESS;
         if (!CChapterFile::Save(chapters, arguments.m_ChapterFile, writer, &error))
             return Failed(ConsoleLine::kCannotWriteChapterFile, arguments.m_ChapterFile,

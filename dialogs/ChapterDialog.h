@@ -13,7 +13,7 @@
 
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
-#include "commands/FileStamp.h"
+#include "win/FileStamp.h"
 #include "dialogs/ChapterListView.h"
 #include "win/Resource.h"
 

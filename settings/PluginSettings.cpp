@@ -2,7 +2,7 @@
 
 #include <shlwapi.h>
 
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ bool WriteSettings(const std::wstring &path, const CPluginSettings &settings) {
     }
     text += std::wstring(kCountKey) + L"=" + std::to_wstring(count) + L"\r\n" + names;
     text += KeptSections(path);
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
                            writer);
 }
