@@ -71,7 +71,8 @@ CChapterUpdate UpdateChapterFile(const std::wstring &path, const ChapterChange &
                                  const CChapterUpdateOptions &options = CChapterUpdateOptions());
 
 // The chapters that another writer put in the file since the list was read
-// from it: those of now with no chapter at their time and position in read.
+// from it: those of now with no chapter at their time and position in read
+// (nor in edited, where the user may have added the same).
 // Put among edited as 追加 puts them, so that a save of the edited list keeps
 // what the user deleted deleted and loses nothing that arrived meanwhile.
 // Returns how many went in.
