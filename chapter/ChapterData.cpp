@@ -53,9 +53,12 @@ void CChapterData::Add(DWORD posLow, DWORD posHigh, DWORD time, const wchar_t *t
     m_List.push_back(entry);
 }
 
+// The reader's text grew by doubling as it was read; a list kept for as
+// long as its recording plays holds its titles in a block of their size.
 size_t CChapterData::TakeTitles(std::wstring &&titles) {
     if (m_Titles.empty()) {
         m_Titles.swap(titles);
+        m_Titles.shrink_to_fit();
         return 0;
     }
     const size_t base = m_Titles.size();
@@ -120,14 +123,84 @@ bool CChapterData::FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int
 }
 
 int CChapterData::AddByPosition(const CChapterInfo &info) {
-    CChapterInfo found;
-    int index = static_cast<int>(m_List.size());
-    FindNext(info.m_PosLow, info.m_PosHigh, found, &index);
+    const ULONGLONG position = PositionOf(info);
+    std::vector<CEntry>::iterator it;
+    if (m_fOrdered)
+        it = std::upper_bound(m_List.begin(), m_List.end(), position,
+                              [](ULONGLONG p, const CEntry &c) { return p < PositionOfEntry(c); });
+    else
+        it = std::find_if(m_List.begin(), m_List.end(),
+                          [position](const CEntry &c) { return PositionOfEntry(c) > position; });
+    const int index = static_cast<int>(it - m_List.begin());
     // In an ordered list that place keeps the order; in another the order
-    // is lost already.
-    m_List.reserve(m_List.size() + 1);
+    // is lost already. The vector grows by its own rule: a room made for
+    // one more at each insert copied the whole list every time.
     m_List.insert(m_List.begin() + index, MakeEntry(info));
     return index;
+}
+
+// One chapter after another, each would go before the first chapter that
+// lies beyond it. All chapters before that one lie at or before it, so it
+// is also the first whose position, or that of any chapter before it, lies
+// beyond: the list's running greatest position, which never goes down, is
+// the key of a plain merge, in which a chapter put in leaves the keys of
+// those after it as they were. The new chapters go in by position, those
+// at one position in their own order, each after every chapter whose key is
+// not beyond it.
+int CChapterData::AddByPosition(const CChapterInfo *const *chapters, size_t count) {
+    if (count == 0) return -1;
+    struct CPlace {
+        ULONGLONG m_Position;
+        size_t m_Index;
+    };
+    std::vector<CPlace> order(count);
+    size_t titleUnits = 0;
+    for (size_t i = 0; i < count; ++i) {
+        order[i] = CPlace{PositionOf(*chapters[i]), i};
+        titleUnits += chapters[i]->m_Text.size();
+    }
+    auto byPosition = [](const CPlace &a, const CPlace &b) {
+        return a.m_Position < b.m_Position ||
+               (a.m_Position == b.m_Position && a.m_Index < b.m_Index);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byPosition))
+        std::sort(order.begin(), order.end(), byPosition);
+
+    std::wstring titles;
+    titles.reserve(m_Titles.size() + titleUnits);
+    titles = m_Titles;
+    std::vector<CEntry> merged;
+    merged.reserve(m_List.size() + count);
+    ULONGLONG key = 0;
+    size_t old = 0;
+    int first = -1;
+    for (const CPlace &place : order) {
+        for (; old < m_List.size(); ++old) {
+            key = std::max(key, PositionOfEntry(m_List[old]));
+            if (key > place.m_Position) break;
+            merged.push_back(m_List[old]);
+        }
+        const CChapterInfo &info = *chapters[place.m_Index];
+        if (place.m_Index == 0) first = static_cast<int>(merged.size());
+        merged.push_back(CEntry{info.m_PosLow, info.m_PosHigh, info.m_Time,
+                                static_cast<DWORD>(titles.size()),
+                                static_cast<DWORD>(info.m_Text.size())});
+        titles.append(info.m_Text);
+    }
+    merged.insert(merged.end(), m_List.begin() + old, m_List.end());
+    m_List.swap(merged);
+    m_Titles.swap(titles);
+    return first;
+}
+
+std::unique_ptr<CChapterData> CChapterData::Copy() const {
+    std::unique_ptr<CChapterData> copy(new CChapterData);
+    copy->m_List.reserve(m_List.size());
+    copy->m_List = m_List;
+    copy->m_Titles.reserve(m_Titles.size());
+    copy->m_Titles = m_Titles;
+    copy->m_fOrdered = m_fOrdered;
+    return copy;
 }
 
 bool CChapterData::Contains(DWORD time, ULONGLONG position) const {
@@ -145,7 +218,6 @@ void CChapterData::SetTitleAt(int index, const std::wstring &title) {
 
 void CChapterData::InsertAt(int index, const CChapterInfo &info) {
     const ULONGLONG position = PositionOf(info);
-    m_List.reserve(m_List.size() + 1);
     const CEntry entry = MakeEntry(info);
     if ((index > 0 && PositionAt(index - 1) > position) ||
         (static_cast<size_t>(index) < m_List.size() && position > PositionAt(index)))

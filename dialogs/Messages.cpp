@@ -60,6 +60,8 @@ std::wstring Reason(const CProblem &p) {
         return WithError(L"ファイルを読めません", p.m_SystemError);
     case ProblemCode::kFileWrite:
         return WithError(L"ファイルに書き込めません", p.m_SystemError);
+    case ProblemCode::kFolderCreate:
+        return WithError(L"フォルダー「" + p.m_File + L"」を作れません", p.m_SystemError);
     case ProblemCode::kNotChapterFile:
         return L"チャプターファイルではありません "
                L"(「[Settings]」セクションの「Count」がありません)。";
@@ -140,6 +142,27 @@ std::wstring TooManyListNamesMessage() {
 
 std::wstring SettingsSaveFailedMessage(const CProblem &problem) {
     return L"設定を保存できませんでした。\r\n" + problem.m_File + L"\r\n" + ProblemText(problem);
+}
+
+namespace {
+
+const wchar_t kWhatToDo[] =
+    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは「Chapter」フォルダーの外へ"
+    L"移してから、このダイアログを開き直してください。";
+
+}  // namespace
+
+std::wstring ReadFailedMessage(const std::wstring &path, const CProblem &problem) {
+    return L"チャプターファイルを読み込めませんでした。\r\n" + path + L"\r\n" +
+           ProblemText(problem) +
+           L"\r\nファイルのチャプターは一覧になく、このダイアログでは保存できません。" + kWhatToDo;
+}
+
+std::wstring SaveRefusedMessage(const std::wstring &path, const CProblem &problem) {
+    return L"チャプターを保存しませんでした。\r\n" + path + L"\r\n" +
+           L"このダイアログはチャプターファイルを読み込めなかったため、保存するとファイルのチャプターが"
+           L"失われます。\r\n" +
+           ProblemText(problem) + L"\r\n" + kWhatToDo;
 }
 
 std::wstring CopyFailedMessage() { return L"チャプターをクリップボードにコピーできませんでした。"; }

@@ -15,6 +15,7 @@ enum class ProblemCode {
     kFileTooLarge,   // over the limit in m_Value (bytes)
     kFileRead,       // a read failed
     kFileWrite,      // cannot be written or replaced
+    kFolderCreate,   // the folder m_File, which the file goes into, cannot be made
     kNotChapterFile, // no [Settings] section with a Count
     kChapterFileFull, // a save over kMaxChapterCount (m_Value) chapters or the file limit
     // Chapter lists (m_Line, or m_Line and m_Column in XML, where they apply).

@@ -1,4 +1,4 @@
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 
 #include "win/Resource.h"
 
@@ -14,7 +14,7 @@ DWORD LastErrorOr(DWORD fallback) {
 class CBytes : public CFileContent {
 public:
     CBytes(const void *data, DWORD size) : m_pData(data), m_Size(size) {}
-    bool WriteTo(HANDLE file, CChapterFileWriter &writer) const override {
+    bool WriteTo(HANDLE file, CFileWriter &writer) const override {
         return writer.Write(file, m_pData, m_Size);
     }
 
@@ -24,7 +24,7 @@ private:
 };
 
 bool WriteTemporary(const std::wstring &temporary, const CFileContent &content,
-                    CChapterFileWriter &writer, DWORD &error) {
+                    CFileWriter &writer, DWORD &error) {
     win::unique_hfile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
@@ -43,7 +43,7 @@ bool WriteTemporary(const std::wstring &temporary, const CFileContent &content,
 
 }  // namespace
 
-bool CChapterFileWriter::Write(HANDLE file, const void *data, DWORD size) {
+bool CFileWriter::Write(HANDLE file, const void *data, DWORD size) {
     const char *bytes = static_cast<const char *>(data);
     while (size > 0) {
         DWORD written = 0;
@@ -67,12 +67,12 @@ std::wstring ExtendedPath(const std::wstring &path) {
 }
 
 bool ReplaceFileWith(const std::wstring &path, const void *data, DWORD size,
-                     CChapterFileWriter &writer, DWORD *pError) {
+                     CFileWriter &writer, DWORD *pError) {
     return ReplaceFileWith(path, CBytes(data, size), writer, pError);
 }
 
 bool ReplaceFileWith(const std::wstring &path, const CFileContent &content,
-                     CChapterFileWriter &writer, DWORD *pError) {
+                     CFileWriter &writer, DWORD *pError) {
     DWORD error = ERROR_INVALID_NAME;
     const std::wstring target = path.empty() ? std::wstring() : ExtendedPath(path);
     bool replaced = false;
