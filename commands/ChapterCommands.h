@@ -14,8 +14,7 @@
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
 #include "commands/ImportJob.h"
-#include "pickup/ListPickup.h"
-#include "pickup/PickupNotice.h"
+#include "pickup/Pickup.h"
 #include "jobs/Worker.h"
 #include "link/Tavrel.h"
 #include "settings/PluginSettings.h"
@@ -41,7 +40,7 @@ struct CCommandRow {
     void (CChapterCommands::*m_Handler)();
 };
 
-class CChapterCommands : public CDialogOwner {
+class CChapterCommands : public CDialogOwner, private CPickupOwner {
 public:
     // The dialogs that the two dialog commands show and hide; they are only
     // used once a command runs.
@@ -59,8 +58,11 @@ public:
     // The host's main window, which owns the messages of the commands.
     void SetHostWindow(HWND hwnd) { m_hwndHost = hwnd; }
     // The worker that reads lists and recordings; none: nothing is read.
-    void SetWorker(CWorker *pWorker) { m_pWorker = pWorker; }
-    void SetPickupNotice(CPickupNotice *pNotice) { m_pNotice = pNotice; }
+    void SetWorker(CWorker *pWorker) {
+        m_pWorker = pWorker;
+        m_Pickup.SetWorker(pWorker);
+    }
+    void SetPickupNotice(CPickupNotice *pNotice) { m_Pickup.SetNotice(pNotice); }
     // Moved in: a move allocates nothing.
     void SetSettings(CPluginSettings settings) { m_Settings = std::move(settings); }
     const CPluginSettings &Settings() const { return m_Settings; }
@@ -68,14 +70,14 @@ public:
     // and what it holds now; empty: kept in memory only.
     // Taken by swaps, which allocate nothing.
     void SetPickupMemory(std::wstring &path, CPickupMemory &memory) {
-        m_PickupMemoryFile.swap(path);
-        m_PickupMemory.Swap(memory);
+        m_Pickup.SetMemory(path, memory);
     }
 
     // One turn of the watch on what is played: reads the driver's file name
     // without waiting (the turn is skipped while the driver holds its
-    // mutex), and starts the pickup of a list beside the recording when it
-    // has no chapter file. Nothing that the commands keep changes.
+    // mutex), and hands the recording and its playing point, read the same
+    // way, to the pickup. Nothing that the commands keep changes, and no
+    // file is looked at here.
     void Watch();
     // The recording the watch last saw played; empty: none yet.
     const std::wstring &Watched() const { return m_Watched; }
@@ -121,12 +123,12 @@ private:
     bool Prepare();
     void StepBack(ULONGLONG position, CChapterInfo &target);
     void ToggleDialog(CChapterView &dialog);
-    bool EditedNow(const std::wstring &recording) const;
-    void StartPickup(const std::wstring &recording);
-    void OnPickedUp(const CImportJob &job, const CListStamp &stamp);
-    void KeepPickupMemory();
-    // The playing point as a known point, read without a wait.
-    std::vector<CTimedPoint> PlayingPointNow(const std::wstring &recording);
+    const std::wstring &ChapterFolder() const override { return m_Session.ChapterFolder(); }
+    bool HoldsEditsOf(const std::wstring &chapterFile) const override;
+    void PickedUp(const std::wstring &chapterFile, CChapterUpdate &update) override;
+    // The playing point as a known point, read without a wait; missed when
+    // the driver was busy.
+    std::vector<CTimedPoint> PlayingPointNow(bool &missed);
     // Whether the driver plays recording, from its name read now.
     PlayedNow CheckPlayed(const std::wstring &recording);
     // The driver's time and position: one hold of its mutex each, time
@@ -141,13 +143,11 @@ private:
     ITavrel m_Link;
     CChapterSession m_Session;
     CWorker *m_pWorker;
-    CPickupNotice *m_pNotice;
     CPluginSettings m_Settings;
     std::wstring m_Watched;
-    CPickupMemory m_PickupMemory;
-    std::wstring m_PickupMemoryFile;
-    // A pickup is queued or running; the watch starts no second one.
-    bool m_fPickupPending;
-    // The dialog's imports not yet ended.
-    int m_PendingImports;
+    CListPickup m_Pickup;
+    // The dialog's imports: cancelled by their states, which the worker
+    // drops with the jobs, whether they ended, were cancelled or are still
+    // out.
+    std::vector<std::weak_ptr<CJobState>> m_Imports;
 };

@@ -78,10 +78,14 @@ CChapterUpdate CChapterSession::Update(const std::wstring &chapterFile,
     CChapterUpdateOptions options;
     options.m_Folder = m_ChapterFolder;
     CChapterUpdate update = UpdateChapterFile(chapterFile, change, options);
+    Adopt(chapterFile, update);
+    return update;
+}
+
+void CChapterSession::Adopt(const std::wstring &chapterFile, CChapterUpdate &update) {
     if (update.m_pChapters && IsOwnChapterFile(chapterFile))
         ReplaceChapters(std::shared_ptr<CChapterData>(std::move(update.m_pChapters)),
                         update.m_Stamp);
-    return update;
 }
 
 // The edited list goes in whole, the user's deletions and titles with it;

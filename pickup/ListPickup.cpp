@@ -8,26 +8,44 @@
 
 namespace {
 
-const WCHAR kMemorySection[] = L"PickedUp";
-// size*time*recording*list: no path holds a '*'.
+// size*time*recording*list, and *digest where the pickup saved chapters:
+// no path holds a '*'.
 const WCHAR kSeparator = L'*';
 
-bool ParseNumber(const std::wstring &text, ULONGLONG &value) {
-    if (text.empty() || text.size() > 20 || text.find_first_not_of(L"0123456789") != text.npos)
+bool ParseNumber(const std::wstring &text, ULONGLONG &value, int base = 10) {
+    const wchar_t *digits = base == 16 ? L"0123456789abcdefABCDEF" : L"0123456789";
+    if (text.empty() || text.size() > 20 || text.find_first_not_of(digits) != text.npos)
         return false;
-    value = std::wcstoull(text.c_str(), nullptr, 10);
+    value = std::wcstoull(text.c_str(), nullptr, base);
     return true;
 }
 
-bool ParseStamp(const std::wstring &value, CListStamp &stamp) {
+std::vector<std::wstring> Fields(const std::wstring &value) {
     std::vector<std::wstring> fields;
     size_t start = 0;
     for (size_t at; (at = value.find(kSeparator, start)) != value.npos; start = at + 1)
         fields.push_back(value.substr(start, at - start));
     fields.push_back(value.substr(start));
-    if (fields.size() != 4 || fields[2].empty() || fields[3].empty()) return false;
-    return ParseNumber(fields[0], stamp.m_Size) && ParseNumber(fields[1], stamp.m_Written) &&
-           (stamp.m_Recording = fields[2], stamp.m_List = fields[3], true);
+    return fields;
+}
+
+bool ParsePicked(const std::wstring &value, CPickedUp &picked) {
+    const std::vector<std::wstring> fields = Fields(value);
+    if ((fields.size() != 4 && fields.size() != 5) || fields[2].empty() || fields[3].empty())
+        return false;
+    CListStamp &stamp = picked.m_List;
+    if (!ParseNumber(fields[0], stamp.m_Size) || !ParseNumber(fields[1], stamp.m_Written))
+        return false;
+    if (fields.size() == 5 && !ParseNumber(fields[4], picked.m_Saved, 16)) return false;
+    stamp.m_Recording = fields[2];
+    stamp.m_List = fields[3];
+    return true;
+}
+
+std::wstring HexOf(ULONGLONG value) {
+    wchar_t text[17] = {};
+    std::swprintf(text, 17, L"%016llx", value);
+    return text;
 }
 
 bool SameName(const std::wstring &a, const std::wstring &b) {
@@ -35,6 +53,19 @@ bool SameName(const std::wstring &a, const std::wstring &b) {
            ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
+
+// FNV-1a, 64 bits.
+class CDigest {
+public:
+    void Add(const void *data, size_t size) {
+        const BYTE *bytes = static_cast<const BYTE *>(data);
+        for (size_t i = 0; i < size; ++i) m_Value = (m_Value ^ bytes[i]) * 1099511628211ULL;
+    }
+    ULONGLONG Value() const { return m_Value == 0 ? 1 : m_Value; }
+
+private:
+    ULONGLONG m_Value = 14695981039346656037ULL;
+};
 
 }  // namespace
 
@@ -62,44 +93,70 @@ bool FindListBeside(const std::wstring &recording, const std::vector<std::wstrin
     return false;
 }
 
-bool CPickupMemory::Knows(const CListStamp &stamp) const {
-    return std::find(m_Stamps.begin(), m_Stamps.end(), stamp) != m_Stamps.end();
-}
-
-void CPickupMemory::Remember(const CListStamp &stamp) {
-    m_Stamps.erase(std::remove_if(m_Stamps.begin(), m_Stamps.end(),
-                                  [&](const CListStamp &known) {
-                                      return SameName(known.m_Recording, stamp.m_Recording);
-                                  }),
-                   m_Stamps.end());
-    m_Stamps.push_back(stamp);
-    while (m_Stamps.size() > kCapacity) m_Stamps.pop_front();
-}
-
-void CPickupMemory::Load(const std::wstring &path) {
-    std::deque<CListStamp> stamps;
-    std::vector<WCHAR> section(64 * 1024);
-    const DWORD length = ::GetPrivateProfileSectionW(
-        kMemorySection, section.data(), static_cast<DWORD>(section.size()), path.c_str());
-    for (DWORD at = 0; at < length && section[at] != L'\0';) {
-        const std::wstring line(&section[at]);
-        at += static_cast<DWORD>(line.size()) + 1;
-        const size_t equals = line.find(L'=');
-        CListStamp stamp;
-        if (equals == line.npos || !ParseStamp(line.substr(equals + 1), stamp)) continue;
-        stamps.push_back(stamp);
+ULONGLONG DigestOf(const CChapterData &chapters) {
+    CDigest digest;
+    const int count = static_cast<int>(chapters.GetCount());
+    for (int i = 0; i < count; ++i) {
+        const DWORD time = chapters.TimeAt(i);
+        const ULONGLONG position = chapters.PositionAt(i);
+        size_t length = 0;
+        const wchar_t *title = chapters.TitleAt(i, length);
+        const DWORD units = static_cast<DWORD>(length);
+        digest.Add(&time, sizeof(time));
+        digest.Add(&position, sizeof(position));
+        digest.Add(&units, sizeof(units));
+        digest.Add(title, length * sizeof(wchar_t));
     }
-    while (stamps.size() > kCapacity) stamps.pop_front();
-    m_Stamps.swap(stamps);
+    return digest.Value();
 }
 
-bool CPickupMemory::Save(const std::wstring &path) const {
-    std::wstring section;
-    size_t n = 0;
-    for (const CListStamp &stamp : m_Stamps)
-        section += L"List" + std::to_wstring(++n) + L"=" + std::to_wstring(stamp.m_Size) +
-                   kSeparator + std::to_wstring(stamp.m_Written) + kSeparator + stamp.m_Recording +
-                   kSeparator + stamp.m_List + L'\0';
-    section += L'\0';
-    return ::WritePrivateProfileSectionW(kMemorySection, section.c_str(), path.c_str()) != FALSE;
+const CPickedUp *CPickupMemory::Of(const std::wstring &recording) const {
+    for (const CPickedUp &picked : m_Picked)
+        if (SameName(picked.m_List.m_Recording, recording)) return &picked;
+    return nullptr;
+}
+
+bool CPickupMemory::Knows(const CListStamp &stamp) const {
+    const CPickedUp *pPicked = Of(stamp.m_Recording);
+    return pPicked != nullptr && pPicked->m_List == stamp;
+}
+
+void CPickupMemory::Remember(const CPickedUp &picked) {
+    m_Picked.erase(std::remove_if(m_Picked.begin(), m_Picked.end(),
+                                  [&](const CPickedUp &known) {
+                                      return SameName(known.m_List.m_Recording,
+                                                      picked.m_List.m_Recording);
+                                  }),
+                   m_Picked.end());
+    m_Picked.push_back(picked);
+    while (m_Picked.size() > kCapacity) m_Picked.pop_front();
+}
+
+std::vector<std::wstring> CPickupMemory::Values() const {
+    std::vector<std::wstring> values;
+    for (const CPickedUp &picked : m_Picked) {
+        const CListStamp &stamp = picked.m_List;
+        std::wstring value = std::to_wstring(stamp.m_Size) + kSeparator +
+                             std::to_wstring(stamp.m_Written) + kSeparator + stamp.m_Recording +
+                             kSeparator + stamp.m_List;
+        if (picked.m_Saved != 0) value += kSeparator + HexOf(picked.m_Saved);
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+void CPickupMemory::SetValues(const std::vector<std::wstring> &values) {
+    std::deque<CPickedUp> read;
+    for (const std::wstring &value : values) {
+        CPickedUp picked;
+        if (ParsePicked(value, picked)) read.push_back(std::move(picked));
+    }
+    while (read.size() > kCapacity) read.pop_front();
+    m_Picked.swap(read);
+}
+
+void CPickupMemory::Load(const std::wstring &path) { SetValues(ReadSettingsFile(path).m_PickedUp); }
+
+bool CPickupMemory::Save(const std::wstring &path, DWORD *pError) const {
+    return WritePickupMemory(path, Values(), pError);
 }

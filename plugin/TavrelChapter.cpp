@@ -96,9 +96,10 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
 void CTavrelChapter::Enable() {
     if (m_fEnabled) return;
     // First, as all that may fail for want of memory: nothing is made yet.
-    CPluginSettings settings = ReadSettings(m_SettingsFile);
+    CSettingsFile file = ReadSettingsFile(m_SettingsFile);
+    CPluginSettings settings = std::move(file.m_Settings);
     CPickupMemory memory;
-    if (!m_SettingsFile.empty()) memory.Load(m_SettingsFile);
+    memory.SetValues(file.m_PickedUp);
     std::wstring memoryFile = m_SettingsFile;
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in

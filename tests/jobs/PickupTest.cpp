@@ -71,11 +71,16 @@ protected:
     std::wstring ChapterFileOf(const std::wstring &recording) {
         return m_Probe.Session().ChapterFileOf(recording);
     }
-    // One turn of the watch, and the pickup it started to its end.
+    // One turn of the watch, and the look it started to its end.
     void Turn() {
         m_Probe.Commands().Watch();
         ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
         PumpFor(30);
+    }
+    // The turns that take a list standing still: the first sees it, and it
+    // must stand unchanged for kTurnsUnchanged more.
+    void TurnsToTake() {
+        for (int i = 0; i <= kTurnsUnchanged; ++i) Turn();
     }
     std::vector<CChapterInfo> Saved(const std::wstring &recording) {
         std::vector<CChapterInfo> chapters;
@@ -128,7 +133,7 @@ TEST_F(PickupTest, EachNameAndFormatIsTakenInWithPositionsFromTheClock) {
         ASSERT_TRUE(WriteBytes(Beside(recording, c.suffix), c.bytes));
         ASSERT_TRUE(m_Driver.SetFileName(recording));
         CMessageBoxCatcher box({m_Owner->m_hwnd});
-        Turn();
+        TurnsToTake();
         EXPECT_EQ(0, box.Count());
         const std::vector<CChapterInfo> saved = Saved(recording);
         ASSERT_EQ(2u, saved.size());
@@ -147,7 +152,7 @@ TEST_F(PickupTest, TheFirstNameThatExistsWins) {
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapter.txt"),
                            "CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=first\r\n"));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     const std::vector<CChapterInfo> saved = Saved(recording);
     ASSERT_EQ(1u, saved.size());
     EXPECT_EQ(L"first", saved[0].m_Text);
@@ -163,11 +168,11 @@ TEST_F(PickupTest, ARecordingWithAChapterFileIsLeftAlone) {
     ASSERT_TRUE(mine.Save(ChapterFileOf(recording)));
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     const std::vector<CChapterInfo> saved = Saved(recording);
     ASSERT_EQ(1u, saved.size());
     EXPECT_EQ(L"mine", saved[0].m_Text);
-    EXPECT_FALSE(m_Probe.Worker().IsRunning()) << "nothing was read";
+    EXPECT_EQ(0u, m_Probe.PickupMemory().Count()) << "nothing was read";
 }
 
 // After the user has deleted every chapter that came in this way, the list
@@ -178,7 +183,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     const std::wstring list = Beside(recording, L".chapters.txt");
     ASSERT_TRUE(WriteBytes(list, kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     ASSERT_EQ(2u, Saved(recording).size());
 
     ASSERT_TRUE(DeleteAll(recording));
@@ -195,7 +200,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
 
     ASSERT_TRUE(WriteBytes(list, "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=new\r\n"));
-    Turn();
+    TurnsToTake();
     ASSERT_EQ(1u, Saved(recording).size());
     EXPECT_EQ(L"new", Saved(recording)[0].m_Text);
 
@@ -211,7 +216,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     reinterpret_cast<ULARGE_INTEGER &>(written).QuadPart += 10000000ULL * 60;
     ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
     ::CloseHandle(file);
-    Turn();
+    TurnsToTake();
     EXPECT_EQ(1u, Saved(recording).size());
 }
 
@@ -242,36 +247,80 @@ TEST_F(PickupTest, ADialogShownOnTheRecordingRefreshes) {
     ASSERT_EQ(0, m_Probe.SelectDlg().m_ListView.GetItemCount());
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     EXPECT_EQ(2, m_Probe.SelectDlg().m_ListView.GetItemCount());
 }
 
-// The edit dialog up on the recording may hold chapters not saved yet: no
-// pickup replaces its list while it is up, whether it was up before the
-// turn or came up while the list was read; once it is hidden, the list
-// comes in.
-TEST_F(PickupTest, AnEditDialogUpOnTheRecordingHoldsThePickupUntilItIsHidden) {
-    const std::wstring recording = Recording(L"rec.ts");
-    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
-    ASSERT_TRUE(m_Driver.SetFileName(recording));
+// The edit dialog up on the chapter file may hold chapters not saved yet,
+// whichever recording it shows: recordings of one name in two folders share
+// their chapter file. No pickup replaces what it lists, whether it was up
+// before the turns or came up while the list was read, and 保存 then keeps
+// the user's chapter and whatever the pickup saved meanwhile. Up before the
+// turns, it holds the pickup back until it is hidden.
+TEST_F(PickupTest, NoPickupReplacesWhatAnEditDialogUpOnTheChapterFileHolds) {
+    ASSERT_TRUE(::CreateDirectoryW((m_Folder / L"a").c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((m_Folder / L"b").c_str(), nullptr));
+    const std::wstring played = Recording(L"b\\news.ts");
+    const std::wstring other = Recording(L"a\\news.ts");
+    ASSERT_EQ(ChapterFileOf(played), ChapterFileOf(other));
+    const std::wstring chapterFile = ChapterFileOf(played);
+    ASSERT_TRUE(WriteBytes(Beside(played, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(played));
+    CChapterInfo mine;
+    mine.m_Time = 7000;
+    mine.m_Text = L"mine";
     const struct {
-        const char *m_When;
-        bool m_UpBeforeTheTurn;
-    } kCases[] = {{"up before the turn", true}, {"up while the list is read", false}};
+        const char *m_What;
+        const std::wstring &m_Shown;
+        bool m_UpBeforeTheTurns;
+    } kCases[] = {
+        {"the recording played, up before the turns", played, true},
+        {"the other recording, up before the turns", other, true},
+        {"the recording played, up while the list is read", played, false},
+        {"the other recording, up while the list is read", other, false},
+    };
     for (const auto &c : kCases) {
-        SCOPED_TRACE(c.m_When);
-        if (c.m_UpBeforeTheTurn) m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        SCOPED_TRACE(c.m_What);
+        ::DeleteFileW(chapterFile.c_str());
+        m_Probe.Commands().StopJobs();
+        m_Probe.PickupMemory() = CPickupMemory();
+        CChapterEditDlg &dialog = m_Probe.EditDlg();
+        const auto showWithAnEdit = [&] {
+            dialog.ShowRecording(c.m_Shown, chapterFile);
+            dialog.AddPlayingPoint(mine);
+            ASSERT_EQ(1, dialog.m_ListView.GetItemCount());
+        };
+        if (c.m_UpBeforeTheTurns) showWithAnEdit();
+        for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
+        // The recording is read as from a slow disk, so that the dialog
+        // comes up while it is.
+        std::unique_ptr<CSlowReads> slow;
+        if (!c.m_UpBeforeTheTurns) slow.reset(new CSlowReads(::GetModuleHandleW(nullptr), 300));
         m_Probe.Commands().Watch();
-        if (!c.m_UpBeforeTheTurn)
-            m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        if (!c.m_UpBeforeTheTurns) showWithAnEdit();
         ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
         PumpFor(30);
-        EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
-        EXPECT_EQ(0, m_Probe.EditDlg().m_ListView.GetItemCount());
-        m_Probe.EditDlg().Hide();
+        if (c.m_UpBeforeTheTurns) EXPECT_FALSE(FileExists(chapterFile));
+        ASSERT_EQ(1, dialog.m_ListView.GetItemCount()) << "the user's list, untouched";
+        CChapterInfo listed;
+        ASSERT_TRUE(dialog.m_ListView.GetItemChapter(0, listed));
+        EXPECT_EQ(L"mine", listed.m_Text);
+
+        const size_t pickedUp = FileExists(chapterFile) ? 2 : 0;
+        ::SendMessageW(dialog.GetHandle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        ASSERT_FALSE(dialog.IsVisible()) << "saved";
+        EXPECT_EQ(1 + pickedUp, Saved(played).size()) << "nothing lost";
     }
-    Turn();
-    EXPECT_EQ(2u, Saved(recording).size());
+
+    // Hidden without an edit, the dialog lets the list in.
+    ::DeleteFileW(chapterFile.c_str());
+    m_Probe.PickupMemory() = CPickupMemory();
+    m_Probe.EditDlg().ShowRecording(other, chapterFile);
+    TurnsToTake();
+    EXPECT_FALSE(FileExists(chapterFile));
+    m_Probe.EditDlg().Hide();
+    TurnsToTake();
+    EXPECT_EQ(2u, Saved(played).size());
 }
 
 TEST_F(PickupTest, NothingIsTakenWithThePickupOffOrUnderOtherNames) {
@@ -290,7 +339,7 @@ TEST_F(PickupTest, NothingIsTakenWithThePickupOffOrUnderOtherNames) {
     Turn();
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
     ASSERT_TRUE(WriteBytes(Beside(recording, L".list"), kOgm));
-    Turn();
+    TurnsToTake();
     EXPECT_EQ(2u, Saved(recording).size());
 }
 
@@ -301,7 +350,7 @@ TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
     const std::wstring recording = Recording(L"録画 です.ts");
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     ASSERT_TRUE(DeleteAll(recording));
     ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
     ASSERT_TRUE(WriteSettings(m_Probe.SettingsFile(), CPluginSettings()));
@@ -313,9 +362,11 @@ TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
     probe.SettingsFile() = m_Probe.SettingsFile();
     ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &again));
     EXPECT_EQ(1u, probe.PickupMemory().Count());
-    probe.Commands().Watch();
-    PumpUntil([&] { return !probe.Worker().IsBusy(); }, 5000);
-    PumpFor(50);
+    for (int i = 0; i <= kTurnsUnchanged; ++i) {
+        probe.Commands().Watch();
+        PumpUntil([&] { return !probe.Worker().IsBusy(); }, 5000);
+        PumpFor(50);
+    }
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &again);
 }
@@ -398,7 +449,7 @@ TEST_F(PickupTest, AHeldMutexNeverBlocksTheHostsThread) {
     EXPECT_EQ(L"", m_Probe.Commands().Watched());
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
     m_Driver.LetGoOfMutex();
-    EXPECT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 10000));
 }
 
 // A pickup under way when the driver changes or the plug-in is switched
@@ -412,7 +463,7 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
     const std::wstring small = Recording(L"small.ts");
     ASSERT_TRUE(WriteBytes(Beside(small, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(small));
-    Turn();
+    TurnsToTake();
     ASSERT_TRUE(FileExists(ChapterFileOf(small)));
     m_Probe.Commands().StopJobs();
     // The worker reads as from a slow disk, so that the read is under way
@@ -423,6 +474,7 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
     for (UINT event : {TVTest::EVENT_DRIVERCHANGE, TVTest::EVENT_PLUGINENABLE}) {
         SCOPED_TRACE(testing::Message() << "event " << event);
         ASSERT_TRUE(m_Driver.SetFileName(recording));
+        for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
         m_Probe.Commands().Watch();
         ASSERT_TRUE(m_Probe.Worker().IsBusy());
         PumpFor(50);
