@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "chapter/ChapterStore.h"
 #include "fakedriver/FakeDriver.h"
 #include "plugin/TavrelChapter.h"
 #include "settings/PluginSettings.h"
 #include "support/BackgroundKit.h"
+#include "support/CallSpies.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PluginProbe.h"
 #include "support/TestFiles.h"
+#include "win/FileGuard.h"
 
 using namespace testing_support;
 
@@ -292,12 +295,13 @@ TEST_F(PickupTest, NoPickupReplacesWhatAnEditDialogUpOnTheChapterFileHolds) {
         };
         if (c.m_UpBeforeTheTurns) showWithAnEdit();
         for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
-        // The recording is read as from a slow disk, so that the dialog
-        // comes up while it is.
-        std::unique_ptr<CSlowReads> slow;
-        if (!c.m_UpBeforeTheTurns) slow.reset(new CSlowReads(::GetModuleHandleW(nullptr), 300));
+        // The chapter file's guard held, as by another writer, so that the
+        // dialog comes up before the pickup can save.
+        std::unique_ptr<CFileGuard> writer;
+        if (!c.m_UpBeforeTheTurns) writer.reset(new CFileGuard(chapterFile));
         m_Probe.Commands().Watch();
         if (!c.m_UpBeforeTheTurns) showWithAnEdit();
+        writer.reset();
         ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
         PumpFor(30);
         if (c.m_UpBeforeTheTurns) EXPECT_FALSE(FileExists(chapterFile));
@@ -492,6 +496,215 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
         EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }, 2000));
         EXPECT_EQ(handles, HandleCount());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A list is taken only once it has stood unchanged for the turns, and only
+// once its tool no longer holds it open to write: a list still being
+// written is never taken half.
+TEST_F(PickupTest, AListIsTakenOnceItStandsStillAndItsWriterHasLetGo) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+
+    // Growing by a chapter each turn: never still long enough.
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(WriteBytes(list, OgmList(n, 1000, 1000)));
+        Turn();
+        EXPECT_FALSE(FileExists(ChapterFileOf(recording))) << n << " chapters so far";
+    }
+    // Still, but its tool keeps it open to write.
+    HANDLE writer = ::CreateFileW(list.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    for (int i = 0; i < 2; ++i) TurnsToTake();
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+    ::CloseHandle(writer);
+    TurnsToTake();
+    EXPECT_EQ(4u, Saved(recording).size()) << "the whole list";
+    EXPECT_EQ(0, box.Count());
+}
+
+// A version of the list that comes after the pickup replaces what it saved,
+// while the chapter file holds just that; once the user has changed the
+// file, a new version is left out and the user told, once.
+TEST_F(PickupTest, ALaterVersionReplacesThePickupsChaptersUntilTheUserChangesThem) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    const std::wstring chapterFile = ChapterFileOf(recording);
+    ASSERT_TRUE(WriteBytes(list, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    TurnsToTake();
+    ASSERT_EQ(2u, Saved(recording).size());
+
+    ASSERT_TRUE(WriteBytes(list, "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=second\r\n"));
+    TurnsToTake();
+    ASSERT_EQ(1u, Saved(recording).size());
+    EXPECT_EQ(L"second", Saved(recording)[0].m_Text);
+
+    // The user adds a chapter with the add command's way into the file.
+    CChapterInfo mine;
+    mine.m_Time = 9000;
+    mine.m_Text = L"mine";
+    const CChapterUpdate added = UpdateChapterFile(chapterFile, [&](CChapterFileNow &now) {
+        now.m_Chapters.Add(mine);
+        return true;
+    });
+    ASSERT_FALSE(added.m_Problem);
+    for (const char *third : {"CHAPTER01=00:00:04.000\r\nCHAPTER01NAME=third\r\n",
+                              "CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=fourth\r\n"}) {
+        ASSERT_TRUE(WriteBytes(list, third));
+        TurnsToTake();
+        TurnsToTake();
+        const std::vector<CChapterInfo> saved = Saved(recording);
+        ASSERT_EQ(2u, saved.size());
+        EXPECT_EQ(L"second", saved[0].m_Text);
+        EXPECT_EQ(L"mine", saved[1].m_Text);
+    }
+    EXPECT_EQ(1, box.Count()) << "told once";
+    EXPECT_NE(std::wstring::npos, box.Text().find(list));
+    EXPECT_NE(std::wstring::npos, box.Text().find(chapterFile));
+}
+
+// Only a list read and refused for what it holds is remembered as tried.
+// One its tool holds exclusively, and chapters that could not be saved, are
+// tried again, without a box for each turn; the save's box names the
+// chapter file.
+TEST_F(PickupTest, WhatFailedForAWhileIsTriedAgainQuietly) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    const std::wstring chapterFile = ChapterFileOf(recording);
+    ASSERT_TRUE(WriteBytes(list, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+
+    HANDLE tool = ::CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, tool);
+    TurnsToTake();
+    TurnsToTake();
+    EXPECT_EQ(0, box.Count()) << "held by its tool";
+    ::CloseHandle(tool);
+    TurnsToTake();
+    ASSERT_EQ(2u, Saved(recording).size());
+
+    // The Chapter folder cannot be made: a file stands in its place.
+    const std::wstring other = Recording(L"other.ts");
+    ASSERT_TRUE(WriteBytes(Beside(other, L".chapters.txt"), kOgm));
+    RemoveTree(ChapterFolder());
+    ASSERT_TRUE(WriteBytes(ChapterFolder(), "not a folder"));
+    ASSERT_TRUE(m_Driver.SetFileName(other));
+    TurnsToTake();
+    TurnsToTake();
+    EXPECT_EQ(1, box.Count()) << "once";
+    EXPECT_NE(std::wstring::npos, box.Text().find(ChapterFileOf(other)));
+    EXPECT_EQ(std::wstring::npos, box.Text().find(Beside(other, L".chapters.txt")));
+    ASSERT_TRUE(::DeleteFileW(ChapterFolder().c_str()));
+    Turn();
+    EXPECT_EQ(2u, Saved(other).size()) << "saved at the next turn";
+    EXPECT_EQ(1, box.Count());
+}
+
+// A recording without a clock takes its positions from the playing point:
+// a turn in which the busy driver could not give it leaves the list for a
+// later turn, without a word.
+TEST_F(PickupTest, APlayingPointTheBusyDriverCouldNotGiveIsReadAgainLater) {
+    const std::wstring recording = m_Folder / L"noclock.ts";
+    ASSERT_TRUE(WriteBytes(recording, std::string(188 * 2000, '\0')));
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    ASSERT_TRUE(m_Driver.SetTime(10000));
+    ASSERT_TRUE(m_Driver.SetPosition(188 * 1000 + static_cast<DWORD>(kAddBackOff), 0));
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
+    {
+        CBusyAfterFirstWait busy;
+        ASSERT_TRUE(busy.Installed());
+        Turn();
+        EXPECT_GT(busy.TimedOut(), 0);
+    }
+    EXPECT_EQ(0, box.Count());
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+    Turn();
+    const std::vector<CChapterInfo> saved = Saved(recording);
+    ASSERT_EQ(2u, saved.size());
+    EXPECT_EQ(18800u, PositionOf(saved[0])) << "1 s of the 10 s up to the point";
+    EXPECT_EQ(0, box.Count());
+}
+
+// The watch's turns look at no file on the host's thread; the worker looks
+// once a turn, and not at all while a look is still out.
+TEST_F(PickupTest, TheWatchLooksAtFilesOnlyOnTheWorkerOnceATurn) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    ASSERT_TRUE(WriteBytes(list, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    // The turns are this test's alone.
+    m_Probe.Window().StopWatch();
+    CSlowReads slow(::GetModuleHandleW(nullptr), 400);
+    ASSERT_TRUE(slow.Installed());
+    CFileLooks looks(::GetModuleHandleW(nullptr));
+    ASSERT_TRUE(looks.Installed());
+    for (int i = 0; i < kTurnsUnchanged; ++i) {
+        const long before = looks.OnThisThread();
+        m_Probe.Commands().Watch();
+        EXPECT_EQ(before, looks.OnThisThread()) << "turn " << i;
+        ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
+        PumpFor(30);
+    }
+    m_Probe.Commands().Watch();
+    ASSERT_TRUE(m_Probe.Worker().IsBusy()) << "reading the recording";
+    const long here = looks.OnThisThread();
+    for (int i = 0; i < 5; ++i) m_Probe.Commands().Watch();
+    EXPECT_EQ(here, looks.OnThisThread());
+    EXPECT_TRUE(m_Probe.Worker().IsBusy());
+    ASSERT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 20000));
+    PumpFor(200);
+    EXPECT_FALSE(m_Probe.Worker().IsBusy());
+    EXPECT_EQ(kTurnsUnchanged + 1, looks.OtherThreadsLooksAt(list))
+        << "one look a turn, none while one was out";
+}
+
+}  // namespace
+
+namespace {
+
+class CImportHeard : public CImportReceiver {
+public:
+    void ImportDone(const std::wstring &, bool, const CImportedChapters &,
+                    const CProblem &) override {
+        ++m_Heard;
+    }
+    int m_Heard = 0;
+};
+
+// The edit dialog's close after its import was stopped with 中止 stops no
+// pickup that is under way.
+TEST_F(PickupTest, AnAbortedImportsDialogClosingLeavesThePickupBe) {
+    const std::wstring recording = Recording(L"rec.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    const std::wstring shown = Recording(L"shown.ts");
+    const std::wstring imported = m_Folder / L"import.chapters.txt";
+    ASSERT_TRUE(WriteBytes(imported, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
+
+    CSlowReads slow(::GetModuleHandleW(nullptr), 200);
+    ASSERT_TRUE(slow.Installed());
+    CImportHeard heard;
+    const std::shared_ptr<CJobState> import =
+        m_Probe.Commands().StartImport(imported, shown, CChapterData(), heard);
+    ASSERT_TRUE(import != nullptr);
+    import->Cancel();  // 中止
+    m_Probe.Commands().Watch();
+    ASSERT_TRUE(m_Probe.Worker().IsBusy());
+    m_Probe.Commands().StopImports();  // the dialog closes
+    EXPECT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 20000));
+    EXPECT_EQ(0, heard.m_Heard);
 }
 
 }  // namespace
