@@ -691,6 +691,9 @@ TEST_F(PickupTest, AnAbortedImportsDialogClosingLeavesThePickupBe) {
     const std::wstring imported = m_Folder / L"import.chapters.txt";
     ASSERT_TRUE(WriteBytes(imported, kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
+    // The turns are this test's alone: a later turn would take the list
+    // again after a stop.
+    m_Probe.Window().StopWatch();
     for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
 
     CSlowReads slow(::GetModuleHandleW(nullptr), 200);
