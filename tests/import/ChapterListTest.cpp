@@ -17,6 +17,7 @@ using testing_support::CTempFolder;
 using testing_support::Encode;
 using testing_support::Encoding;
 using testing_support::WriteBytes;
+using testing_support::WriteBytesGrownTo;
 
 bool operator==(const CListedChapter &a, const CListedChapter &b) {
     return a.m_Time == b.m_Time && a.m_Title == b.m_Title;
@@ -811,17 +812,7 @@ TEST(ChapterListTest, FilesTooLargeOrMissing) {
     CTempFolder folder(L"ChapterList");
     ASSERT_FALSE(folder.Path().empty());
     const std::wstring large = folder / L"large.txt";
-    {
-        // Sparse: its size without writing 32 MiB.
-        HANDLE file = ::CreateFileW(large.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        LARGE_INTEGER size;
-        size.QuadPart = kMaxChapterFileBytes + 1LL;
-        EXPECT_TRUE(::SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
-        EXPECT_TRUE(::SetEndOfFile(file));
-        ::CloseHandle(file);
-    }
+    ASSERT_TRUE(WriteBytesGrownTo(large, "", kMaxChapterFileBytes + 1LL));
     const struct {
         const char *label;
         std::wstring path;
