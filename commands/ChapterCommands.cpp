@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "win/FileReplace.h"
 #include "commands/TickCount.h"
+#include "win/FileReplace.h"
 
 TickCountFunc g_pfnGetTickCount = ::GetTickCount;
 
@@ -17,8 +17,10 @@ const DWORD kPrevChapterWindowMs = 5000;
 const CCommandRow CChapterCommands::kCommands[] = {
     {COMMAND_NEXT_CHAPTER, L"NextChapter", L"次のチャプター", &CChapterCommands::NextChapter},
     {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター", &CChapterCommands::PrevChapter},
-    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集", &CChapterCommands::ToggleEditDialog},
-    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択", &CChapterCommands::ToggleSelectDialog},
+    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集",
+     &CChapterCommands::ToggleEditDialog},
+    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択",
+     &CChapterCommands::ToggleSelectDialog},
     {COMMAND_ADD_CHAPTER, L"AddChapter", L"チャプターを追加", &CChapterCommands::AddChapter},
 };
 const size_t CChapterCommands::kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
@@ -100,8 +102,8 @@ void CChapterCommands::StepBack(ULONGLONG position, CChapterInfo &target) {
         m_Session.RememberJump(index);
         return;
     }
-    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32),
-                           target, &index))
+    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32), target,
+                           &index))
         index = 0;
     m_Session.RememberJump(index);
 }
@@ -279,11 +281,10 @@ std::shared_ptr<CJobState> CChapterCommands::StartImport(const std::wstring &lis
         }));
     std::shared_ptr<CJobState> state = job->State();
     if (!m_pWorker->Post(std::move(job))) return nullptr;
-    m_Imports.erase(std::remove_if(m_Imports.begin(), m_Imports.end(),
-                                   [](const std::weak_ptr<CJobState> &import) {
-                                       return import.expired();
-                                   }),
-                    m_Imports.end());
+    m_Imports.erase(
+        std::remove_if(m_Imports.begin(), m_Imports.end(),
+                       [](const std::weak_ptr<CJobState> &import) { return import.expired(); }),
+        m_Imports.end());
     m_Imports.push_back(state);
     return state;
 }

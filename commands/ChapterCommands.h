@@ -14,9 +14,9 @@
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
 #include "commands/ImportJob.h"
-#include "pickup/Pickup.h"
 #include "jobs/Worker.h"
 #include "link/Tavrel.h"
+#include "pickup/Pickup.h"
 #include "settings/PluginSettings.h"
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };

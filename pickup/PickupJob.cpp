@@ -77,9 +77,8 @@ bool CPickupJob::Read(CJobProgress &progress) {
         m_Imported = m_Request.m_UnsavedChapters;
         return true;
     }
-    const win::unique_hfile hold(::CreateFileW(m_List.m_List.c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                               nullptr));
+    const win::unique_hfile hold(::CreateFileW(m_List.m_List.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                               nullptr, OPEN_EXISTING, 0, nullptr));
     if (!hold || !IsVersion(hold.get(), m_List)) return false;
     CImportedChapters imported;
     if (!ImportChapterList(m_List.m_List, ChapterListFormat::kAuto, m_Request.m_Recording,

@@ -309,7 +309,9 @@ TEST_F(PickupTest, NoPickupReplacesWhatAnEditDialogUpOnTheChapterFileHolds) {
         writer.reset();
         ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
         PumpFor(30);
-        if (c.m_UpBeforeTheTurns) EXPECT_FALSE(FileExists(chapterFile));
+        if (c.m_UpBeforeTheTurns) {
+            EXPECT_FALSE(FileExists(chapterFile));
+        }
         ASSERT_EQ(1, dialog.m_ListView.GetItemCount()) << "the user's list, untouched";
         CChapterInfo listed;
         ASSERT_TRUE(dialog.m_ListView.GetItemChapter(0, listed));

@@ -73,8 +73,7 @@ const CLookHook kLookHooks[] = {
      reinterpret_cast<void **>(&g_pfnCreateFileW)},
     {"kernel32.dll", "GetFileAttributesW", reinterpret_cast<void *>(&CountedGetFileAttributesW),
      reinterpret_cast<void **>(&g_pfnGetFileAttributesW)},
-    {"kernel32.dll", "GetFileAttributesExW",
-     reinterpret_cast<void *>(&CountedGetFileAttributesExW),
+    {"kernel32.dll", "GetFileAttributesExW", reinterpret_cast<void *>(&CountedGetFileAttributesExW),
      reinterpret_cast<void **>(&g_pfnGetFileAttributesExW)},
     {"kernel32.dll", "FindFirstFileW", reinterpret_cast<void *>(&CountedFindFirstFileW),
      reinterpret_cast<void **>(&g_pfnFindFirstFileW)},
@@ -156,8 +155,7 @@ CPrioritySpy::CPrioritySpy(HMODULE module) : m_Module(module), m_fInstalled(fals
 CPrioritySpy::~CPrioritySpy() {
     if (!m_fInstalled) return;
     decltype(&::SetThreadPriority) recorded = nullptr;
-    ReplaceImport(m_Module, "kernel32.dll", "SetThreadPriority", g_pfnSetThreadPriority,
-                  &recorded);
+    ReplaceImport(m_Module, "kernel32.dll", "SetThreadPriority", g_pfnSetThreadPriority, &recorded);
 }
 
 std::vector<std::pair<DWORD, int>> CPrioritySpy::Calls() const {
