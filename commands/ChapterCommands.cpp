@@ -289,10 +289,12 @@ std::shared_ptr<CJobState> CChapterCommands::StartImport(const std::wstring &lis
     return state;
 }
 
-// The dialog's imports only: a pickup under way goes on. A cancelled job is
-// never applied, so none of them reaches the dialog afterwards.
+// Only while an import of the dialog's is still out (the worker drops a job
+// it has ended or cancelled, and its state with it): a pickup is not stopped
+// for nothing.
 void CChapterCommands::StopImports() {
-    for (const std::weak_ptr<CJobState> &import : m_Imports)
-        if (const std::shared_ptr<CJobState> state = import.lock()) state->Cancel();
+    bool out = false;
+    for (const std::weak_ptr<CJobState> &import : m_Imports) out = out || !import.expired();
+    if (out) StopJobs();
     m_Imports.clear();
 }

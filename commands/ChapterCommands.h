@@ -146,8 +146,7 @@ private:
     CPluginSettings m_Settings;
     std::wstring m_Watched;
     CListPickup m_Pickup;
-    // The dialog's imports: cancelled by their states, which the worker
-    // drops with the jobs, whether they ended, were cancelled or are still
-    // out.
+    // The dialog's imports, by their states, which the worker drops with
+    // the jobs once they have ended or were cancelled.
     std::vector<std::weak_ptr<CJobState>> m_Imports;
 };

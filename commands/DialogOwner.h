@@ -80,6 +80,6 @@ public:
                                                    const std::wstring &recording,
                                                    const CChapterData &shown,
                                                    CImportReceiver &receiver) = 0;
-    // A dialog closes: its imports are cancelled; the worker goes on.
+    // A dialog closes: its imports are cancelled and the worker joined.
     virtual void StopImports() = 0;
 };

@@ -477,6 +477,9 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
     TurnsToTake();
     ASSERT_TRUE(FileExists(ChapterFileOf(small)));
     m_Probe.Commands().StopJobs();
+    // The turns are this test's alone: the timer's would read the list
+    // before the event comes.
+    m_Probe.Window().StopWatch();
     // The worker reads as from a slow disk, so that the read is under way
     // when the event comes.
     CSlowReads slow(::GetModuleHandleW(nullptr), kSlowReadMs);
@@ -690,7 +693,7 @@ public:
 };
 
 // The edit dialog's close after its import was stopped with 中止 stops no
-// pickup that is under way.
+// pickup that is under way: nothing of the dialog's is out any more.
 TEST_F(PickupTest, AnAbortedImportsDialogClosingLeavesThePickupBe) {
     const std::wstring recording = Recording(L"rec.ts");
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
@@ -706,10 +709,14 @@ TEST_F(PickupTest, AnAbortedImportsDialogClosingLeavesThePickupBe) {
     CSlowReads slow(::GetModuleHandleW(nullptr), 200);
     ASSERT_TRUE(slow.Installed());
     CImportHeard heard;
-    const std::shared_ptr<CJobState> import =
+    std::shared_ptr<CJobState> import =
         m_Probe.Commands().StartImport(imported, shown, CChapterData(), heard);
     ASSERT_TRUE(import != nullptr);
-    import->Cancel();  // 中止
+    // 中止, and the worker drops the job.
+    const std::weak_ptr<CJobState> out = import;
+    import->Cancel();
+    import.reset();
+    ASSERT_TRUE(PumpUntil([&] { return out.expired(); }, 5000));
     m_Probe.Commands().Watch();
     ASSERT_TRUE(m_Probe.Worker().IsBusy());
     m_Probe.Commands().StopImports();  // the dialog closes
