@@ -66,9 +66,7 @@ CChapterRead CChapterSession::Read(const std::wstring &chapterFile) {
     std::shared_ptr<CChapterData> chapters(new CChapterData);
     if (stamp.m_fExists && !chapterFile.empty())
         CChapterFile::Read(chapterFile, *chapters, read.m_Problem);
-    // A list that could not be read whole is no version of the file to
-    // keep: the commands keep what they had.
-    if (own && !read.m_Problem && stamp.m_fExists) ReplaceChapters(chapters, stamp);
+    // The commands' own chapters follow the file at their next command.
     read.m_pChapters = std::move(chapters);
     return read;
 }
@@ -78,7 +76,10 @@ CChapterUpdate CChapterSession::Update(const std::wstring &chapterFile,
     CChapterUpdateOptions options;
     options.m_Folder = m_ChapterFolder;
     CChapterUpdate update = UpdateChapterFile(chapterFile, change, options);
-    if (update.m_pChapters && IsOwnChapterFile(chapterFile))
+    // Nothing written to a file read as it was: the chapters in memory and
+    // the memory of the last jump stay.
+    if (update.m_pChapters && IsOwnChapterFile(chapterFile) &&
+        (update.m_fWritten || update.m_Stamp != m_Stamp))
         ReplaceChapters(std::shared_ptr<CChapterData>(std::move(update.m_pChapters)),
                         update.m_Stamp);
     return update;
