@@ -139,6 +139,42 @@ int CChapterData::AddByPosition(const CChapterInfo &info) {
     return index;
 }
 
+namespace {
+
+// Sorts the entries by position, those at one position in their order: a
+// radix sort, eight bits at a time from the lowest, passing over the bytes
+// in which all positions agree (the high ones, mostly). It takes a few
+// passes over the entries where a comparison sort of as many takes about
+// seventeen rounds of comparisons.
+template <typename Entry>
+void SortByPosition(std::vector<Entry> &entries) {
+    static const int kDigits = 8;
+    std::vector<size_t> counts(kDigits * 256);
+    for (const Entry &entry : entries) {
+        const ULONGLONG position = PositionOfEntry(entry);
+        for (int digit = 0; digit < kDigits; ++digit)
+            ++counts[digit * 256 + ((position >> (8 * digit)) & 0xFF)];
+    }
+    std::vector<Entry> other;
+    for (int digit = 0; digit < kDigits; ++digit) {
+        size_t *const begin = &counts[digit * 256];
+        if (std::find(begin, begin + 256, entries.size()) != begin + 256) continue;
+        size_t start = 0;
+        for (int value = 0; value < 256; ++value) {
+            const size_t n = begin[value];
+            begin[value] = start;
+            start += n;
+        }
+        other.resize(entries.size());
+        const int shift = 8 * digit;
+        for (const Entry &entry : entries)
+            other[begin[(PositionOfEntry(entry) >> shift) & 0xFF]++] = entry;
+        entries.swap(other);
+    }
+}
+
+}  // namespace
+
 // One chapter after another, each would go before the first chapter that
 // lies beyond it. All chapters before that one lie at or before it, so it
 // is also the first whose position, or that of any chapter before it, lies
@@ -146,50 +182,65 @@ int CChapterData::AddByPosition(const CChapterInfo &info) {
 // the key of a plain merge, in which a chapter put in leaves the keys of
 // those after it as they were. The new chapters go in by position, those
 // at one position in their own order, each after every chapter whose key is
-// not beyond it.
+// not beyond it. Their titles go into the block in the order given, each
+// read once where it lies; only the entries are sorted.
 int CChapterData::AddByPosition(const CChapterInfo *const *chapters, size_t count) {
     if (count == 0) return -1;
-    struct CPlace {
-        ULONGLONG m_Position;
-        size_t m_Index;
-    };
-    std::vector<CPlace> order(count);
     size_t titleUnits = 0;
+    for (size_t i = 0; i < count; ++i) titleUnits += chapters[i]->m_Text.size();
+    std::vector<CEntry> added(count);
+    // The pool may grow for a list that then runs out of memory; the list
+    // stays as it was.
+    m_Titles.reserve(m_Titles.size() + titleUnits);
     for (size_t i = 0; i < count; ++i) {
-        order[i] = CPlace{PositionOf(*chapters[i]), i};
-        titleUnits += chapters[i]->m_Text.size();
+        const CChapterInfo &info = *chapters[i];
+        added[i] = CEntry{info.m_PosLow, info.m_PosHigh, info.m_Time,
+                          static_cast<DWORD>(m_Titles.size()),
+                          static_cast<DWORD>(info.m_Text.size())};
+        m_Titles.append(info.m_Text.data(), info.m_Text.size());
     }
-    auto byPosition = [](const CPlace &a, const CPlace &b) {
-        return a.m_Position < b.m_Position ||
-               (a.m_Position == b.m_Position && a.m_Index < b.m_Index);
+    const ULONGLONG firstPosition = PositionOfEntry(added[0]);
+    auto before = [](const CEntry &a, const CEntry &b) {
+        return PositionOfEntry(a) < PositionOfEntry(b);
     };
-    if (!std::is_sorted(order.begin(), order.end(), byPosition))
-        std::sort(order.begin(), order.end(), byPosition);
-
-    std::wstring titles;
-    titles.reserve(m_Titles.size() + titleUnits);
-    titles = m_Titles;
+    if (std::is_sorted(added.begin(), added.end(), before)) {
+    } else if (std::is_sorted(added.rbegin(), added.rend(), before)) {
+        // Latest first: turned round, with the chapters at one position
+        // turned back into their order.
+        std::reverse(added.begin(), added.end());
+        for (auto run = added.begin(); run != added.end();) {
+            auto end = run + 1;
+            while (end != added.end() && PositionOfEntry(*end) == PositionOfEntry(*run)) ++end;
+            std::reverse(run, end);
+            run = end;
+        }
+    } else {
+        SortByPosition(added);
+    }
+    // chapters[0] is the first of the new ones at its position.
+    int first = -1;
+    if (m_List.empty()) {
+        m_List.swap(added);
+        for (size_t i = 0; first < 0; ++i)
+            if (PositionOfEntry(m_List[i]) == firstPosition) first = static_cast<int>(i);
+        return first;
+    }
     std::vector<CEntry> merged;
     merged.reserve(m_List.size() + count);
     ULONGLONG key = 0;
     size_t old = 0;
-    int first = -1;
-    for (const CPlace &place : order) {
+    for (const CEntry &entry : added) {
+        const ULONGLONG position = PositionOfEntry(entry);
         for (; old < m_List.size(); ++old) {
             key = std::max(key, PositionOfEntry(m_List[old]));
-            if (key > place.m_Position) break;
+            if (key > position) break;
             merged.push_back(m_List[old]);
         }
-        const CChapterInfo &info = *chapters[place.m_Index];
-        if (place.m_Index == 0) first = static_cast<int>(merged.size());
-        merged.push_back(CEntry{info.m_PosLow, info.m_PosHigh, info.m_Time,
-                                static_cast<DWORD>(titles.size()),
-                                static_cast<DWORD>(info.m_Text.size())});
-        titles.append(info.m_Text);
+        if (first < 0 && position == firstPosition) first = static_cast<int>(merged.size());
+        merged.push_back(entry);
     }
     merged.insert(merged.end(), m_List.begin() + old, m_List.end());
     m_List.swap(merged);
-    m_Titles.swap(titles);
     return first;
 }
 

@@ -499,8 +499,19 @@ bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CFil
            Refused(path, error, problem);
 }
 
+// A high half of 4294967295 is what a read takes for a missing "PosHigh",
+// so it reads back as the missing "PowHigh": 0.
 void CChapterFile::AsSaved(CChapterData &data) {
     for (wchar_t &c : data.m_Titles) c = Flattened(c);
+    bool ordered = true;
+    for (size_t i = 0; i < data.m_List.size(); ++i) {
+        CChapterData::CEntry &entry = data.m_List[i];
+        if (entry.m_PosHigh == kMissingPosHigh) entry.m_PosHigh = 0;
+        if (i > 0 && MakePosition(entry.m_PosLow, entry.m_PosHigh) <
+                         MakePosition(data.m_List[i - 1].m_PosLow, data.m_List[i - 1].m_PosHigh))
+            ordered = false;
+    }
+    data.m_fOrdered = ordered;
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {

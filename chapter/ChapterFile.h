@@ -62,6 +62,6 @@ public:
     static bool Save(const CChapterData &data, const std::wstring &path, CFileWriter &writer,
                      CProblem &problem);
     // Makes data what a load of the file Save writes for it gives back:
-    // line breaks in titles become spaces.
+    // line breaks in titles become spaces, a high half of 4294967295 0.
     static void AsSaved(CChapterData &data);
 };

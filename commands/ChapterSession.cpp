@@ -66,9 +66,7 @@ CChapterRead CChapterSession::Read(const std::wstring &chapterFile) {
     std::shared_ptr<CChapterData> chapters(new CChapterData);
     if (stamp.m_fExists && !chapterFile.empty())
         CChapterFile::Read(chapterFile, *chapters, read.m_Problem);
-    // A list that could not be read whole is no version of the file to
-    // keep: the commands keep what they had.
-    if (own && !read.m_Problem && stamp.m_fExists) ReplaceChapters(chapters, stamp);
+    // The commands' own chapters follow the file at their next command.
     read.m_pChapters = std::move(chapters);
     return read;
 }
@@ -82,8 +80,11 @@ CChapterUpdate CChapterSession::Update(const std::wstring &chapterFile,
     return update;
 }
 
+// Nothing written to a file read as it was: the chapters in memory and the
+// memory of the last jump stay.
 void CChapterSession::Adopt(const std::wstring &chapterFile, CChapterUpdate &update) {
-    if (update.m_pChapters && IsOwnChapterFile(chapterFile))
+    if (update.m_pChapters && IsOwnChapterFile(chapterFile) &&
+        (update.m_fWritten || update.m_Stamp != m_Stamp))
         ReplaceChapters(std::shared_ptr<CChapterData>(std::move(update.m_pChapters)),
                         update.m_Stamp);
 }

@@ -54,7 +54,8 @@ public:
     // The chapter file of a recording; empty when it cannot be formed.
     std::wstring ChapterFileOf(const std::wstring &recording) const;
     // The chapters chapterFile holds now: the session's own list while it
-    // is what the recording's file holds, else read from the file.
+    // is what the recording's file holds, else read from the file (the
+    // session's own then follow at the next command).
     CChapterRead Read(const std::wstring &chapterFile);
     // The edit dialog's save: writes edited to chapterFile, with the
     // chapters that another writer put in the file since read was read from

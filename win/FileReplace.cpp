@@ -41,6 +41,23 @@ bool WriteTemporary(const std::wstring &temporary, const CFileContent &content,
     return written;
 }
 
+// A reader that holds the file open a moment without leaving it to be
+// deleted (Wine asks that of every reader) makes the rename fail with access
+// denied or a sharing violation: tried again for about half a second.
+bool MoveOver(const std::wstring &temporary, const std::wstring &target) {
+    const int kTries = 20;
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(temporary.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = ::GetLastError();
+        if (attempt == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+            return false;
+        ::Sleep(25);
+        ::SetLastError(error);
+    }
+}
+
 }  // namespace
 
 bool CFileWriter::Write(HANDLE file, const void *data, DWORD size) {
@@ -79,8 +96,7 @@ bool ReplaceFileWith(const std::wstring &path, const CFileContent &content,
     if (!target.empty()) {
         const std::wstring temporary = target + L".tmp";
         if (WriteTemporary(temporary, content, writer, error)) {
-            replaced = ::MoveFileExW(temporary.c_str(), target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+            replaced = MoveOver(temporary, target);
             if (!replaced) {
                 error = LastErrorOr(ERROR_WRITE_FAULT);
                 ::DeleteFileW(temporary.c_str());

@@ -292,14 +292,19 @@ TEST_F(CommandsTest, AFileWithoutChaptersSeeksToTheStartOnPreviousOnly) {
     EXPECT_EQ(0, m_Probe.CurrentIndex());
 }
 
-TEST_F(CommandsTest, TheChapterFileIsReadOnlyWhenTheNameChanges) {
+// The commands follow the chapter file by its stamp, looked at with each
+// command: another program's write (a console import) counts from the next
+// command on, without a change of recording.
+TEST_F(CommandsTest, TheCommandsFollowTheChapterFileAsItChangesOnDisk) {
     WriteChapters({100, 200, 300});
     EXPECT_EQ(SeekTo(200), Next(150));
-    // Changed or gone on disk: the chapters in memory stay.
     WriteChapters({170});
-    EXPECT_EQ(SeekTo(200), Next(150));
+    EXPECT_EQ(SeekTo(170), Next(150));
+    WriteChapters({170, 180});
+    EXPECT_EQ(SeekTo(180), Next(175));
     ::DeleteFileW(m_ChapterFile.c_str());
-    EXPECT_EQ(SeekTo(300), Next(250));
+    EXPECT_EQ(kNoSeek, Next(150));
+    EXPECT_EQ(nullptr, m_Probe.ChapterData().get());
 
     // The same path in other letters counts as another file.
     WriteChapters({170});
@@ -476,7 +481,9 @@ TEST_F(CommandsTest, AnAddChapterThatCannotSaveSaysSoAndAddsNothing) {
     Run(COMMAND_ADD_CHAPTER, 2096952 + 3000);
     EXPECT_EQ(1, box.Count());
     EXPECT_EQ(L"チャプターを追加", box.Caption());
-    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + missing, box.Text());
+    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + missing +
+                  L"\r\nファイルに書き込めません: フォルダーが見つかりません (エラー 3)。",
+              box.Text());
     EXPECT_EQ(1u, m_Probe.ChapterData()->GetCount()) << "nothing added in memory";
     EXPECT_FALSE(testing_support::FileExists(missing));
 }
