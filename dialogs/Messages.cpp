@@ -117,6 +117,12 @@ std::wstring Reason(const CProblem &p) {
                L"ません。";
     case ProblemCode::kCancelled:
         return L"中止しました。";
+    // The console exporter's alone: the dialogs ask before they replace a file.
+    case ProblemCode::kOutputIsInput:
+    case ProblemCode::kOutputIsRecording:
+    case ProblemCode::kOutputIsChapterFile:
+    case ProblemCode::kOutputIsOther:
+        break;
     }
     return L"原因不明の問題が起きました。";
 }
