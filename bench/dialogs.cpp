@@ -146,8 +146,7 @@ private:
 double PrivateMegabytes() {
     double bytes = 0;
     MEMORY_BASIC_INFORMATION region = {};
-    for (const char *at = nullptr;
-         ::VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
+    for (const char *at = nullptr; ::VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
          at = static_cast<const char *>(region.BaseAddress) + region.RegionSize) {
         if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
             bytes += static_cast<double>(region.RegionSize);
@@ -180,9 +179,10 @@ bool MeasureMemory(CBench &bench) {
     bench.Command(4);
     const double ratio = shown / file;
     const bool met = ratio <= bench::Limit(1.5);
-    std::printf("both dialogs shown on 100000 chapters: %.1f MB private beside a file of %.1f MB: "
-                "%.2fx (goal <= %.2fx: %s)\n",
-                shown, file, ratio, bench::Limit(1.5), met ? "met" : "MISSED");
+    std::printf(
+        "both dialogs shown on 100000 chapters: %.1f MB private beside a file of %.1f MB: "
+        "%.2fx (goal <= %.2fx: %s)\n",
+        shown, file, ratio, bench::Limit(1.5), met ? "met" : "MISSED");
     return met;
 }
 

@@ -154,8 +154,8 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kBeyondEnd:
         return ja ? L"チャプターの時刻 " + TimeText(p.m_Time) + L" が" + recording + L"の長さ " +
                         TimeText(p.m_EndTime) + L" を超えています"
-                  : L"the chapter time " + TimeText(p.m_Time) + L" lies past the end of " + recording +
-                        L" at " + TimeText(p.m_EndTime);
+                  : L"the chapter time " + TimeText(p.m_Time) + L" lies past the end of " +
+                        recording + L" at " + TimeText(p.m_EndTime);
     case ProblemCode::kNoKnownPoints:
         return ja ? recording +
                         L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置"

@@ -134,7 +134,8 @@ std::wstring SaveFailedMessage(const CProblem &problem) {
 namespace {
 
 const wchar_t kWhatToDo[] =
-    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは「Chapter」フォルダーの外へ"
+    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは「Chapter」フォルダーの外"
+    L"へ"
     L"移してから、このダイアログを開き直してください。";
 
 }  // namespace
@@ -147,7 +148,8 @@ std::wstring ReadFailedMessage(const std::wstring &path, const CProblem &problem
 
 std::wstring SaveRefusedMessage(const std::wstring &path, const CProblem &problem) {
     return L"チャプターを保存しませんでした。\r\n" + path + L"\r\n" +
-           L"このダイアログはチャプターファイルを読み込めなかったため、保存するとファイルのチャプターが"
+           L"このダイアログはチャプターファイルを読み込めなかったため、保存するとファイルのチャプタ"
+           L"ーが"
            L"失われます。\r\n" +
            ProblemText(problem) + L"\r\n" + kWhatToDo;
 }

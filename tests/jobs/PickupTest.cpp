@@ -260,7 +260,8 @@ TEST_F(PickupTest, AnEditDialogUpOnTheRecordingHoldsThePickupUntilItIsHidden) {
     } kCases[] = {{"up before the turn", true}, {"up while the list is read", false}};
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.m_When);
-        if (c.m_UpBeforeTheTurn) m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        if (c.m_UpBeforeTheTurn)
+            m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
         m_Probe.Commands().Watch();
         if (!c.m_UpBeforeTheTurn)
             m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
