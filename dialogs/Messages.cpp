@@ -1,6 +1,7 @@
 #include "dialogs/Messages.h"
 
 #include "chapter/ChapterTime.h"
+#include "settings/PluginSettings.h"
 
 namespace {
 
@@ -116,6 +117,12 @@ std::wstring Reason(const CProblem &p) {
                L"ません。";
     case ProblemCode::kCancelled:
         return L"中止しました。";
+    // The console exporter's alone: the dialogs ask before they replace a file.
+    case ProblemCode::kOutputIsInput:
+    case ProblemCode::kOutputIsRecording:
+    case ProblemCode::kOutputIsChapterFile:
+    case ProblemCode::kOutputIsOther:
+        break;
     }
     return L"原因不明の問題が起きました。";
 }
@@ -134,9 +141,8 @@ std::wstring SaveFailedMessage(const CProblem &problem) {
 namespace {
 
 const wchar_t kWhatToDo[] =
-    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは「Chapter」フォルダーの外"
-    L"へ"
-    L"移してから、このダイアログを開き直してください。";
+    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは"
+    L"「Chapter」フォルダーの外へ移してから、このダイアログを開き直してください。";
 
 }  // namespace
 
@@ -148,10 +154,21 @@ std::wstring ReadFailedMessage(const std::wstring &path, const CProblem &problem
 
 std::wstring SaveRefusedMessage(const std::wstring &path, const CProblem &problem) {
     return L"チャプターを保存しませんでした。\r\n" + path + L"\r\n" +
-           L"このダイアログはチャプターファイルを読み込めなかったため、保存するとファイルのチャプタ"
-           L"ーが"
-           L"失われます。\r\n" +
+           L"このダイアログはチャプターファイルを読み込めなかったため、"
+           L"保存するとファイルのチャプターが失われます。\r\n" +
            ProblemText(problem) + L"\r\n" + kWhatToDo;
+}
+
+std::wstring BadListNameMessage(const std::wstring &name) {
+    return L"ファイル名として使えない名前があります。\r\n" + name;
+}
+
+std::wstring TooManyListNamesMessage() {
+    return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
+}
+
+std::wstring SettingsSaveFailedMessage(const CProblem &problem) {
+    return L"設定を保存できませんでした。\r\n" + problem.m_File + L"\r\n" + ProblemText(problem);
 }
 
 std::wstring CopyFailedMessage() { return L"チャプターをクリップボードにコピーできませんでした。"; }
