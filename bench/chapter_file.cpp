@@ -174,8 +174,8 @@ int main(int argc, char **argv) {
         const bench::Work save = {nullptr, [&] {
                                       if (!data.Save(store)) std::printf("save failed\n");
                                   }};
-        const bench::Work saveFloor = {nullptr,
-                                       [&] { bench::WriteAndReplace(bytes, plain + L".tmp", plain); }};
+        const bench::Work saveFloor = {
+            nullptr, [&] { bench::WriteAndReplace(bytes, plain + L".tmp", plain); }};
         rows.push_back(
             {"save", n, bench::TimeInTurns(RunsFor(count), save, saveFloor), saveGoal, kSaveFloor});
 

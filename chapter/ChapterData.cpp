@@ -66,8 +66,8 @@ size_t CChapterData::TakeTitles(std::wstring &&titles) {
     return base;
 }
 
-void CChapterData::AddTaken(DWORD posLow, DWORD posHigh, DWORD time, size_t base,
-                            DWORD titleOffset, DWORD titleLength) {
+void CChapterData::AddTaken(DWORD posLow, DWORD posHigh, DWORD time, size_t base, DWORD titleOffset,
+                            DWORD titleLength) {
     const CEntry entry = {posLow, posHigh, time, static_cast<DWORD>(base + titleOffset),
                           titleLength};
     NoteAdded(entry);
@@ -89,8 +89,7 @@ bool CChapterData::GetAt(int index, CChapterInfo &info) const {
 
 // In an ordered list the first chapter beyond the position is also the first
 // in list order, and the last chapter before it the last in list order.
-bool CChapterData::FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const {
-    const ULONGLONG position = MakePosition(posLow, posHigh);
+size_t CChapterData::FirstBeyond(ULONGLONG position) const {
     std::vector<CEntry>::const_iterator it;
     if (m_fOrdered)
         it = std::upper_bound(m_List.begin(), m_List.end(), position,
@@ -98,9 +97,14 @@ bool CChapterData::FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int
     else
         it = std::find_if(m_List.begin(), m_List.end(),
                           [position](const CEntry &c) { return PositionOfEntry(c) > position; });
-    if (it == m_List.end()) return false;
-    CopyOut(*it, info);
-    if (pIndex) *pIndex = static_cast<int>(it - m_List.begin());
+    return static_cast<size_t>(it - m_List.begin());
+}
+
+bool CChapterData::FindNext(DWORD posLow, DWORD posHigh, CChapterInfo &info, int *pIndex) const {
+    const size_t index = FirstBeyond(MakePosition(posLow, posHigh));
+    if (index == m_List.size()) return false;
+    CopyOut(m_List[index], info);
+    if (pIndex) *pIndex = static_cast<int>(index);
     return true;
 }
 
@@ -123,20 +127,12 @@ bool CChapterData::FindPrev(DWORD posLow, DWORD posHigh, CChapterInfo &info, int
 }
 
 int CChapterData::AddByPosition(const CChapterInfo &info) {
-    const ULONGLONG position = PositionOf(info);
-    std::vector<CEntry>::iterator it;
-    if (m_fOrdered)
-        it = std::upper_bound(m_List.begin(), m_List.end(), position,
-                              [](ULONGLONG p, const CEntry &c) { return p < PositionOfEntry(c); });
-    else
-        it = std::find_if(m_List.begin(), m_List.end(),
-                          [position](const CEntry &c) { return PositionOfEntry(c) > position; });
-    const int index = static_cast<int>(it - m_List.begin());
+    const size_t index = FirstBeyond(PositionOf(info));
     // In an ordered list that place keeps the order; in another the order
     // is lost already. The vector grows by its own rule: a room made for
     // one more at each insert copied the whole list every time.
     m_List.insert(m_List.begin() + index, MakeEntry(info));
-    return index;
+    return static_cast<int>(index);
 }
 
 namespace {
@@ -194,9 +190,9 @@ int CChapterData::AddByPosition(const CChapterInfo *const *chapters, size_t coun
     m_Titles.reserve(m_Titles.size() + titleUnits);
     for (size_t i = 0; i < count; ++i) {
         const CChapterInfo &info = *chapters[i];
-        added[i] = CEntry{info.m_PosLow, info.m_PosHigh, info.m_Time,
-                          static_cast<DWORD>(m_Titles.size()),
-                          static_cast<DWORD>(info.m_Text.size())};
+        added[i] =
+            CEntry{info.m_PosLow, info.m_PosHigh, info.m_Time, static_cast<DWORD>(m_Titles.size()),
+                   static_cast<DWORD>(info.m_Text.size())};
         m_Titles.append(info.m_Text.data(), info.m_Text.size());
     }
     const ULONGLONG firstPosition = PositionOfEntry(added[0]);

@@ -136,6 +136,9 @@ private:
         DWORD m_TitleLength;
     };
     CEntry MakeEntry(const CChapterInfo &info);
+    // The index of the first chapter beyond position as the searches find
+    // it; the count when there is none.
+    size_t FirstBeyond(ULONGLONG position) const;
     void CopyOut(const CEntry &entry, CChapterInfo &info) const;
     void NoteAdded(const CEntry &entry);
 

@@ -186,7 +186,6 @@ wchar_t *PutNumberLine(wchar_t *p, ChapterKey key, DWORD index, DWORD value) {
     return p;
 }
 
-
 // A CR or LF would end the line and let the rest of the title be read as
 // keys of its own; it is written as a space.
 wchar_t Flattened(wchar_t c) { return c == L'\r' || c == L'\n' ? L' ' : c; }
@@ -209,7 +208,10 @@ class CTextPieces {
 public:
     typedef std::function<bool(const wchar_t *, size_t)> Sink;
     explicit CTextPieces(const Sink &sink)
-        : m_Sink(sink), m_Buffer(new wchar_t[kPieceUnits]), m_p(m_Buffer.get()), m_fOk(true) {}
+        : m_Sink(sink),
+          m_Buffer(new wchar_t[kPieceUnits]),
+          m_p(m_Buffer.get()),
+          m_fOk(true) {}
 
     // At least units of room, the buffer handed on first where it has less.
     wchar_t *Room(size_t units) {
@@ -417,7 +419,7 @@ DWORD RemoveChapterFile(const std::wstring &path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS
-                                                                             : error;
+                                                                              : error;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
     if (::DeleteFileW(path.c_str())) return ERROR_SUCCESS;

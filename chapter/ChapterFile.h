@@ -15,8 +15,8 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
-#include "win/FileReplace.h"
 #include "report/Problem.h"
+#include "win/FileReplace.h"
 
 // A hostile "Count" must not make a load run without bound: at most this many
 // chapters are read, and a save of a longer list is refused.

@@ -52,8 +52,7 @@ CChapterUpdate UpdateChapterFile(const std::wstring &path, const ChapterChange &
         update.m_Problem = WriteProblem(path, guard.Error());
         return update;
     }
-    if (!options.m_Folder.empty() && !MakeFolder(options.m_Folder, update.m_Problem))
-        return update;
+    if (!options.m_Folder.empty() && !MakeFolder(options.m_Folder, update.m_Problem)) return update;
     std::unique_ptr<CChapterData> chapters(new CChapterData);
     // Taken first: a writer from outside the guard that writes between it
     // and the read shows as a change at the next look.

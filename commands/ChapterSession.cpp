@@ -6,7 +6,10 @@
 #include "import/ChapterImport.h"
 
 CChapterSession::CChapterSession()
-    : m_ChaptersGeneration(0), m_CurrentIndex(0), m_JumpGeneration(0), m_LastPrevTick(0) {}
+    : m_ChaptersGeneration(0),
+      m_CurrentIndex(0),
+      m_JumpGeneration(0),
+      m_LastPrevTick(0) {}
 
 namespace {
 
@@ -94,12 +97,13 @@ void CChapterSession::Adopt(const std::wstring &chapterFile, CChapterUpdate &upd
 // are added.
 CProblem CChapterSession::Save(const std::wstring &chapterFile, const CChapterData &edited,
                                const CChapterData &read) {
-    return Update(chapterFile, [&](CChapterFileNow &now) {
-               std::unique_ptr<CChapterData> saved = edited.Copy();
-               KeepArrived(*saved, read, now.m_Chapters);
-               now.m_Chapters.Swap(*saved);
-               return true;
-           })
+    return Update(chapterFile,
+                  [&](CChapterFileNow &now) {
+                      std::unique_ptr<CChapterData> saved = edited.Copy();
+                      KeepArrived(*saved, read, now.m_Chapters);
+                      now.m_Chapters.Swap(*saved);
+                      return true;
+                  })
         .m_Problem;
 }
 

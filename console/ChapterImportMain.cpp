@@ -94,19 +94,22 @@ int Run(int argc, wchar_t **argv) {
     size_t added = 0;
     CChapterUpdateOptions options;
     options.m_Check = ChapterFileCheck::kChapterFileOnly;
-    const CChapterUpdate update =
-        UpdateChapterFile(arguments.m_ChapterFile, [&](CChapterFileNow &now) {
+    const CChapterUpdate update = UpdateChapterFile(
+        arguments.m_ChapterFile,
+        [&](CChapterFileNow &now) {
             added = AddImported(now.m_Chapters, imported.m_Chapters);
             return added > 0;
-        }, options);
+        },
+        options);
     if (update.m_Problem) {
         const bool read = update.m_Problem.m_Code != ProblemCode::kFileWrite &&
                           update.m_Problem.m_Code != ProblemCode::kChapterFileFull;
-        return Failed(read ? ConsoleLine::kCannotReadChapterFile
-                           : ConsoleLine::kCannotWriteChapterFile,
-                      arguments.m_ChapterFile, update.m_Problem, language);
+        return Failed(
+            read ? ConsoleLine::kCannotReadChapterFile : ConsoleLine::kCannotWriteChapterFile,
+            arguments.m_ChapterFile, update.m_Problem, language);
     }
-    WriteOutput(ImportSummary(added, imported.m_Chapters.size(), chapters.GetCount(),
+    // What the file holds now, the chapters saved meanwhile among them.
+    WriteOutput(ImportSummary(added, imported.m_Chapters.size(), update.m_pChapters->GetCount(),
                               arguments.m_Recording, imported.m_Method == MappingMethod::kClock,
                               language));
     return kExitDone;

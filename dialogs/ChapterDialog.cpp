@@ -189,8 +189,7 @@ void CChapterDialog::ReadList(bool refresh) {
         m_ListView.FillList(std::move(read.m_pChapters));
 }
 
-void CChapterDialog::ShowRecording(const std::wstring &recording,
-                                   const std::wstring &chapterFile) {
+void CChapterDialog::ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) {
     m_Recording = recording;
     m_FilePath = chapterFile;
     Show();

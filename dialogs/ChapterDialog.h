@@ -13,8 +13,8 @@
 
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
-#include "win/FileStamp.h"
 #include "dialogs/ChapterListView.h"
+#include "win/FileStamp.h"
 #include "win/Resource.h"
 
 class CChapterDialog : public CChapterView {

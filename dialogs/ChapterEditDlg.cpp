@@ -128,8 +128,8 @@ void CChapterEditDlg::OnSave() {
     CProblem problem = MakeProblem(ProblemCode::kFileWrite);
     problem.m_File = m_FilePath;
     if (Owner() != nullptr)
-        problem = Owner()->SaveChapters(m_FilePath, m_ListView.Chapters(),
-                                        m_ListView.FilledChapters());
+        problem =
+            Owner()->SaveChapters(m_FilePath, m_ListView.Chapters(), m_ListView.FilledChapters());
     if (problem) {
         if (problem.m_File.empty()) problem.m_File = m_FilePath;
         const std::wstring text = SaveFailedMessage(problem);

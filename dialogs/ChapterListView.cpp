@@ -193,7 +193,8 @@ const CChapterData &CChapterListView::FilledChapters() const {
 }
 
 CChapterData &CChapterListView::Editable() {
-    if (!m_Edited) m_Edited = m_Filled ? m_Filled->Copy() : std::unique_ptr<CChapterData>(new CChapterData);
+    if (!m_Edited)
+        m_Edited = m_Filled ? m_Filled->Copy() : std::unique_ptr<CChapterData>(new CChapterData);
     return *m_Edited;
 }
 

@@ -138,23 +138,11 @@ std::wstring SaveFailedMessage(const CProblem &problem) {
     return text;
 }
 
-std::wstring BadListNameMessage(const std::wstring &name) {
-    return L"ファイル名として使えない名前があります。\r\n" + name;
-}
-
-std::wstring TooManyListNamesMessage() {
-    return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
-}
-
-std::wstring SettingsSaveFailedMessage(const CProblem &problem) {
-    return L"設定を保存できませんでした。\r\n" + problem.m_File + L"\r\n" + ProblemText(problem);
-}
-
 namespace {
 
 const wchar_t kWhatToDo[] =
-    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは「Chapter」フォルダーの外へ"
-    L"移してから、このダイアログを開き直してください。";
+    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは"
+    L"「Chapter」フォルダーの外へ移してから、このダイアログを開き直してください。";
 
 }  // namespace
 
@@ -166,9 +154,21 @@ std::wstring ReadFailedMessage(const std::wstring &path, const CProblem &problem
 
 std::wstring SaveRefusedMessage(const std::wstring &path, const CProblem &problem) {
     return L"チャプターを保存しませんでした。\r\n" + path + L"\r\n" +
-           L"このダイアログはチャプターファイルを読み込めなかったため、保存するとファイルのチャプターが"
-           L"失われます。\r\n" +
+           L"このダイアログはチャプターファイルを読み込めなかったため、"
+           L"保存するとファイルのチャプターが失われます。\r\n" +
            ProblemText(problem) + L"\r\n" + kWhatToDo;
+}
+
+std::wstring BadListNameMessage(const std::wstring &name) {
+    return L"ファイル名として使えない名前があります。\r\n" + name;
+}
+
+std::wstring TooManyListNamesMessage() {
+    return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
+}
+
+std::wstring SettingsSaveFailedMessage(const CProblem &problem) {
+    return L"設定を保存できませんでした。\r\n" + problem.m_File + L"\r\n" + ProblemText(problem);
 }
 
 std::wstring CopyFailedMessage() { return L"チャプターをクリップボードにコピーできませんでした。"; }

@@ -10,14 +10,14 @@
 enum class ProblemCode {
     kNone,
     // Files (m_File; m_SystemError where the system gave one).
-    kFileOpen,       // cannot be opened
-    kFileSize,       // its size cannot be found
-    kFileTooLarge,   // over the limit in m_Value (bytes)
-    kFileRead,       // a read failed
-    kFileWrite,      // cannot be written or replaced
-    kFolderCreate,   // the folder m_File, which the file goes into, cannot be made
-    kNotChapterFile, // no [Settings] section with a Count
-    kChapterFileFull, // a save over kMaxChapterCount (m_Value) chapters or the file limit
+    kFileOpen,         // cannot be opened
+    kFileSize,         // its size cannot be found
+    kFileTooLarge,     // over the limit in m_Value (bytes)
+    kFileRead,         // a read failed
+    kFileWrite,        // cannot be written or replaced
+    kFolderCreate,     // the folder m_File, which the file goes into, cannot be made
+    kNotChapterFile,   // no [Settings] section with a Count
+    kChapterFileFull,  // a save over kMaxChapterCount (m_Value) chapters or the file limit
     // Chapter lists (m_Line, or m_Line and m_Column in XML, where they apply).
     kNotAList,
     kNoChapters,
@@ -54,10 +54,10 @@ enum class ProblemCode {
 struct CProblem {
     ProblemCode m_Code = ProblemCode::kNone;
     std::wstring m_File;
-    DWORD m_Line = 0;    // 1-based; 0 when none
-    DWORD m_Column = 0;  // 1-based; 0 when none
-    DWORD m_Time = 0;    // ms, where a time is the fact
-    DWORD m_EndTime = 0; // ms, the recording's end with kBeyondEnd
+    DWORD m_Line = 0;     // 1-based; 0 when none
+    DWORD m_Column = 0;   // 1-based; 0 when none
+    DWORD m_Time = 0;     // ms, where a time is the fact
+    DWORD m_EndTime = 0;  // ms, the recording's end with kBeyondEnd
     DWORD m_SystemError = 0;
     ULONGLONG m_Value = 0;  // a limit or a count, as the code says
 

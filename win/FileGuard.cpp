@@ -2,23 +2,9 @@
 
 #include <cwchar>
 
-namespace {
+#include "win/FileReplace.h"
 
-// The full path, without a "\\?\" prefix, so that both spellings meet.
-std::wstring FullPath(const std::wstring &path) {
-    std::wstring plain = path;
-    if (plain.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        plain = L"\\\\" + plain.substr(8);
-    else if (plain.compare(0, 4, L"\\\\?\\") == 0)
-        plain = plain.substr(4);
-    const DWORD needed = ::GetFullPathNameW(plain.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return std::wstring();
-    std::wstring full(needed, L'\0');
-    const DWORD length = ::GetFullPathNameW(plain.c_str(), needed, &full[0], nullptr);
-    if (length == 0 || length >= needed) return std::wstring();
-    full.resize(length);
-    return full;
-}
+namespace {
 
 // 64-bit FNV-1a over the units: a mutex name holds at most MAX_PATH units
 // and no backslash after its namespace, so the path goes in as its hash.
@@ -34,7 +20,8 @@ unsigned long long HashOf(const std::wstring &text) {
 }  // namespace
 
 std::wstring FileGuardName(const std::wstring &path) {
-    std::wstring full = FullPath(path);
+    // The full path in one spelling, "\\?\" first, whichever was given.
+    std::wstring full = ExtendedPath(path);
     if (full.empty()) return std::wstring();
     ::CharUpperBuffW(&full[0], static_cast<DWORD>(full.size()));
     wchar_t hash[17] = {};
@@ -43,7 +30,8 @@ std::wstring FileGuardName(const std::wstring &path) {
 }
 
 CFileGuard::CFileGuard(const std::wstring &path, DWORD waitMs)
-    : m_fHeld(false), m_Error(ERROR_SUCCESS) {
+    : m_fHeld(false),
+      m_Error(ERROR_SUCCESS) {
     const std::wstring name = FileGuardName(path);
     if (name.empty()) {
         m_Error = ERROR_INVALID_NAME;

@@ -23,8 +23,8 @@ private:
     DWORD m_Size;
 };
 
-bool WriteTemporary(const std::wstring &temporary, const CFileContent &content,
-                    CFileWriter &writer, DWORD &error) {
+bool WriteTemporary(const std::wstring &temporary, const CFileContent &content, CFileWriter &writer,
+                    DWORD &error) {
     win::unique_hfile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
@@ -83,13 +83,13 @@ std::wstring ExtendedPath(const std::wstring &path) {
     return L"\\\\?\\" + full;
 }
 
-bool ReplaceFileWith(const std::wstring &path, const void *data, DWORD size,
-                     CFileWriter &writer, DWORD *pError) {
+bool ReplaceFileWith(const std::wstring &path, const void *data, DWORD size, CFileWriter &writer,
+                     DWORD *pError) {
     return ReplaceFileWith(path, CBytes(data, size), writer, pError);
 }
 
-bool ReplaceFileWith(const std::wstring &path, const CFileContent &content,
-                     CFileWriter &writer, DWORD *pError) {
+bool ReplaceFileWith(const std::wstring &path, const CFileContent &content, CFileWriter &writer,
+                     DWORD *pError) {
     DWORD error = ERROR_INVALID_NAME;
     const std::wstring target = path.empty() ? std::wstring() : ExtendedPath(path);
     bool replaced = false;

@@ -30,12 +30,12 @@ public:
 };
 
 // ReplaceFileWith for content that is written as it is made.
-bool ReplaceFileWith(const std::wstring &path, const CFileContent &content,
-                     CFileWriter &writer, DWORD *pError = nullptr);
+bool ReplaceFileWith(const std::wstring &path, const CFileContent &content, CFileWriter &writer,
+                     DWORD *pError = nullptr);
 
 // Replaces the file at path with the size bytes at data, through
 // "<path>.tmp". On failure the file at path is as it was, no temporary file
 // is left, and false comes back with the system's error code in *pError
 // (ERROR_WRITE_FAULT when the writer gave none), unless pError is null.
-bool ReplaceFileWith(const std::wstring &path, const void *data, DWORD size,
-                     CFileWriter &writer, DWORD *pError = nullptr);
+bool ReplaceFileWith(const std::wstring &path, const void *data, DWORD size, CFileWriter &writer,
+                     DWORD *pError = nullptr);

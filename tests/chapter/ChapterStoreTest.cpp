@@ -60,7 +60,8 @@ struct MergeCase {
 // the first of them went.
 TEST(ChapterMergeTest, PutsEachChapterWhereOneAtATimeWould) {
     const std::vector<CChapterInfo> ordered = {Chapter(100, 1, L"a"), Chapter(200, 2, L"b"),
-                                               Chapter(200, 3, L"c"), Chapter(0x100000000ull, 4, L"d")};
+                                               Chapter(200, 3, L"c"),
+                                               Chapter(0x100000000ull, 4, L"d")};
     const std::vector<CChapterInfo> unordered = {Chapter(300, 1, L"p"), Chapter(100, 2, L"q"),
                                                  Chapter(200, 3, L"r"), Chapter(50, 4, L"s"),
                                                  Chapter(400, 5, L"t")};
@@ -68,14 +69,17 @@ TEST(ChapterMergeTest, PutsEachChapterWhereOneAtATimeWould) {
     std::vector<CChapterInfo> reversed(byTime.rbegin(), byTime.rend());
     std::vector<CChapterInfo> spread;
     for (int i = 0; i < 300; ++i)
-        spread.push_back(Chapter(static_cast<ULONGLONG>(i) * 37 % 500, i, L"x" + std::to_wstring(i)));
+        spread.push_back(
+            Chapter(static_cast<ULONGLONG>(i) * 37 % 500, i, L"x" + std::to_wstring(i)));
     const MergeCase cases[] = {
         {"into an empty list", {}, {Chapter(200, 1, L"x"), Chapter(100, 2, L"y")}},
         {"among ties, in their order",
          ordered,
-         {Chapter(200, 9, L"x"), Chapter(200, 8, L"y"), Chapter(100, 7, L"z"), Chapter(0, 6, L"w")}},
-        {"into an unordered list", unordered, {Chapter(250, 9, L"x"), Chapter(50, 8, L"y"),
-                                               Chapter(500, 7, L"z"), Chapter(0, 6, L"w")}},
+         {Chapter(200, 9, L"x"), Chapter(200, 8, L"y"), Chapter(100, 7, L"z"),
+          Chapter(0, 6, L"w")}},
+        {"into an unordered list",
+         unordered,
+         {Chapter(250, 9, L"x"), Chapter(50, 8, L"y"), Chapter(500, 7, L"z"), Chapter(0, 6, L"w")}},
         {"crowded, shuffled, into ordered", ordered, Crowded(500, 3)},
         {"crowded, into unordered", unordered, Crowded(500, 11)},
         {"reversed, ties kept in their order", ordered, reversed},
@@ -103,11 +107,13 @@ TEST(ChapterMergeTest, PutsEachChapterWhereOneAtATimeWould) {
         CChapterInfo a, b;
         int ia = -1, ib = -1;
         for (ULONGLONG p : {0ull, 150ull, 200ull, 0x90000000ull, 0x300000000ull}) {
-            EXPECT_EQ(oneByOne->FindNext(static_cast<DWORD>(p), static_cast<DWORD>(p >> 32), a, &ia),
-                      merged->FindNext(static_cast<DWORD>(p), static_cast<DWORD>(p >> 32), b, &ib));
+            EXPECT_EQ(
+                oneByOne->FindNext(static_cast<DWORD>(p), static_cast<DWORD>(p >> 32), a, &ia),
+                merged->FindNext(static_cast<DWORD>(p), static_cast<DWORD>(p >> 32), b, &ib));
             EXPECT_EQ(ia, ib);
-            EXPECT_EQ(oneByOne->FindPrev(static_cast<DWORD>(p), static_cast<DWORD>(p >> 32), a, &ia),
-                      merged->FindPrev(static_cast<DWORD>(p), static_cast<DWORD>(p >> 32), b, &ib));
+            EXPECT_EQ(
+                oneByOne->FindPrev(static_cast<DWORD>(p), static_cast<DWORD>(p >> 32), a, &ia),
+                merged->FindPrev(static_cast<DWORD>(p), static_cast<DWORD>(p >> 32), b, &ib));
             EXPECT_EQ(ia, ib);
         }
     }
@@ -204,8 +210,8 @@ TEST_F(ChapterUpdateTest, WhatCannotBeReadOrWrittenIsLeftAsItWasWithItsReason) {
     };
     {
         // Open by another program without sharing.
-        win::unique_hfile locked(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr,
-                                               OPEN_EXISTING, 0, nullptr));
+        win::unique_hfile locked(
+            ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(locked);
         const CChapterUpdate update = UpdateChapterFile(path, change);
         EXPECT_EQ(ProblemCode::kFileRead, update.m_Problem.m_Code);
@@ -231,7 +237,8 @@ TEST_F(ChapterUpdateTest, WhatCannotBeReadOrWrittenIsLeftAsItWasWithItsReason) {
     EXPECT_EQ(L"new@1 ", OnDisk(inFolder.m_Folder + L"\\a.ini"));
     ASSERT_TRUE(WriteBytes(PathOf(L"NotAFolder"), "x"));
     inFolder.m_Folder = PathOf(L"NotAFolder");
-    const CChapterUpdate noFolder = UpdateChapterFile(inFolder.m_Folder + L"\\a.ini", change, inFolder);
+    const CChapterUpdate noFolder =
+        UpdateChapterFile(inFolder.m_Folder + L"\\a.ini", change, inFolder);
     EXPECT_EQ(ProblemCode::kFolderCreate, noFolder.m_Problem.m_Code);
     EXPECT_EQ(inFolder.m_Folder, noFolder.m_Problem.m_File);
     EXPECT_NE(0u, noFolder.m_Problem.m_SystemError);
@@ -264,9 +271,8 @@ TEST_F(ChapterUpdateTest, OneWriterAtATimeWhateverThePathsSpelling) {
     EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), late.m_Problem.m_SystemError);
     EXPECT_EQ(L"a@100 ", OnDisk(path));
 
-    std::thread waiter([&] {
-        EXPECT_FALSE(UpdateChapterFile(path, Adding(Chapter(200, 2, L"b"))).m_Problem);
-    });
+    std::thread waiter(
+        [&] { EXPECT_FALSE(UpdateChapterFile(path, Adding(Chapter(200, 2, L"b"))).m_Problem); });
     ::Sleep(100);
     EXPECT_EQ(L"a@100 ", OnDisk(path)) << "waits for the holder";
     ::SetEvent(release);

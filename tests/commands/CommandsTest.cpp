@@ -47,8 +47,8 @@ std::ostream &operator<<(std::ostream &os, const Seek &s) {
 std::string ChapterFile(std::initializer_list<DWORD> positions) {
     std::vector<CChapterInfo> chapters;
     for (DWORD pos : positions)
-        chapters.push_back(testing_support::Chapter(pos, pos * 10,
-                                                    L"c" + std::to_wstring(chapters.size())));
+        chapters.push_back(
+            testing_support::Chapter(pos, pos * 10, L"c" + std::to_wstring(chapters.size())));
     return testing_support::AnsiFile(testing_support::ChapterFileText(chapters));
 }
 
@@ -461,8 +461,8 @@ TEST_F(CommandsTest, AddChapterWithNothingPlayedOrTheDriverOutOfReachAddsNothing
     ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
     Follow();
     ASSERT_TRUE(m_Driver.HoldMutex());
-    EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, COMMAND_ADD_CHAPTER, 0,
-                                               &m_Plugin));
+    EXPECT_EQ(
+        1, CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, COMMAND_ADD_CHAPTER, 0, &m_Plugin));
     m_Driver.LetGoOfMutex();
     EXPECT_EQ(untouched, Saved(m_ChapterFile));
 }

@@ -41,7 +41,8 @@ bool Holds(const CChapterData &data, DWORD time) {
 TEST(ImportRaceSoak, TwoImportersAndTheAddCommandOnOneFileLoseNothing) {
     testing_support::CTempFolder folder(L"race");
     ASSERT_FALSE(folder.Path().empty());
-    const std::wstring importer = testing_support::ProgramFolder() + L"..\\Tavrel_ChapterImport.exe";
+    const std::wstring importer =
+        testing_support::ProgramFolder() + L"..\\Tavrel_ChapterImport.exe";
     ASSERT_TRUE(testing_support::FileExists(importer));
     // A recording that takes the importers a moment to read: 24 MB, 40 s.
     const std::wstring recording = folder / L"rec.ts";
@@ -61,8 +62,7 @@ TEST(ImportRaceSoak, TwoImportersAndTheAddCommandOnOneFileLoseNothing) {
         const std::wstring name = L"round" + std::to_wstring(round) + L".ts";
         session.Follow(folder / name);
         const std::wstring chapterFile = session.ChapterFile();
-        const std::wstring arguments =
-            L"\"" + recording + L"\" \"" + chapterFile + L"\"";
+        const std::wstring arguments = L"\"" + recording + L"\" \"" + chapterFile + L"\"";
         win::unique_handle a, b;
         ASSERT_TRUE(StartProgram(importer, L"\"" + first + L"\" " + arguments, a));
         ASSERT_TRUE(StartProgram(importer, L"\"" + second + L"\" " + arguments, b));
@@ -90,8 +90,8 @@ TEST(ImportRaceSoak, TwoImportersAndTheAddCommandOnOneFileLoseNothing) {
         if (!whole) ++lost;
         added += static_cast<int>(times.size());
     }
-    std::printf("%d rounds, %d chapters added by the command, rounds that lost any: %d\n",
-                rounds, added, lost);
+    std::printf("%d rounds, %d chapters added by the command, rounds that lost any: %d\n", rounds,
+                added, lost);
     EXPECT_EQ(0, lost);
 }
 

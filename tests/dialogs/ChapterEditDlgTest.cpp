@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "DialogFixture.h"
+#include "chapter/ChapterStore.h"
 #include "fakedriver/FakeDriver.h"
 #include "support/ImportSpy.h"
-#include "chapter/ChapterStore.h"
 
 using namespace dialog_driver;
 using testing_support::Chapter;
@@ -503,9 +503,10 @@ TEST_F(EditDialogTest, AFileTheDialogCouldNotReadIsNeverReplacedAndItSaysSo) {
         testing_support::CMessageBoxCatcher box({EditDlg()});
         Dlg().Show();
         EXPECT_EQ(1, box.Count());
-        EXPECT_EQ(0u, box.Text().find(L"チャプターファイルを読み込めませんでした。\r\n" +
-                                      ChapterFile() + L"\r\nファイルを読めません: "
-                                                      L"ほかのプログラムが使用しています"));
+        EXPECT_EQ(
+            0u, box.Text().find(L"チャプターファイルを読み込めませんでした。\r\n" + ChapterFile() +
+                                L"\r\nファイルを読めません: "
+                                L"ほかのプログラムが使用しています"));
         EXPECT_NE(std::wstring::npos, box.Text().find(L"開き直してください。"));
         EXPECT_EQ(0, ItemCount(List()));
     }

@@ -422,8 +422,9 @@ TEST_F(ChapterMenuTest, ImportReadsTheChosenListIntoTheEditDialog) {
     ASSERT_TRUE(WriteBytes(recording, std::string(3000000, 'x')));
     m_Probe.EditDlg().m_Recording = recording;
     const std::wstring list = m_Folder / L"list.txt";
-    ASSERT_TRUE(WriteBytes(list, u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
-                                 u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n"));
+    ASSERT_TRUE(WriteBytes(list,
+                           u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
+                           u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n"));
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "chosen");
         m_Chooser.m_ListPath = cancel ? std::wstring() : list;

@@ -5,9 +5,8 @@ namespace testing_support {
 bool StartChildTest(const std::wstring &testName, win::unique_handle &process) {
     wchar_t program[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-    return StartProgram(program,
-                        L"--gtest_filter=" + testName + L" --gtest_also_run_disabled_tests",
-                        process);
+    return StartProgram(
+        program, L"--gtest_filter=" + testName + L" --gtest_also_run_disabled_tests", process);
 }
 
 bool StartProgram(const std::wstring &program, const std::wstring &arguments,
