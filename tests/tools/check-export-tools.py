@@ -309,6 +309,7 @@ class ConsoleProgramTest(tooltest.FolderTest):
         recording = self.write("news.ts", (b"\x47\x01\x00\x10" + b"\xff" * 184) * 5000)
         other = self.write("other.ini", chapter_file(CHAPTERS[2:4]))
         notes = self.write("notes.txt", "メモ\n" * 1000)
+        page = self.write("notes.html", "<!DOCTYPE html>\n<html><body>メモ</body></html>\n")
         src = windows_path(self.source)
         upper = "Z:" + os.path.abspath(self.source).replace("/", "\\").replace("チャプター.ini", "チャプター.INI")
         slashes = "Z:" + os.path.abspath(self.source)
@@ -316,6 +317,7 @@ class ConsoleProgramTest(tooltest.FolderTest):
             ("a recording", [], recording, "it looks like a recording (give -y to replace it)"),
             ("another chapter file", [], other, "it looks like a chapter file (give -y to replace it)"),
             ("something else", [], notes, "it is neither a chapter list nor empty (give -y to replace it)"),
+            ("a web page", [], page, "it is neither a chapter list nor empty (give -y to replace it)"),
             ("the chapter file itself", [], src, "it is the chapter file being exported"),
             ("the chapter file itself, with -y", ["-y"], src, "it is the chapter file being exported"),
             ("the chapter file in capitals, with -y", ["-y"], upper, "it is the chapter file being exported"),
