@@ -176,4 +176,36 @@ TEST_F(OutputCheckTest, NeverTheChapterFileItselfByAnyName) {
     EXPECT_EQ(ProblemCode::kNone, Check(m_Folder / L"copy.ini", true));
 }
 
+// A "-" is standard output, which the shell may have opened on any file.
+TEST_F(OutputCheckTest, ADashIsWhereStandardOutputGoes) {
+    const std::wstring input = Input(), other = m_Folder / L"other.txt";
+    ASSERT_TRUE(WriteBytes(other, ""));
+    const HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const struct {
+        const char *m_Label;
+        std::wstring m_File;
+        ProblemCode m_Code;
+    } kCases[] = {
+        {"the chapter file, appended to", input, ProblemCode::kOutputIsInput},
+        {"another file", other, ProblemCode::kNone},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.m_Label);
+        win::unique_hfile file(::CreateFileW(c.m_File.c_str(), FILE_APPEND_DATA,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, file.get());
+        EXPECT_EQ(c.m_Code, Check(L"-", false));
+        EXPECT_EQ(c.m_Code, Check(L"-", true)) << "-y alike";
+        ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    }
+    // A pipe, a console or no standard output at all is no file to keep.
+    for (const HANDLE handle : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, saved}) {
+        ::SetStdHandle(STD_OUTPUT_HANDLE, handle);
+        EXPECT_EQ(ProblemCode::kNone, Check(L"-", false));
+    }
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+}
+
 }  // namespace
