@@ -11,6 +11,8 @@ namespace {
 const WCHAR kCaption[] = L"Tavrel_Chapter の設定";
 const WCHAR kBadName[] = L"ファイル名として使えない名前があります。\r\n";
 const WCHAR kTooManyNames[] = L"探すファイル名は16個までです。";
+const WCHAR kLongSkipTitle[] = L"スキップするタイトルが長すぎます (1022文字まで)。\r\n";
+const WCHAR kTooManySkipTitles[] = L"スキップするタイトルは32個までです。";
 
 std::wstring ItemText(HWND hDlg, int id) {
     const HWND item = ::GetDlgItem(hDlg, id);
@@ -61,6 +63,20 @@ INT_PTR CALLBACK CSettingsDlg::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LP
 void CSettingsDlg::OnInit(HWND hDlg) {
     ::CheckDlgButton(hDlg, IDC_PICKUP, m_Settings.m_fPickup ? BST_CHECKED : BST_UNCHECKED);
     ::SetDlgItemTextW(hDlg, IDC_LIST_NAMES, JoinListNames(m_Settings.m_ListNames).c_str());
+    ::CheckDlgButton(hDlg, IDC_SKIP, m_Settings.m_fSkip ? BST_CHECKED : BST_UNCHECKED);
+    ::SetDlgItemTextW(hDlg, IDC_SKIP_TITLES, JoinListNames(m_Settings.m_SkipTitles).c_str());
+}
+
+// A title cut for the box would not be the user's: the first line too long
+// is named, cut to what the box shows of it.
+bool CSettingsDlg::ReadSkipTitles(HWND hDlg, std::vector<std::wstring> &titles) {
+    std::wstring bad;
+    if (SplitSkipTitles(ItemText(hDlg, IDC_SKIP_TITLES), titles, bad)) return true;
+    const std::wstring text =
+        IsSkipTitle(bad) ? std::wstring(kTooManySkipTitles) : kLongSkipTitle + bad.substr(0, 40);
+    ::MessageBoxW(hDlg, text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+    ::SetFocus(::GetDlgItem(hDlg, IDC_SKIP_TITLES));
+    return false;
 }
 
 bool CSettingsDlg::OnOk(HWND hDlg) {
@@ -72,7 +88,11 @@ bool CSettingsDlg::OnOk(HWND hDlg) {
         ::SetFocus(::GetDlgItem(hDlg, IDC_LIST_NAMES));
         return false;
     }
+    std::vector<std::wstring> titles;
+    if (!ReadSkipTitles(hDlg, titles)) return false;
     m_Settings.m_fPickup = ::IsDlgButtonChecked(hDlg, IDC_PICKUP) == BST_CHECKED;
     m_Settings.m_ListNames.swap(names);
+    m_Settings.m_fSkip = ::IsDlgButtonChecked(hDlg, IDC_SKIP) == BST_CHECKED;
+    m_Settings.m_SkipTitles.swap(titles);
     return true;
 }

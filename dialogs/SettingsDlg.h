@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "settings/PluginSettings.h"
 
 class CSettingsDlg {
@@ -18,6 +21,8 @@ private:
     void OnInit(HWND hDlg);
     // False, after saying why, when a name cannot be a file name.
     bool OnOk(HWND hDlg);
+    // False, after saying why, when the titles cannot be kept.
+    bool ReadSkipTitles(HWND hDlg, std::vector<std::wstring> &titles);
 
     CPluginSettings &m_Settings;
 };

@@ -146,8 +146,8 @@ bool ITavrel::GetTime(DWORD &time, DWORD waitMs) {
     return true;
 }
 
-bool ITavrel::RequestSeek(DWORD posLow, DWORD posHigh) {
-    const CLock lock = Acquire();
+bool ITavrel::RequestSeek(DWORD posLow, DWORD posHigh, DWORD waitMs) {
+    const CLock lock = Acquire(waitMs);
     if (!lock.m_fLocked) return false;
     DriverSharedBlock *pBlock = Block();
     pBlock->Action = tavrel::ACTION_SEEK;

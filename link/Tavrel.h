@@ -81,7 +81,7 @@ public:
     // alone.
     bool GetPlayingPoint(std::wstring &fileName, DWORD &time, DWORD &posLow, DWORD &posHigh,
                          DWORD waitMs);
-    bool RequestSeek(DWORD posLow, DWORD posHigh);
+    bool RequestSeek(DWORD posLow, DWORD posHigh, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
 
     bool IsOpen() const { return m_pBlock.is_valid(); }
 

@@ -110,11 +110,13 @@ void CTavrelChapter::Enable() {
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
     m_Commands.SetSettings(std::move(settings));
+    m_Commands.SetSettingsFile(m_SettingsFile);
     m_Commands.SetPickupMemory(memoryFile, memory);
     // Without it nothing is read in the background and nothing watched.
     if (m_Window.Create(g_hInstance, this)) {
         m_Worker.SetTarget(m_Window.Handle(), CPluginWindow::kJobDoneMessage);
-        m_Window.StartWatch(kWatchPeriodMs);
+        m_WatchDelayMs = CChapterCommands::kWatchPeriodMs;
+        m_Window.StartWatch(m_WatchDelayMs);
     }
     m_fEnabled = true;
 }
@@ -152,7 +154,15 @@ bool CTavrelChapter::OnSettings(HWND hwndOwner) {
 
 void CTavrelChapter::OnJobDone() { m_Worker.ApplyNext(); }
 
-void CTavrelChapter::OnWatchTick() { m_Commands.Watch(); }
+// The timer is set again only when the time to the next look changes: near
+// a skipped segment's start, and back to the period after it.
+void CTavrelChapter::OnWatchTick() {
+    m_Commands.Watch();
+    const DWORD delay = m_Commands.NextLookMs();
+    if (delay == m_WatchDelayMs) return;
+    m_WatchDelayMs = delay;
+    m_Window.StartWatch(delay);
+}
 
 void CTavrelChapter::StopBackground() {
     m_Window.StopWatch();

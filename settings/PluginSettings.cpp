@@ -12,11 +12,54 @@ const WCHAR kEnabledKey[] = L"Enabled";
 const WCHAR kCountKey[] = L"Count";
 const WCHAR kNameKey[] = L"Name";
 const WCHAR kKeptSection[] = L"PickedUp";
+const WCHAR kSkipSection[] = L"Skip";
+const WCHAR kTitleKey[] = L"Title";
 
-std::wstring ReadValue(const std::wstring &path, const WCHAR *key, const WCHAR *fallback) {
-    WCHAR value[MAX_PATH + 1] = {};
-    ::GetPrivateProfileStringW(kSection, key, fallback, value, MAX_PATH + 1, path.c_str());
+std::wstring ReadValue(const std::wstring &path, const WCHAR *key, const WCHAR *fallback,
+                       const WCHAR *section = kSection) {
+    // One more than the longest value: a value that fills it was cut.
+    WCHAR value[kMaxSkipTitleUnits + 2] = {};
+    ::GetPrivateProfileStringW(section, key, fallback, value, kMaxSkipTitleUnits + 2,
+                               path.c_str());
     return value;
+}
+
+std::wstring TitleKey(size_t index) { return kTitleKey + std::to_wstring(index + 1); }
+
+bool ReadSwitch(const std::wstring &path, const WCHAR *section, bool &value) {
+    const std::wstring text = ReadValue(path, kEnabledKey, L"", section);
+    if (text != L"0" && text != L"1") return false;
+    value = text == L"1";
+    return true;
+}
+
+// As the names: all the titles or none.
+bool ReadSkipTitles(const std::wstring &path, std::vector<std::wstring> &titles) {
+    const std::wstring count = ReadValue(path, kCountKey, L"", kSkipSection);
+    if (count.empty() || count.size() > 2 || count.find_first_not_of(L"0123456789") != count.npos)
+        return false;
+    const size_t n = static_cast<size_t>(std::stoul(count));
+    if (n > kMaxSkipTitles) return false;
+    std::vector<std::wstring> read;
+    for (size_t i = 0; i < n; ++i) {
+        std::wstring title = ReadValue(path, TitleKey(i).c_str(), L"", kSkipSection);
+        if (!IsSkipTitle(title)) return false;
+        read.push_back(std::move(title));
+    }
+    titles.swap(read);
+    return true;
+}
+
+std::wstring SkipSectionText(const CPluginSettings &settings) {
+    std::wstring text = std::wstring(L"[") + kSkipSection + L"]\r\n";
+    text += std::wstring(kEnabledKey) + L"=" + (settings.m_fSkip ? L"1" : L"0") + L"\r\n";
+    size_t count = 0;
+    std::wstring titles;
+    for (const std::wstring &title : settings.m_SkipTitles) {
+        if (!IsSkipTitle(title) || count == kMaxSkipTitles) continue;
+        titles += TitleKey(count++) + L"=" + title + L"\r\n";
+    }
+    return text + kCountKey + L"=" + std::to_wstring(count) + L"\r\n" + titles;
 }
 
 std::wstring NameKey(size_t index) { return kNameKey + std::to_wstring(index + 1); }
@@ -55,6 +98,8 @@ std::wstring KeptSections(const std::wstring &path) {
 }
 
 }  // namespace
+
+std::vector<std::wstring> CPluginSettings::DefaultSkipTitles() { return {L"CM"}; }
 
 std::vector<std::wstring> CPluginSettings::DefaultListNames() {
     return {L"{name}.chapters.txt", L"{name}.chapter.txt", L"{name}.chapters.xml",
@@ -107,6 +152,8 @@ CPluginSettings ReadSettings(const std::wstring &path) {
     const std::wstring enabled = ReadValue(path, kEnabledKey, L"");
     if (enabled == L"0" || enabled == L"1") settings.m_fPickup = enabled == L"1";
     ReadNames(path, settings.m_ListNames);
+    ReadSwitch(path, kSkipSection, settings.m_fSkip);
+    ReadSkipTitles(path, settings.m_SkipTitles);
     return settings;
 }
 
@@ -124,6 +171,7 @@ bool WriteSettings(const std::wstring &path, const CPluginSettings &settings) {
         names += NameKey(count++) + L"=" + name + L"\r\n";
     }
     text += std::wstring(kCountKey) + L"=" + std::to_wstring(count) + L"\r\n" + names;
+    text += SkipSectionText(settings);
     text += KeptSections(path);
     CChapterFileWriter writer;
     return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
@@ -136,7 +184,12 @@ std::wstring JoinListNames(const std::vector<std::wstring> &names) {
     return text;
 }
 
-bool SplitListNames(const std::wstring &text, std::vector<std::wstring> &names, std::wstring &bad) {
+namespace {
+
+// The lines of text, blanks around each dropped and empty lines left out;
+// false at the first line that is not good or past the most.
+bool SplitLines(const std::wstring &text, size_t most, bool (*good)(const std::wstring &),
+                std::vector<std::wstring> &lines, std::wstring &bad) {
     std::vector<std::wstring> split;
     size_t start = 0;
     while (start <= text.size()) {
@@ -147,12 +200,30 @@ bool SplitListNames(const std::wstring &text, std::vector<std::wstring> &names, 
         const size_t first = line.find_first_not_of(L" \t\r");
         if (first == line.npos) continue;
         line = line.substr(first, line.find_last_not_of(L" \t\r") - first + 1);
-        if (!IsListName(line) || split.size() == kMaxListNames) {
+        if (!good(line) || split.size() == most) {
             bad = line;
             return false;
         }
         split.push_back(line);
     }
-    names.swap(split);
+    lines.swap(split);
     return true;
+}
+
+}  // namespace
+
+bool SplitListNames(const std::wstring &text, std::vector<std::wstring> &names, std::wstring &bad) {
+    return SplitLines(text, kMaxListNames, IsListName, names, bad);
+}
+
+bool IsSkipTitle(const std::wstring &title) {
+    if (title.empty() || title.size() > kMaxSkipTitleUnits) return false;
+    if (title.find_first_of(L"\r\n") != title.npos) return false;
+    const wchar_t *blanks = L" \t";
+    return title.find_first_not_of(blanks) == 0 && title.find_last_not_of(blanks) == title.size() - 1;
+}
+
+bool SplitSkipTitles(const std::wstring &text, std::vector<std::wstring> &titles,
+                     std::wstring &bad) {
+    return SplitLines(text, kMaxSkipTitles, IsSkipTitle, titles, bad);
 }

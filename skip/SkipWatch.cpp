@@ -68,6 +68,10 @@ CSkipWatch::CLook CSkipWatch::Look(DWORD tick, DWORD time, DWORD periodMs) {
 
     const CSkipSegment *pCrossed = played ? Crossed(from, time) : nullptr;
     if (pCrossed != nullptr) {
+        m_BeforeTick = tick - elapsed;
+        m_BeforeTime = from;
+        m_fSkippedBefore = m_fSkipped;
+        m_SkippedBefore = m_LastSkipped;
         look.m_fSeek = true;
         look.m_SeekTo = pCrossed->m_EndPosition;
         m_LastSkipped = *pCrossed;
@@ -82,6 +86,14 @@ CSkipWatch::CLook CSkipWatch::Look(DWORD tick, DWORD time, DWORD periodMs) {
     const DWORD ahead = start - time;
     if (ahead < periodMs) look.m_NextLookMs = std::max(kMinLookMs, ahead + kLateMs);
     return look;
+}
+
+void CSkipWatch::SeekRefused() {
+    m_fSeen = true;
+    m_SeenTick = m_BeforeTick;
+    m_SeenTime = m_BeforeTime;
+    m_fSkipped = m_fSkippedBefore;
+    m_LastSkipped = m_SkippedBefore;
 }
 
 bool CSkipWatch::TakeBack(DWORD time, ULONGLONG &position) {

@@ -43,6 +43,9 @@ public:
     CLook Look(DWORD tick, DWORD time, DWORD periodMs);
     // The plug-in asked for a seek: what the next look sees is not play.
     void Seeked() { m_fSeen = false; }
+    // The seek that the last look asked for could not be asked of the
+    // driver: that look is undone, so that the next one skips.
+    void SeekRefused();
     // Nothing played, or skipping is off: everything seen goes.
     void Forget();
 
@@ -67,6 +70,11 @@ private:
     void EndExemption(DWORD time);
 
     std::vector<CSkipSegment> m_Segments;
+    // What was seen before the look that skipped, for SeekRefused.
+    DWORD m_BeforeTick = 0;
+    DWORD m_BeforeTime = 0;
+    bool m_fSkippedBefore = false;
+    CSkipSegment m_SkippedBefore;
     bool m_fSeen = false;
     DWORD m_SeenTick = 0;
     DWORD m_SeenTime = 0;
