@@ -190,6 +190,9 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     }
     EXPECT_NE(std::string::npos, report.Text.find("The settings were not confirmed"))
         << report.Text;
+    // With chapter skip on, playing across the commercial moved playback to
+    // its end; the tour turned the switch off again.
+    EXPECT_NE(std::string::npos, report.Text.find("Skipped the commercial")) << report.Text;
 }
 
 }  // namespace
