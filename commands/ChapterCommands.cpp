@@ -231,7 +231,7 @@ void CChapterCommands::WatchSkip(DWORD time) {
         m_SkipWatch.Forget();
         m_SkipRecording = m_Watched;
     }
-    m_SkipWatch.SetSegments(SkipPlan().Segments());
+    SkipPlan();
     const CSkipWatch::CLook look = m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs);
     m_NextLookMs = look.m_NextLookMs;
     if (!look.m_fSeek) return;
@@ -250,6 +250,7 @@ const CSkipPlan &CChapterCommands::SkipPlan() {
     m_SkipPlan = pChapters != nullptr && m_SkipRule.Skips()
                      ? CSkipPlan(*pChapters, m_SkipRule.m_Titles)
                      : CSkipPlan();
+    m_SkipWatch.SetSegments(m_SkipPlan.Segments());
     m_pRemaining.reset();
     m_PlanGeneration = generation;
     m_PlanRuleVersion = m_SkipRule.m_Version;

@@ -159,7 +159,8 @@ private:
     void CompileSkipRule();
     // The watch's part for skipping, at the driver's time.
     void WatchSkip(DWORD time);
-    // The plan of the session's chapters under the rule now.
+    // The plan of the session's chapters under the rule now; made again,
+    // and handed to the skip watch, only when either has changed.
     const CSkipPlan &SkipPlan();
     // The chapters next and previous go to: those not skipped while
     // skipping is on.
