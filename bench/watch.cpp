@@ -155,7 +155,8 @@ int main(int argc, char **argv) {
     auto perMinute = [](double perTurn, UINT period) { return perTurn * 60000.0 / period; };
     std::vector<bench::Row> rows = {
         {"watch, driver mutex holds a minute (count)", 4,
-         bench::Pair{perMinute(on.HoldsPerTurn, on.Period), perMinute(off.HoldsPerTurn, off.Period)},
+         bench::Pair{perMinute(on.HoldsPerTurn, on.Period),
+                     perMinute(off.HoldsPerTurn, off.Period)},
          1.1, "the watch with skip off"},
         {"watch, host's time in it a minute", 4,
          bench::Pair{perMinute(on.TurnMs, on.Period), perMinute(off.TurnMs, off.Period)}, 1.1,

@@ -18,8 +18,10 @@ const DWORD kPrevChapterWindowMs = 5000;
 const CCommandRow CChapterCommands::kCommands[] = {
     {COMMAND_NEXT_CHAPTER, L"NextChapter", L"次のチャプター", &CChapterCommands::NextChapter},
     {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター", &CChapterCommands::PrevChapter},
-    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集", &CChapterCommands::ToggleEditDialog},
-    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択", &CChapterCommands::ToggleSelectDialog},
+    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集",
+     &CChapterCommands::ToggleEditDialog},
+    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択",
+     &CChapterCommands::ToggleSelectDialog},
     {COMMAND_ADD_CHAPTER, L"AddChapter", L"チャプターを追加", &CChapterCommands::AddChapter},
     {COMMAND_UNDO_SKIP, L"UndoSkip", L"スキップの取り消し", &CChapterCommands::UndoSkip},
     {COMMAND_TOGGLE_SKIP, L"ToggleChapterSkip", L"チャプタースキップの切り替え",
@@ -116,8 +118,8 @@ void CChapterCommands::StepBack(const CChapterData &chapters, ULONGLONG position
         m_Session.RememberJump(index);
         return;
     }
-    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32),
-                           target, &index))
+    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32), target,
+                           &index))
         index = 0;
     m_Session.RememberJump(index);
 }
@@ -282,9 +284,9 @@ void CChapterCommands::StartPickup(const std::wstring &recording) {
     CListStamp stamp;
     if (!FindListBeside(recording, m_Settings.m_ListNames, stamp) || m_PickupMemory.Knows(stamp))
         return;
-    std::unique_ptr<CImportJob> job(new CImportJob(
-        stamp.m_List, recording, PlayingPointNow(recording),
-        [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
+    std::unique_ptr<CImportJob> job(
+        new CImportJob(stamp.m_List, recording, PlayingPointNow(recording),
+                       [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
     m_fPickupPending = m_pWorker->Post(std::move(job));
 }
 
@@ -388,8 +390,7 @@ std::unique_ptr<CChapterData> CChapterCommands::ReadChapters(const std::wstring 
     return m_Session.Read(chapterFile);
 }
 
-bool CChapterCommands::SaveChapters(const std::wstring &chapterFile,
-                                    const CChapterData &chapters) {
+bool CChapterCommands::SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) {
     if (!m_Session.Save(chapterFile, chapters)) return false;
     m_SelectDlg.ChaptersChanged(chapterFile);
     return true;

@@ -184,8 +184,7 @@ void CChapterDialog::ReadList() {
     if (chapters) m_ListView.FillList(std::move(chapters));
 }
 
-void CChapterDialog::ShowRecording(const std::wstring &recording,
-                                   const std::wstring &chapterFile) {
+void CChapterDialog::ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) {
     m_Recording = recording;
     m_FilePath = chapterFile;
     Show();

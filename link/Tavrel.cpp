@@ -111,8 +111,8 @@ bool ITavrel::GetFileName(std::wstring &fileName, DWORD waitMs) {
     return true;
 }
 
-bool ITavrel::GetPlayingPoint(std::wstring &fileName, DWORD &time, DWORD &posLow,
-                              DWORD &posHigh, DWORD waitMs) {
+bool ITavrel::GetPlayingPoint(std::wstring &fileName, DWORD &time, DWORD &posLow, DWORD &posHigh,
+                              DWORD waitMs) {
     WCHAR buffer[tavrel::FILENAME_UNITS] = {};
     DWORD readTime = 0, low = 0, high = 0;
     {

@@ -50,8 +50,8 @@ enum {
 
 // The commands as registered; used until the plug-in has registered its own.
 const WCHAR *const kCommandNames[CSandboxWindow::COMMAND_COUNT] = {
-    L"NextChapter", L"PrevChapter", L"EditChapter", L"SelectChapter", L"AddChapter",
-    L"UndoSkip",    L"ToggleChapterSkip"};
+    L"NextChapter", L"PrevChapter", L"EditChapter",      L"SelectChapter",
+    L"AddChapter",  L"UndoSkip",    L"ToggleChapterSkip"};
 const WCHAR kCommandKeys[CSandboxWindow::COMMAND_COUNT] = {L'N', L'P', L'E', L'S',
                                                            L'A', L'U', L'K'};
 

@@ -276,9 +276,8 @@ void CTour::AddSteps() {
     AddSkipSteps();
     AddSettingsSteps();
     // As it was before the tour, for the next run in this folder.
-    m_Steps.push_back({L"turn chapter skip off", [this]() {
-                           return m_fSkipTurnedOn ? SetSkip(false) : Result::Done;
-                       }});
+    m_Steps.push_back({L"turn chapter skip off",
+                       [this]() { return m_fSkipTurnedOn ? SetSkip(false) : Result::Done; }});
     m_Steps.push_back({L"disable the plug-in", [&w, this]() {
                            w.SetPluginEnabled(false);
                            return w.EditDialog() == nullptr && w.SelectDialog() == nullptr
@@ -392,8 +391,7 @@ CTour::Result CTour::SetSkip(bool on) {
     ::lstrcpynW(settings, m_Window.ChapterFolder().c_str(), MAX_PATH);
     ::PathRemoveFileSpecW(settings);
     ::PathAppendW(settings, L"Tavrel_Chapter.ini");
-    const bool isOn =
-        ::GetPrivateProfileIntW(L"Skip", L"Enabled", 0, settings) == 1;
+    const bool isOn = ::GetPrivateProfileIntW(L"Skip", L"Enabled", 0, settings) == 1;
     if (isOn != on) m_Window.RunCommand(tour::kToggleSkipCommand);
     if ((::GetPrivateProfileIntW(L"Skip", L"Enabled", 0, settings) == 1) != on)
         return Fail(L"the switch is not in the settings file");

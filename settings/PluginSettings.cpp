@@ -19,12 +19,9 @@ std::wstring ReadValue(const std::wstring &path, const WCHAR *key, const WCHAR *
                        const WCHAR *section = kSection) {
     // One more than the longest value: a value that fills it was cut.
     WCHAR value[kMaxSkipTitleUnits + 2] = {};
-    ::GetPrivateProfileStringW(section, key, fallback, value, kMaxSkipTitleUnits + 2,
-                               path.c_str());
+    ::GetPrivateProfileStringW(section, key, fallback, value, kMaxSkipTitleUnits + 2, path.c_str());
     return value;
 }
-
-std::wstring TitleKey(size_t index) { return kTitleKey + std::to_wstring(index + 1); }
 
 bool ReadSwitch(const std::wstring &path, const WCHAR *section, bool &value) {
     const std::wstring text = ReadValue(path, kEnabledKey, L"", section);
@@ -33,52 +30,47 @@ bool ReadSwitch(const std::wstring &path, const WCHAR *section, bool &value) {
     return true;
 }
 
-// As the names: all the titles or none.
-bool ReadSkipTitles(const std::wstring &path, std::vector<std::wstring> &titles) {
-    const std::wstring count = ReadValue(path, kCountKey, L"", kSkipSection);
+// One of the lists a section keeps: its count, then each item under
+// itemKey and its number from 1.
+struct CListKeys {
+    const WCHAR *m_Section;
+    const WCHAR *m_ItemKey;
+    size_t m_Most;
+    bool (*m_Valid)(const std::wstring &);
+
+    std::wstring Key(size_t index) const { return m_ItemKey + std::to_wstring(index + 1); }
+};
+const CListKeys kNameKeys = {kSection, kNameKey, kMaxListNames, IsListName};
+const CListKeys kTitleKeys = {kSkipSection, kTitleKey, kMaxSkipTitles, IsSkipTitle};
+
+// All the items or none: a list with a hole or a bad item is not the user's.
+bool ReadList(const std::wstring &path, const CListKeys &keys, std::vector<std::wstring> &items) {
+    const std::wstring count = ReadValue(path, kCountKey, L"", keys.m_Section);
     if (count.empty() || count.size() > 2 || count.find_first_not_of(L"0123456789") != count.npos)
         return false;
     const size_t n = static_cast<size_t>(std::stoul(count));
-    if (n > kMaxSkipTitles) return false;
+    if (n > keys.m_Most) return false;
     std::vector<std::wstring> read;
     for (size_t i = 0; i < n; ++i) {
-        std::wstring title = ReadValue(path, TitleKey(i).c_str(), L"", kSkipSection);
-        if (!IsSkipTitle(title)) return false;
-        read.push_back(std::move(title));
+        std::wstring item = ReadValue(path, keys.Key(i).c_str(), L"", keys.m_Section);
+        if (!keys.m_Valid(item)) return false;
+        read.push_back(std::move(item));
     }
-    titles.swap(read);
+    items.swap(read);
     return true;
 }
 
-std::wstring SkipSectionText(const CPluginSettings &settings) {
-    std::wstring text = std::wstring(L"[") + kSkipSection + L"]\r\n";
-    text += std::wstring(kEnabledKey) + L"=" + (settings.m_fSkip ? L"1" : L"0") + L"\r\n";
+// A section whole: its switch, then the list.
+std::wstring SectionText(const CListKeys &keys, bool on, const std::vector<std::wstring> &items) {
+    std::wstring text = std::wstring(L"[") + keys.m_Section + L"]\r\n";
+    text += std::wstring(kEnabledKey) + L"=" + (on ? L"1" : L"0") + L"\r\n";
     size_t count = 0;
-    std::wstring titles;
-    for (const std::wstring &title : settings.m_SkipTitles) {
-        if (!IsSkipTitle(title) || count == kMaxSkipTitles) continue;
-        titles += TitleKey(count++) + L"=" + title + L"\r\n";
+    std::wstring lines;
+    for (const std::wstring &item : items) {
+        if (!keys.m_Valid(item) || count == keys.m_Most) continue;
+        lines += keys.Key(count++) + L"=" + item + L"\r\n";
     }
-    return text + kCountKey + L"=" + std::to_wstring(count) + L"\r\n" + titles;
-}
-
-std::wstring NameKey(size_t index) { return kNameKey + std::to_wstring(index + 1); }
-
-// All the names or none: a list with a hole or a bad name is not the user's.
-bool ReadNames(const std::wstring &path, std::vector<std::wstring> &names) {
-    const std::wstring count = ReadValue(path, kCountKey, L"");
-    if (count.empty() || count.size() > 2 || count.find_first_not_of(L"0123456789") != count.npos)
-        return false;
-    const size_t n = static_cast<size_t>(std::stoul(count));
-    if (n > kMaxListNames) return false;
-    std::vector<std::wstring> read;
-    for (size_t i = 0; i < n; ++i) {
-        std::wstring name = ReadValue(path, NameKey(i).c_str(), L"");
-        if (!IsListName(name)) return false;
-        read.push_back(std::move(name));
-    }
-    names.swap(read);
-    return true;
+    return text + kCountKey + L"=" + std::to_wstring(count) + L"\r\n" + lines;
 }
 
 // The sections of others that the file holds, kept through a rewrite: the
@@ -149,29 +141,19 @@ std::wstring ListPathFor(const std::wstring &recording, const std::wstring &list
 CPluginSettings ReadSettings(const std::wstring &path) {
     CPluginSettings settings;
     if (path.empty() || !::PathFileExistsW(path.c_str())) return settings;
-    const std::wstring enabled = ReadValue(path, kEnabledKey, L"");
-    if (enabled == L"0" || enabled == L"1") settings.m_fPickup = enabled == L"1";
-    ReadNames(path, settings.m_ListNames);
+    ReadSwitch(path, kSection, settings.m_fPickup);
+    ReadList(path, kNameKeys, settings.m_ListNames);
     ReadSwitch(path, kSkipSection, settings.m_fSkip);
-    ReadSkipTitles(path, settings.m_SkipTitles);
+    ReadList(path, kTitleKeys, settings.m_SkipTitles);
     return settings;
 }
 
 bool WriteSettings(const std::wstring &path, const CPluginSettings &settings) {
     if (path.empty()) return false;
     // UTF-16 with its mark, which the profile functions read back as such.
-    std::wstring text = L"\xFEFF[";
-    text += kSection;
-    text += L"]\r\n";
-    text += std::wstring(kEnabledKey) + L"=" + (settings.m_fPickup ? L"1" : L"0") + L"\r\n";
-    size_t count = 0;
-    std::wstring names;
-    for (const std::wstring &name : settings.m_ListNames) {
-        if (!IsListName(name) || count == kMaxListNames) continue;
-        names += NameKey(count++) + L"=" + name + L"\r\n";
-    }
-    text += std::wstring(kCountKey) + L"=" + std::to_wstring(count) + L"\r\n" + names;
-    text += SkipSectionText(settings);
+    std::wstring text =
+        L"\xFEFF" + SectionText(kNameKeys, settings.m_fPickup, settings.m_ListNames);
+    text += SectionText(kTitleKeys, settings.m_fSkip, settings.m_SkipTitles);
     text += KeptSections(path);
     CChapterFileWriter writer;
     return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
@@ -220,7 +202,8 @@ bool IsSkipTitle(const std::wstring &title) {
     if (title.empty() || title.size() > kMaxSkipTitleUnits) return false;
     if (title.find_first_of(L"\r\n") != title.npos) return false;
     const wchar_t *blanks = L" \t";
-    return title.find_first_not_of(blanks) == 0 && title.find_last_not_of(blanks) == title.size() - 1;
+    return title.find_first_not_of(blanks) == 0 &&
+           title.find_last_not_of(blanks) == title.size() - 1;
 }
 
 bool SplitSkipTitles(const std::wstring &text, std::vector<std::wstring> &titles,

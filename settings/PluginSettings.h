@@ -60,4 +60,5 @@ bool IsSkipTitle(const std::wstring &title);
 // The lines of text as skip titles, as SplitListNames splits names; false
 // when a line is too long (bad is then that line) or there are more than
 // kMaxSkipTitles.
-bool SplitSkipTitles(const std::wstring &text, std::vector<std::wstring> &titles, std::wstring &bad);
+bool SplitSkipTitles(const std::wstring &text, std::vector<std::wstring> &titles,
+                     std::wstring &bad);

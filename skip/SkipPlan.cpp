@@ -18,9 +18,8 @@ CSkipPlan::CSkipPlan(const CChapterData &chapters, const CSkipTitles &titles) {
     if (titles.Empty() || count == 0) return;
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return chapters.PositionAt(a) < chapters.PositionAt(b);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return chapters.PositionAt(a) < chapters.PositionAt(b); });
     std::vector<int> open;
     for (int index : order) {
         size_t length = 0;

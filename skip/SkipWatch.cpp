@@ -19,9 +19,7 @@ bool Continuous(DWORD elapsedMs, DWORD from, DWORD to) {
 
 }  // namespace
 
-void CSkipWatch::SetSegments(const std::vector<CSkipSegment> &segments) {
-    m_Segments = segments;
-}
+void CSkipWatch::SetSegments(const std::vector<CSkipSegment> &segments) { m_Segments = segments; }
 
 void CSkipWatch::Forget() {
     m_fSeen = false;
@@ -99,7 +97,8 @@ void CSkipWatch::SeekRefused() {
 bool CSkipWatch::TakeBack(DWORD time, ULONGLONG &position) {
     if (!m_fSkipped) return false;
     if (time < m_LastSkipped.m_StartTime ||
-        static_cast<ULONGLONG>(time) > static_cast<ULONGLONG>(m_LastSkipped.m_EndTime) + kTakeBackMs)
+        static_cast<ULONGLONG>(time) >
+            static_cast<ULONGLONG>(m_LastSkipped.m_EndTime) + kTakeBackMs)
         return false;
     position = m_LastSkipped.m_StartPosition;
     m_Exempt = m_LastSkipped;

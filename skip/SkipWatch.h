@@ -59,9 +59,7 @@ public:
     const CSkipSegment &LastSkipped() const { return m_LastSkipped; }
 
 private:
-    bool IsExempt(const CSkipSegment &segment) const {
-        return m_fExempt && segment == m_Exempt;
-    }
+    bool IsExempt(const CSkipSegment &segment) const { return m_fExempt && segment == m_Exempt; }
     // The first segment whose start lies in (from, to], not yet ended at to.
     const CSkipSegment *Crossed(DWORD from, DWORD to) const;
     // The start nearest after time, of a segment that is not exempt; false

@@ -141,7 +141,9 @@ TEST(SettingsFileTest, TheSkipSwitchAndTitlesAreKept) {
         {"Count over the most", L"[Skip]\r\nEnabled=1\r\nCount=33\r\n", true, {L"CM"}},
         {"a title missing", L"[Skip]\r\nCount=2\r\nTitle2=b\r\n", false, {L"CM"}},
         {"a title too long",
-         L"[Skip]\r\nCount=1\r\nTitle1=" + std::wstring(1023, L'x') + L"\r\n", false, {L"CM"}},
+         L"[Skip]\r\nCount=1\r\nTitle1=" + std::wstring(1023, L'x') + L"\r\n",
+         false,
+         {L"CM"}},
         {"no titles", L"[Skip]\r\nEnabled=1\r\nCount=0\r\n", true, Names()},
     };
     for (const auto &c : cases) {

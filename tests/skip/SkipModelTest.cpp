@@ -56,8 +56,9 @@ TEST(SkipTitlesTest, WholeTitlesLetterCaseAndWidthAsideWithWildcards) {
         {L"??", L"\xD83D\xDE00", false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "pattern " << ::testing::PrintToString(std::wstring(c.pattern))
-                                        << " title " << ::testing::PrintToString(std::wstring(c.title)));
+        SCOPED_TRACE(testing::Message()
+                     << "pattern " << ::testing::PrintToString(std::wstring(c.pattern)) << " title "
+                     << ::testing::PrintToString(std::wstring(c.title)));
         const CSkipTitles titles({c.pattern});
         EXPECT_EQ(c.matches, titles.Matches(c.title));
     }
@@ -98,8 +99,10 @@ TEST(SkipPlanTest, SegmentsRunToTheNextChapterThatDoesNotMatch) {
          {false, true, true, true, false},
          {{1, 4}}},
         {"two segments", {L"CM", L"A", L"CM", L"B"}, {true, false, true, false}, {{0, 1}, {2, 3}}},
-        {"a last segment has no end", {L"A", L"CM", L"B", L"CM", L"CM"},
-         {false, true, false, false, false}, {{1, 2}}},
+        {"a last segment has no end",
+         {L"A", L"CM", L"B", L"CM", L"CM"},
+         {false, true, false, false, false},
+         {{1, 2}}},
         {"nothing but commercials", {L"CM", L"CM"}, {false, false}, {}},
         {"none matches", {L"A", L"B"}, {false, false}, {}},
     };
@@ -229,10 +232,8 @@ TEST(SkipWatchTest, TheWayBackLetsTheSegmentPlayOnce) {
         DWORD time;
         bool back;
     } cases[] = {
-        {"just after the skip", 89000, true},
-        {"at the end", 90000, true},
-        {"60 s past the end", 150000, true},
-        {"past 60 s", 150001, false},
+        {"just after the skip", 89000, true}, {"at the end", 90000, true},
+        {"60 s past the end", 150000, true},  {"past 60 s", 150001, false},
         {"before the segment", 50000, false},
     };
     for (const auto &c : cases) {

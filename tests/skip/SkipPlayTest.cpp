@@ -98,9 +98,7 @@ protected:
         m_Driver.LastSeekFrom(from);
         return from;
     }
-    void Command(int id) {
-        CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, id, 0, &m_Plugin);
-    }
+    void Command(int id) { CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, id, 0, &m_Plugin); }
 
     CTempFolder m_Folder{L"skip"};
     std::wstring m_Recording;
@@ -181,8 +179,7 @@ TEST_F(SkipPlayTest, AJumpOfTheDialogsIntoASegmentPlaysIt) {
     WriteChapters({{0, L"A"}, {3000, L"CM"}, {8000, L"B"}});
     PlayFrom(1000);
     ASSERT_FALSE(PlayUntil(2700));
-    const PlayedNow played =
-        m_Probe.Commands().SeekTo(m_Recording, Chapter(At(3000), 3000, L"CM"));
+    const PlayedNow played = m_Probe.Commands().SeekTo(m_Recording, Chapter(At(3000), 3000, L"CM"));
     ASSERT_EQ(PlayedNow::kThisRecording, played);
     ASSERT_TRUE(m_Driver.WaitForSeeks(1, 5000));
     EXPECT_FALSE(PlayUntil(5000));
