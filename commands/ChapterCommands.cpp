@@ -174,12 +174,18 @@ void CChapterCommands::ForgetFile() {
     m_Watched.clear();
 }
 
+// A turn near a skipped segment's start that finds the driver's mutex held
+// looks again at once, not a period later.
 void CChapterCommands::Watch() {
+    const bool nearStart = m_NextLookMs < kWatchPeriodMs;
     m_NextLookMs = kWatchPeriodMs;
     if (!EnsureLinked()) return;
     std::wstring name;
     DWORD time = 0, low = 0, high = 0;
-    if (!m_Link.GetPlayingPoint(name, time, low, high, 0)) return;
+    if (!m_Link.GetPlayingPoint(name, time, low, high, 0)) {
+        if (nearStart) m_NextLookMs = CSkipWatch::kMinLookMs;
+        return;
+    }
     m_Watched.swap(name);
     if (!m_Watched.empty() && m_Settings.m_fPickup) StartPickup(m_Watched);
     WatchSkip(time);

@@ -100,6 +100,10 @@ void CTavrelChapter::Enable() {
     CPickupMemory memory;
     if (!m_SettingsFile.empty()) memory.Load(m_SettingsFile);
     std::wstring memoryFile = m_SettingsFile;
+    // Compiles the skip titles; the settings may come in before the
+    // dialogs, which show what they skip only once they are shown.
+    m_Commands.SetSettings(std::move(settings));
+    m_Commands.SetSettingsFile(m_SettingsFile);
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in
     // still counts as enabled.
@@ -109,8 +113,6 @@ void CTavrelChapter::Enable() {
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
-    m_Commands.SetSettings(std::move(settings));
-    m_Commands.SetSettingsFile(m_SettingsFile);
     m_Commands.SetPickupMemory(memoryFile, memory);
     // Without it nothing is read in the background and nothing watched.
     if (m_Window.Create(g_hInstance, this)) {
