@@ -60,6 +60,8 @@ std::wstring Reason(const CProblem &p) {
         return WithError(L"ファイルを読めません", p.m_SystemError);
     case ProblemCode::kFileWrite:
         return WithError(L"ファイルに書き込めません", p.m_SystemError);
+    case ProblemCode::kIsFolder:
+        return L"ファイルではなくフォルダーです。";
     case ProblemCode::kNotChapterFile:
         return L"チャプターファイルではありません "
                L"(「[Settings]」セクションの「Count」がありません)。";
@@ -102,6 +104,8 @@ std::wstring Reason(const CProblem &p) {
         return L"XML を読む部品「xmllite.dll」を使えません。";
     case ProblemCode::kRecordingOpen:
         return WithError(Recording(p) + L"を開けません", p.m_SystemError);
+    case ProblemCode::kRecordingIsFolder:
+        return Recording(p) + L"はファイルではなくフォルダーです。";
     case ProblemCode::kClockUnreadable:
         return Recording(p) + L"の時刻をたどれません。";
     case ProblemCode::kClockGaveUp:

@@ -15,6 +15,7 @@ enum class ProblemCode {
     kFileTooLarge,     // over the limit in m_Value (bytes)
     kFileRead,         // a read failed
     kFileWrite,        // cannot be written or replaced
+    kIsFolder,         // a folder stands where a file was named
     kNotChapterFile,   // no [Settings] section with a Count
     kChapterFileFull,  // a save over kMaxChapterCount (m_Value) chapters or the file limit
     // Chapter lists (m_Line, or m_Line and m_Column in XML, where they apply).
@@ -36,12 +37,13 @@ enum class ProblemCode {
     kXmlNoTimeStart,
     kXmlReaderMissing,
     // The recording and its clock (m_File is the recording).
-    kRecordingOpen,    // cannot be opened (m_SystemError)
-    kClockUnreadable,  // a transport stream whose clock cannot be followed
-    kClockGaveUp,      // the clock was found but reading it gave up
-    kBeyondEnd,        // m_Time lies past the recording's end, m_EndTime
-    kNoKnownPoints,    // no clock and no point whose position is known
-    kCancelled,        // the user stopped the work
+    kRecordingOpen,      // cannot be opened (m_SystemError)
+    kRecordingIsFolder,  // a folder stands where the recording was named
+    kClockUnreadable,    // a transport stream whose clock cannot be followed
+    kClockGaveUp,        // the clock was found but reading it gave up
+    kBeyondEnd,          // m_Time lies past the recording's end, m_EndTime
+    kNoKnownPoints,      // no clock and no point whose position is known
+    kCancelled,          // the user stopped the work
     // A file at the exporter's output that it leaves as it is (m_File the
     // output). The dialogs ask the user before they replace a file.
     kOutputIsInput,        // the chapter file being exported, by any name
@@ -68,3 +70,13 @@ inline CProblem MakeProblem(ProblemCode code) {
     problem.m_Code = code;
     return problem;
 }
+
+// Whether path names a folder. A folder opened as a file fails with no
+// better reason than "access denied", which sends the user looking for
+// permissions instead of at the name.
+bool IsFolder(const std::wstring &path);
+
+// The problem of the file at path that failed with the system's error:
+// code, or folderCode when path is a folder; m_File is path.
+CProblem FileProblemAt(ProblemCode code, const std::wstring &path, DWORD error,
+                       ProblemCode folderCode = ProblemCode::kIsFolder);
