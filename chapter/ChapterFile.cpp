@@ -402,12 +402,12 @@ bool ParseText(const wchar_t *text, size_t length, CChapterData &data) {
 }
 
 bool Refused(const std::wstring &path, DWORD error, CProblem &problem) {
-    problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kChapterFileFull
-                                                        : ProblemCode::kFileWrite);
-    if (error == ERROR_FILE_TOO_LARGE)
-        problem.m_Value = kMaxChapterCount;
-    else
-        problem.m_SystemError = error;
+    if (error != ERROR_FILE_TOO_LARGE) {
+        problem = FileProblemAt(ProblemCode::kFileWrite, path, error);
+        return false;
+    }
+    problem = MakeProblem(ProblemCode::kChapterFileFull);
+    problem.m_Value = kMaxChapterCount;
     problem.m_File = path;
     return false;
 }
@@ -456,13 +456,13 @@ bool CChapterFile::Read(const std::wstring &path, CChapterData &data, CProblem &
     CFileText text;
     DWORD error = ERROR_SUCCESS;
     if (!text.Read(path, error)) {
-        problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kFileTooLarge
-                                                            : ProblemCode::kFileRead);
-        if (error == ERROR_FILE_TOO_LARGE)
+        if (error == ERROR_FILE_TOO_LARGE) {
+            problem = MakeProblem(ProblemCode::kFileTooLarge);
             problem.m_Value = kMaxChapterFileBytes;
-        else
-            problem.m_SystemError = error;
-        problem.m_File = path;
+            problem.m_File = path;
+        } else {
+            problem = FileProblemAt(ProblemCode::kFileRead, path, error);
+        }
         return false;
     }
     // A text that is no chapter file adds nothing to data.

@@ -75,7 +75,7 @@ int Run(int argc, wchar_t **argv) {
             FailureLine(kProgram, ConsoleLine::kCannotReadChapterFile, input, problem, language));
         return kExitFailed;
     }
-    if (output != L"-" && !MayWriteOutput(input, output, arguments.m_Overwrite, problem)) {
+    if (!MayWriteOutput(input, output, arguments.m_Overwrite, problem)) {
         WriteError(
             FailureLine(kProgram, ConsoleLine::kWillNotReplaceOutput, output, problem, language));
         return kExitFailed;
@@ -92,8 +92,7 @@ int Run(int argc, wchar_t **argv) {
         DWORD error = guard.Error();
         if (guard.Held() && ExportChapterFile(chapters, format, output, writer, &error))
             return kExitDone;
-        problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_SystemError = error;
+        problem = FileProblemAt(ProblemCode::kFileWrite, output, error);
     }
     WriteError(FailureLine(kProgram, ConsoleLine::kCannotWriteOutput, output, problem, language));
     return kExitFailed;

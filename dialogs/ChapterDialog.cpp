@@ -156,6 +156,7 @@ CChapterDialog *CChapterDialog::FromWindow(HWND hDlg) {
 
 void CChapterDialog::Show() {
     if (!m_hDlg) return;
+    m_ListView.SetSkipRule(Owner() != nullptr ? Owner()->SkipRule() : nullptr);
     ReadList();
     NameRecording();
     ::ShowWindow(m_hDlg.get(), SW_SHOW);

@@ -30,6 +30,7 @@
 
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterTime.h"
+#include "dialogs/SkipShading.h"
 
 class CChapterListView {
 public:
@@ -96,6 +97,11 @@ public:
     // answered here, with the dialog's answer in result.
     bool OnNotify(const NMHDR *pHeader, LRESULT &result) const;
 
+    // The rows of chapters that rule skips are drawn grey.
+    void SetSkipRule(const CSkipRule *pRule) { m_Shading.SetRule(pRule); }
+    void SkipRuleChanged() { m_Shading.Invalidate(m_hList); }
+    bool IsRowGrey(int index) const { return m_Shading.IsGrey(Chapters(), index); }
+
 private:
     static LRESULT CALLBACK ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam);
     // Gives the list its own window procedure back.
@@ -134,4 +140,6 @@ private:
     // The rows' chapters once they were changed here (row i being chapter
     // i); until then null, and the rows are m_Filled's.
     std::unique_ptr<CChapterData> m_Edited;
+    // Worked out as the list paints.
+    mutable CSkipShading m_Shading;
 };

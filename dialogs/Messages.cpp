@@ -62,6 +62,8 @@ std::wstring Reason(const CProblem &p) {
         return WithError(L"ファイルに書き込めません", p.m_SystemError);
     case ProblemCode::kFolderCreate:
         return WithError(L"フォルダー「" + p.m_File + L"」を作れません", p.m_SystemError);
+    case ProblemCode::kIsFolder:
+        return L"ファイルではなくフォルダーです。";
     case ProblemCode::kNotChapterFile:
         return L"チャプターファイルではありません "
                L"(「[Settings]」セクションの「Count」がありません)。";
@@ -104,6 +106,8 @@ std::wstring Reason(const CProblem &p) {
         return L"XML を読む部品「xmllite.dll」を使えません。";
     case ProblemCode::kRecordingOpen:
         return WithError(Recording(p) + L"を開けません", p.m_SystemError);
+    case ProblemCode::kRecordingIsFolder:
+        return Recording(p) + L"はファイルではなくフォルダーです。";
     case ProblemCode::kClockUnreadable:
         return Recording(p) + L"の時刻をたどれません。";
     case ProblemCode::kClockGaveUp:
@@ -165,6 +169,15 @@ std::wstring BadListNameMessage(const std::wstring &name) {
 
 std::wstring TooManyListNamesMessage() {
     return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
+}
+
+std::wstring LongSkipTitleMessage(const std::wstring &title) {
+    return L"スキップするタイトルが長すぎます (" + std::to_wstring(kMaxSkipTitleUnits) +
+           L"文字まで)。\r\n" + title.substr(0, 40);
+}
+
+std::wstring TooManySkipTitlesMessage() {
+    return L"スキップするタイトルは" + std::to_wstring(kMaxSkipTitles) + L"個までです。";
 }
 
 std::wstring SettingsSaveFailedMessage(const CProblem &problem) {

@@ -55,7 +55,8 @@ public:
     // worker, and no look is out.
     bool WillLook() const;
     // One turn on the recording played now, with the playing point read in
-    // this turn (pointMissed: the driver was too busy to give it). Posts one
+    // this turn (pointMissed: it is none that a recording without a clock
+    // can take its positions from, so such a list waits). Posts one
     // look to the worker, none while the last is out or while the user may
     // hold changes to the recording's chapter file.
     void Turn(const std::wstring &recording, std::vector<CTimedPoint> points, bool pointMissed);

@@ -9,8 +9,8 @@
 namespace {
 
 // Only what the list holds refuses it for good. A list or a recording that
-// could not be opened or read, and a recording without a clock whose
-// playing point the driver was too busy to give, may do on a later turn.
+// could not be opened or read, and a recording without a clock before its
+// playing point can serve, may do on a later turn.
 bool RefusesTheList(const CProblem &problem, bool pointMissed) {
     switch (problem.m_Code) {
     case ProblemCode::kFileOpen:

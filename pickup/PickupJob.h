@@ -35,7 +35,7 @@ struct CPickupRequest {
     CListStamp m_Seen;
     int m_SeenTurns = -1;
     // The playing point, for a recording without a clock; m_fPointMissed
-    // when the driver was busy and it could not be read this turn.
+    // when it is none to take positions from this turn.
     std::vector<CTimedPoint> m_Points;
     bool m_fPointMissed = false;
     // Chapters read from m_Unsaved before whose save failed: saved without a

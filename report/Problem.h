@@ -16,6 +16,7 @@ enum class ProblemCode {
     kFileRead,         // a read failed
     kFileWrite,        // cannot be written or replaced
     kFolderCreate,     // the folder m_File, which the file goes into, cannot be made
+    kIsFolder,         // a folder stands where a file was named
     kNotChapterFile,   // no [Settings] section with a Count
     kChapterFileFull,  // a save over kMaxChapterCount (m_Value) chapters or the file limit
     // Chapter lists (m_Line, or m_Line and m_Column in XML, where they apply).
@@ -38,6 +39,7 @@ enum class ProblemCode {
     kXmlReaderMissing,
     // The recording and its clock (m_File is the recording).
     kRecordingOpen,      // cannot be opened (m_SystemError)
+    kRecordingIsFolder,  // a folder stands where the recording was named
     kClockUnreadable,    // a transport stream whose clock cannot be followed
     kClockGaveUp,        // the clock was found but reading it gave up
     kBeyondEnd,          // m_Time lies past the recording's end, m_EndTime
@@ -69,3 +71,13 @@ inline CProblem MakeProblem(ProblemCode code) {
     problem.m_Code = code;
     return problem;
 }
+
+// Whether path names a folder. A folder opened as a file fails with no
+// better reason than "access denied", which sends the user looking for
+// permissions instead of at the name.
+bool IsFolder(const std::wstring &path);
+
+// The problem of the file at path that failed with the system's error:
+// code, or folderCode when path is a folder; m_File is path.
+CProblem FileProblemAt(ProblemCode code, const std::wstring &path, DWORD error,
+                       ProblemCode folderCode = ProblemCode::kIsFolder);

@@ -467,25 +467,30 @@ TEST_F(CommandsTest, AddChapterWithNothingPlayedOrTheDriverOutOfReachAddsNothing
     EXPECT_EQ(untouched, Saved(m_ChapterFile));
 }
 
-TEST_F(CommandsTest, AnAddChapterThatCannotSaveSaysSoAndAddsNothing) {
+TEST_F(CommandsTest, AnAddChapterThatCannotSaveSaysWhyAndAddsNothing) {
     WriteChapters({100});
     Follow();
-    // The chapter folder is gone: the file cannot be written.
-    const std::wstring missing = ProgramFolder() + L"no such folder\\x.ini";
-    m_Probe.CurrentChapterFile() = missing;
+    // Something that is no file stands where the save's temporary file goes:
+    // the file cannot be written.
+    const std::wstring blocker = m_ChapterFile + L".tmp";
+    ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));
     win::unique_window host(::CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 10, 10,
                                               nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(host.is_valid());
     m_Probe.Commands().SetHostWindow(host.get());
     testing_support::CMessageBoxCatcher box({host.get()});
     Run(COMMAND_ADD_CHAPTER, 2096952 + 3000);
+    ::RemoveDirectoryW(blocker.c_str());
     EXPECT_EQ(1, box.Count());
     EXPECT_EQ(L"チャプターを追加", box.Caption());
-    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + missing +
-                  L"\r\nファイルに書き込めません: フォルダーが見つかりません (エラー 3)。",
+    // With its reason.
+    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + m_ChapterFile +
+                  L"\r\nファイルに書き込めません: アクセスが拒否されました (エラー 5)。",
               box.Text());
+    ASSERT_NE(nullptr, m_Probe.ChapterData().get());
     EXPECT_EQ(1u, m_Probe.ChapterData()->GetCount()) << "nothing added in memory";
-    EXPECT_FALSE(testing_support::FileExists(missing));
+    const std::unique_ptr<CChapterData> onDisk = CChapterData::Load(m_ChapterFile);
+    EXPECT_EQ(1u, onDisk->GetCount()) << "nor on disk";
 }
 
 }  // namespace

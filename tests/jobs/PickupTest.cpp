@@ -619,26 +619,28 @@ TEST_F(PickupTest, WhatFailedForAWhileIsTriedAgainQuietly) {
     EXPECT_EQ(1, box.Count());
 }
 
-// A recording without a clock takes its positions from the playing point:
-// a turn in which the busy driver could not give it leaves the list for a
-// later turn, without a word.
-TEST_F(PickupTest, APlayingPointTheBusyDriverCouldNotGiveIsReadAgainLater) {
+// A recording without a clock takes its positions from the playing point.
+// A turn in which the driver was busy, or played from time 0 (a point that
+// no line runs through from the start), leaves the list for a later turn,
+// without a word.
+TEST_F(PickupTest, APlayingPointThatCannotServeYetIsReadAgainLater) {
     const std::wstring recording = m_Folder / L"noclock.ts";
     ASSERT_TRUE(WriteBytes(recording, std::string(188 * 2000, '\0')));
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    ASSERT_TRUE(m_Driver.SetTime(10000));
-    ASSERT_TRUE(m_Driver.SetPosition(188 * 1000 + static_cast<DWORD>(kAddBackOff), 0));
+    ASSERT_TRUE(m_Driver.SetTime(0));
+    ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(kAddBackOff), 0));
+    m_Probe.Window().StopWatch();
     CMessageBoxCatcher box({m_Owner->m_hwnd});
-    for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
-    {
-        CBusyAfterFirstWait busy;
-        ASSERT_TRUE(busy.Installed());
-        Turn();
-        EXPECT_GT(busy.TimedOut(), 0);
-    }
+    TurnsToTake();
+    ASSERT_TRUE(m_Driver.HoldMutex());
+    Turn();
+    m_Driver.LetGoOfMutex();
     EXPECT_EQ(0, box.Count());
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+
+    ASSERT_TRUE(m_Driver.SetTime(10000));
+    ASSERT_TRUE(m_Driver.SetPosition(188 * 1000 + static_cast<DWORD>(kAddBackOff), 0));
     Turn();
     const std::vector<CChapterInfo> saved = Saved(recording);
     ASSERT_EQ(2u, saved.size());

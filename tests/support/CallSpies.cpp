@@ -94,19 +94,6 @@ BOOL WINAPI RecordedSetThreadPriority(HANDLE thread, int priority) {
     return g_pfnSetThreadPriority(thread, priority);
 }
 
-DWORD g_BusyThread = 0;
-std::atomic<long> g_ZeroWaits{0};
-std::atomic<long> g_TimedOut{0};
-decltype(&::WaitForSingleObject) g_pfnWaitForSingleObject = nullptr;
-
-DWORD WINAPI BusyWaitForSingleObject(HANDLE object, DWORD ms) {
-    if (ms == 0 && ::GetCurrentThreadId() == g_BusyThread && ++g_ZeroWaits > 1) {
-        ++g_TimedOut;
-        return WAIT_TIMEOUT;
-    }
-    return g_pfnWaitForSingleObject(object, ms);
-}
-
 }  // namespace
 
 // The module need not import every one of them; those it imports count.
@@ -162,21 +149,5 @@ std::vector<std::pair<DWORD, int>> CPrioritySpy::Calls() const {
     std::lock_guard<std::mutex> hold(g_PriorityLock);
     return g_PriorityCalls;
 }
-
-CBusyAfterFirstWait::CBusyAfterFirstWait(HMODULE module) : m_Module(module), m_fInstalled(false) {
-    g_BusyThread = ::GetCurrentThreadId();
-    g_ZeroWaits = 0;
-    g_TimedOut = 0;
-    m_fInstalled = ReplaceImport(module, "kernel32.dll", "WaitForSingleObject",
-                                 &BusyWaitForSingleObject, &g_pfnWaitForSingleObject);
-}
-
-CBusyAfterFirstWait::~CBusyAfterFirstWait() {
-    if (!m_fInstalled) return;
-    decltype(&::WaitForSingleObject) busy = nullptr;
-    ReplaceImport(m_Module, "kernel32.dll", "WaitForSingleObject", g_pfnWaitForSingleObject, &busy);
-}
-
-long CBusyAfterFirstWait::TimedOut() const { return g_TimedOut.load(); }
 
 }  // namespace testing_support

@@ -49,22 +49,4 @@ private:
     bool m_fInstalled;
 };
 
-// While it lives, module's waits of 0 ms on the thread that made it time
-// out, but for the first: as the driver that takes its mutex right after the
-// watch has read its file name.
-class CBusyAfterFirstWait {
-public:
-    explicit CBusyAfterFirstWait(HMODULE module = ::GetModuleHandleW(nullptr));
-    virtual ~CBusyAfterFirstWait();
-    CBusyAfterFirstWait(const CBusyAfterFirstWait &) = delete;
-    CBusyAfterFirstWait &operator=(const CBusyAfterFirstWait &) = delete;
-    bool Installed() const { return m_fInstalled; }
-    // The waits that timed out so far.
-    long TimedOut() const;
-
-private:
-    HMODULE m_Module;
-    bool m_fInstalled;
-};
-
 }  // namespace testing_support
