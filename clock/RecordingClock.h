@@ -78,6 +78,11 @@ ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times
                             std::vector<ULONGLONG> &positions, CProblem &problem,
                             CJobProgress *progress);
 
+// Whether the source holds transport-stream packets where the clock looks
+// for them (in its first 4 MiB), with a clock or without. Reads no further
+// than the first PCR or those 4 MiB.
+bool HoldsTransportStream(CByteSource &source);
+
 // The size of a recording that could not be opened to learn it.
 const ULONGLONG kSizeUnknown = ~0ULL;
 

@@ -1,6 +1,7 @@
 #include "dialogs/Messages.h"
 
 #include "chapter/ChapterTime.h"
+#include "settings/PluginSettings.h"
 
 namespace {
 
@@ -114,6 +115,12 @@ std::wstring Reason(const CProblem &p) {
                L"ません。";
     case ProblemCode::kCancelled:
         return L"中止しました。";
+    // The console exporter's alone: the dialogs ask before they replace a file.
+    case ProblemCode::kOutputIsInput:
+    case ProblemCode::kOutputIsRecording:
+    case ProblemCode::kOutputIsChapterFile:
+    case ProblemCode::kOutputIsOther:
+        break;
     }
     return L"原因不明の問題が起きました。";
 }
@@ -127,6 +134,18 @@ std::wstring SaveFailedMessage(const CProblem &problem) {
     if (problem.m_SystemError != 0 || problem.m_Code != ProblemCode::kFileWrite)
         text += L"\r\n" + ProblemText(problem);
     return text;
+}
+
+std::wstring BadListNameMessage(const std::wstring &name) {
+    return L"ファイル名として使えない名前があります。\r\n" + name;
+}
+
+std::wstring TooManyListNamesMessage() {
+    return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
+}
+
+std::wstring SettingsSaveFailedMessage(const CProblem &problem) {
+    return L"設定を保存できませんでした。\r\n" + problem.m_File + L"\r\n" + ProblemText(problem);
 }
 
 std::wstring CopyFailedMessage() { return L"チャプターをクリップボードにコピーできませんでした。"; }

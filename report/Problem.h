@@ -42,6 +42,12 @@ enum class ProblemCode {
     kBeyondEnd,          // m_Time lies past the recording's end, m_EndTime
     kNoKnownPoints,      // no clock and no point whose position is known
     kCancelled,          // the user stopped the work
+    // A file at the exporter's output that it leaves as it is (m_File the
+    // output). The dialogs ask the user before they replace a file.
+    kOutputIsInput,        // the chapter file being exported, by any name
+    kOutputIsRecording,    // a transport stream
+    kOutputIsChapterFile,  // a chapter file
+    kOutputIsOther,        // neither empty nor a chapter list
 };
 
 struct CProblem {

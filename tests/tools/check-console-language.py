@@ -21,8 +21,9 @@ from tooltest import FolderTest, chapter_file, run, start_wine, windows_path
 WINE_RUN, EXPORTER, IMPORTER, STREAMS = sys.argv[1:5]
 
 LOCALES = {"Japanese": "ja_JP.UTF-8", "English": "en_US.UTF-8"}
-SHARED = {"Tavrel_ChapterExport", "Tavrel_ChapterImport", "--format", "--help", "-h", "ogm",
-          "ffmetadata", "matroska", "text", "OGM", "XML", "DTD", "MiB"}
+SHARED = {"Tavrel_ChapterExport", "Tavrel_ChapterImport", "--format", "--help", "-h", "-y", "--overwrite",
+          "FORMAT", "CHAPTER_FILE", "OUTPUT_FILE", "CHAPTER_LIST", "RECORDING", "ogm", "ffmetadata",
+          "matroska", "text", "OGM", "XML", "DTD", "MiB"}
 
 
 def unquoted(line, open_mark, close_mark):
@@ -69,6 +70,11 @@ class LanguageTest(FolderTest):
         yield EXPORTER, ["ogm", w(self.path("なし.ini")), out]
         yield EXPORTER, ["ogm", w(self.not_chapter_file), out]
         yield EXPORTER, ["ogm", w(self.chapters), w(self.path("missing/out.txt"))]
+        yield EXPORTER, ["-x", "ogm", w(self.chapters), out]
+        recording = self.write("録画.ts", (b"\x47\x01\x00\x10" + b"\xff" * 184) * 20)
+        other = self.write("他.ini", chapter_file([(1000, 0, "他")]))
+        for target in (recording, other, self.no_clock, self.chapters):
+            yield EXPORTER, ["ogm", w(self.chapters), w(target)]
         yield IMPORTER, []
         yield IMPORTER, ["-h"]
         yield IMPORTER, ["--format", "xml", w(lists["good"]), w(self.stream), w(self.empty_target)]
