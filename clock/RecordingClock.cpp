@@ -148,9 +148,8 @@ bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DW
             break;
         }
     } else if (!HeldWithoutSharing(error)) {
-        problem = MakeProblem(ProblemCode::kRecordingOpen);
-        problem.m_File = recordingPath;
-        problem.m_SystemError = error;
+        problem = FileProblemAt(ProblemCode::kRecordingOpen, recordingPath, error,
+                                ProblemCode::kRecordingIsFolder);
         return false;
     }
     if (MapTimesByInterpolation(times, knownPoints, size, positions, problem)) return true;

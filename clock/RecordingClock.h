@@ -100,8 +100,9 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
 // kInterpolation): a recording that opens and holds no such clock, checked
 // against its size, or one that another program holds without sharing, with
 // no size known. A recording that is not there or cannot be opened for any
-// other reason is refused (kRecordingOpen). False with problem (m_File the
-// recording) when it cannot map them all; positions is then left as it was.
+// other reason is refused (kRecordingOpen; kRecordingIsFolder for a folder).
+// False with problem (m_File the recording) when it cannot map them all;
+// positions is then left as it was.
 bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DWORD> &times,
                          const std::vector<CTimedPoint> &knownPoints,
                          std::vector<ULONGLONG> &positions, MappingMethod &method,

@@ -87,8 +87,7 @@ int Run(int argc, wchar_t **argv) {
         CChapterFileWriter writer;
         DWORD error = ERROR_SUCCESS;
         if (ExportChapterFile(chapters, format, output, writer, &error)) return kExitDone;
-        problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_SystemError = error;
+        problem = FileProblemAt(ProblemCode::kFileWrite, output, error);
     }
     WriteError(FailureLine(kProgram, ConsoleLine::kCannotWriteOutput, output, problem, language));
     return kExitFailed;

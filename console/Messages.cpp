@@ -67,6 +67,7 @@ bool PlainReason(ProblemCode code, CReason &reason) {
         {ProblemCode::kNotChapterFile,
          {L"チャプターファイルではありません (「[Settings]」セクションの「Count」がありません)",
           L"not a chapter file (no [Settings] section with a Count)"}},
+        {ProblemCode::kIsFolder, {L"ファイルではなくフォルダーです", L"a folder, not a file"}},
         {ProblemCode::kNotAList, {L"チャプターリストではありません", L"not a chapter list"}},
         {ProblemCode::kNoChapters, {L"チャプターがありません", L"no chapters"}},
         {ProblemCode::kBadTime, {L"時刻を読めません", L"the time cannot be read"}},
@@ -153,6 +154,9 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kRecordingOpen:
         return WithError(ja ? recording + L"を開けません" : L"cannot open " + recording,
                          p.m_SystemError, l);
+    case ProblemCode::kRecordingIsFolder:
+        return ja ? recording + L"はファイルではなくフォルダーです"
+                  : recording + L" is a folder, not a file";
     case ProblemCode::kClockUnreadable:
         return ja ? recording + L"の時刻をたどれません"
                   : L"the clock of " + recording + L" cannot be followed";
@@ -189,31 +193,38 @@ std::wstring ProblemText(const CProblem &problem, Language language) {
 
 std::wstring FailureLine(const wchar_t *program, ConsoleLine what, const std::wstring &file,
                          const CProblem &problem, Language language) {
+    // m_Said: the problem that the head says already, whose reason would
+    // only say it again ("cannot read ...: cannot read the file: ..."); its
+    // system error is said alone.
     static const struct {
         ConsoleLine m_Line;
         const wchar_t *m_JapaneseWhat;
         const wchar_t *m_JapaneseVerb;
         const wchar_t *m_English;
+        ProblemCode m_Said;
     } kLines[] = {
         {ConsoleLine::kCannotReadChapterFile, L"チャプターファイル", L"を読めません",
-         L"cannot read chapter file"},
+         L"cannot read chapter file", ProblemCode::kFileRead},
         {ConsoleLine::kCannotWriteOutput, L"出力ファイル", L"に書き込めません",
-         L"cannot write output file"},
+         L"cannot write output file", ProblemCode::kFileWrite},
         {ConsoleLine::kCannotImportList, L"チャプターリスト", L"をインポートできません",
-         L"cannot import chapter list"},
+         L"cannot import chapter list", ProblemCode::kNone},
         {ConsoleLine::kCannotWriteChapterFile, L"チャプターファイル", L"に書き込めません",
-         L"cannot write chapter file"},
+         L"cannot write chapter file", ProblemCode::kFileWrite},
         {ConsoleLine::kWillNotReplaceOutput, L"出力ファイル", L"は置き換えません",
-         L"will not replace output file"},
+         L"will not replace output file", ProblemCode::kNone},
     };
-    std::wstring head;
+    std::wstring head, reason = ProblemText(problem, language);
     for (const auto &entry : kLines) {
         if (entry.m_Line != what) continue;
         head = Japanese(language)
                    ? entry.m_JapaneseWhat + Quoted(file, language) + entry.m_JapaneseVerb
                    : entry.m_English + (L" " + Quoted(file, language));
+        if (problem.m_Code == entry.m_Said)
+            reason = problem.m_SystemError == 0 ? std::wstring()
+                                                : SystemErrorText(problem.m_SystemError, language);
     }
-    return std::wstring(program) + L": " + head + L": " + ProblemText(problem, language) + L"\n";
+    return std::wstring(program) + L": " + head + (reason.empty() ? L"" : L": " + reason) + L"\n";
 }
 
 std::wstring UnknownFormatLine(const wchar_t *program, const std::wstring &name,

@@ -60,6 +60,8 @@ std::wstring Reason(const CProblem &p) {
         return WithError(L"ファイルを読めません", p.m_SystemError);
     case ProblemCode::kFileWrite:
         return WithError(L"ファイルに書き込めません", p.m_SystemError);
+    case ProblemCode::kIsFolder:
+        return L"ファイルではなくフォルダーです。";
     case ProblemCode::kNotChapterFile:
         return L"チャプターファイルではありません "
                L"(「[Settings]」セクションの「Count」がありません)。";
@@ -102,6 +104,8 @@ std::wstring Reason(const CProblem &p) {
         return L"XML を読む部品「xmllite.dll」を使えません。";
     case ProblemCode::kRecordingOpen:
         return WithError(Recording(p) + L"を開けません", p.m_SystemError);
+    case ProblemCode::kRecordingIsFolder:
+        return Recording(p) + L"はファイルではなくフォルダーです。";
     case ProblemCode::kClockUnreadable:
         return Recording(p) + L"の時刻をたどれません。";
     case ProblemCode::kClockGaveUp:
@@ -142,6 +146,15 @@ std::wstring BadListNameMessage(const std::wstring &name) {
 
 std::wstring TooManyListNamesMessage() {
     return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
+}
+
+std::wstring LongSkipTitleMessage(const std::wstring &title) {
+    return L"スキップするタイトルが長すぎます (" + std::to_wstring(kMaxSkipTitleUnits) +
+           L"文字まで)。\r\n" + title.substr(0, 40);
+}
+
+std::wstring TooManySkipTitlesMessage() {
+    return L"スキップするタイトルは" + std::to_wstring(kMaxSkipTitles) + L"個までです。";
 }
 
 std::wstring SettingsSaveFailedMessage(const CProblem &problem) {

@@ -54,7 +54,7 @@ bool ReadBytes(const std::wstring &path, std::string &bytes, CProblem &problem) 
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
-        problem = FileProblem(ProblemCode::kFileOpen, ::GetLastError());
+        problem = FileProblemAt(ProblemCode::kFileOpen, path, ::GetLastError());
         return false;
     }
     LARGE_INTEGER size;

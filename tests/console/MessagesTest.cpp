@@ -34,6 +34,11 @@ const std::vector<CCase> &Cases() {
          {L"read", L"(error 5)"},
          {L"読めません", L"(エラー 5)"}},
         {ProblemCode::kFileWrite, kError, 0, {L"write", L"(error 5)"}, {L"書き込めません"}},
+        {ProblemCode::kIsFolder,
+         kFile,
+         0,
+         {L"a folder, not a file"},
+         {L"ファイルではなくフォルダーです"}},
         {ProblemCode::kNotChapterFile,
          kNoFacts,
          0,
@@ -98,6 +103,11 @@ const std::vector<CCase> &Cases() {
          0,
          {kRecording, L"(error 5)"},
          {kRecording, L"(エラー 5)"}},
+        {ProblemCode::kRecordingIsFolder,
+         kFile,
+         0,
+         {kRecording, L"is a folder"},
+         {kRecording, L"フォルダーです"}},
         {ProblemCode::kClockUnreadable, kFile, 0, {kRecording, L"clock"}, {kRecording, L"時刻"}},
         {ProblemCode::kClockGaveUp, kFile, 0, {kRecording, L"gave up"}, {kRecording, L"中断"}},
         {ProblemCode::kBeyondEnd,
@@ -196,6 +206,69 @@ TEST_P(ConsoleMessagesTest, TheProgramsLinesInOneLanguage) {
     };
     for (const std::wstring &text : lines) ExpectOneLanguage(text, language, Utf8(text));
     EXPECT_NE(std::wstring::npos, ProgressText(1, 4, language).find(L"25%"));
+}
+
+// A line's head says what could not be done to which file; its reason says
+// why, and never says the head's words again: where the problem is the
+// head's own (a read of the file that could not be read), the system's
+// error stands alone.
+TEST(ConsoleFailureLineTest, TheReasonSaysWhyAndNotTheHeadAgain) {
+    const wchar_t *program = L"Tavrel_ChapterExport";
+    const auto problem = [](ProblemCode code, DWORD error) {
+        CProblem p = MakeProblem(code);
+        p.m_SystemError = error;
+        return p;
+    };
+    const struct {
+        ConsoleLine line;
+        CProblem problem;
+        const wchar_t *japanese;
+        const wchar_t *english;
+    } rows[] = {
+        {ConsoleLine::kCannotReadChapterFile, problem(ProblemCode::kFileRead, ERROR_ACCESS_DENIED),
+         L"チャプターファイル「x.ini」を読めません: アクセスが拒否されました (エラー 5)",
+         L"cannot read chapter file \"x.ini\": access is denied (error 5)"},
+        {ConsoleLine::kCannotReadChapterFile, problem(ProblemCode::kIsFolder, 0),
+         L"チャプターファイル「x.ini」を読めません: ファイルではなくフォルダーです",
+         L"cannot read chapter file \"x.ini\": a folder, not a file"},
+        {ConsoleLine::kCannotWriteOutput, problem(ProblemCode::kFileWrite, ERROR_DISK_FULL),
+         L"出力ファイル「x.ini」に書き込めません: ディスクがいっぱいです (エラー 112)",
+         L"cannot write output file \"x.ini\": the disk is full (error 112)"},
+        {ConsoleLine::kCannotWriteChapterFile, problem(ProblemCode::kFileWrite, 0),
+         L"チャプターファイル「x.ini」に書き込めません", L"cannot write chapter file \"x.ini\""},
+        {ConsoleLine::kCannotImportList, problem(ProblemCode::kFileOpen, ERROR_ACCESS_DENIED),
+         L"チャプターリスト「x.ini」をインポートできません: ファイルを開けません: "
+         L"アクセスが拒否されました (エラー 5)",
+         L"cannot import chapter list \"x.ini\": cannot open the file: access is denied (error "
+         L"5)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(Utf8(row.english));
+        EXPECT_EQ(std::wstring(program) + L": " + row.japanese + L"\n",
+                  FailureLine(program, row.line, L"x.ini", row.problem, Language::kJapanese));
+        EXPECT_EQ(std::wstring(program) + L": " + row.english + L"\n",
+                  FailureLine(program, row.line, L"x.ini", row.problem, Language::kEnglish));
+    }
+    // No file problem makes any line say its verb twice.
+    const ConsoleLine lines[] = {ConsoleLine::kCannotReadChapterFile,
+                                 ConsoleLine::kCannotWriteOutput, ConsoleLine::kCannotImportList,
+                                 ConsoleLine::kCannotWriteChapterFile};
+    const wchar_t *verbs[] = {L"読めません", L"書き込めません", L"cannot read", L"cannot write"};
+    for (const CCase &c : Cases()) {
+        if (c.m_Code > ProblemCode::kIsFolder) break;
+        for (const ConsoleLine line : lines) {
+            for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+                const std::wstring text =
+                    FailureLine(program, line, L"x.ini", ProblemOf(c), language);
+                for (const wchar_t *verb : verbs) {
+                    const size_t first = text.find(verb);
+                    EXPECT_TRUE(first == std::wstring::npos ||
+                                text.find(verb, first + 1) == std::wstring::npos)
+                        << Utf8(text);
+                }
+            }
+        }
+    }
 }
 
 // The summary counts the list's chapters: those added, those of them the

@@ -57,6 +57,10 @@ class LanguageTest(FolderTest):
             "ogm name alone": self.write("name.ogm", "CHAPTER01=00:00:01.000\nCHAPTER02NAME=x\n"),
         }
         self.not_chapter_file = self.write("rec.ts", b"\x47\x40\x11\x10" + b"\xff" * 184)
+        self.folder_named = {}
+        for name in ("フォルダー.ini", "フォルダー.txt", "フォルダー.ts"):
+            os.mkdir(self.path(name))
+            self.folder_named[os.path.splitext(name)[1]] = self.path(name)
         self.no_clock = self.write("録画.mkv", b"\0" * 5000)
 
     def runs(self):
@@ -88,6 +92,18 @@ class LanguageTest(FolderTest):
         yield IMPORTER, [w(lists["good"]), w(self.stream), w(self.path("missing/new.ini"))]
         yield IMPORTER, [w(lists["good"]), w(self.stream), w(self.path("clock.ini"))]
         yield IMPORTER, [w(lists["good"]), w(self.no_clock), w(self.chapters)]
+        yield from self.folder_runs()
+
+    def folder_runs(self):
+        """A folder given for each file that the programs read or write."""
+        w = windows_path
+        folder = {kind: w(path) for kind, path in self.folder_named.items()}
+        good, out = w(self.lists["good"]), w(self.path("out.txt"))
+        yield EXPORTER, ["ogm", folder[".ini"], out]
+        yield EXPORTER, ["ogm", w(self.chapters), folder[".txt"]]
+        yield IMPORTER, [folder[".txt"], w(self.stream), w(self.empty_target)]
+        yield IMPORTER, [good, folder[".ts"], w(self.empty_target)]
+        yield IMPORTER, [good, w(self.stream), folder[".ini"]]
 
     def test_every_line_in_one_language(self):
         for language, locale in LOCALES.items():
@@ -100,6 +116,19 @@ class LanguageTest(FolderTest):
                     for line in lines:
                         wholly = wholly_japanese if language == "Japanese" else wholly_english
                         self.assertTrue(wholly(line), line)
+
+    def test_a_folder_given_as_a_file_is_called_a_folder(self):
+        words = {"Japanese": "フォルダーです", "English": "folder, not a file"}
+        for language, locale in LOCALES.items():
+            env = dict(os.environ, LANG=locale, LC_ALL=locale)
+            for program, args in self.folder_runs():
+                result = run([WINE_RUN, program] + args, env=env, stdin=subprocess.DEVNULL)
+                said = (result.stdout + result.stderr).decode("utf-8")
+                with self.subTest(language, program=os.path.basename(program), args=args):
+                    self.assertEqual(1, result.returncode)
+                    self.assertIn(words[language], said)
+                    self.assertNotIn("(error 5)", said)
+                    self.assertNotIn("(エラー 5)", said)
 
     def test_the_check_tells_a_mixed_line(self):
         self.assertFalse(wholly_japanese('Tavrel_ChapterImport: cannot import chapter list "a": ファイルを開けません。'))

@@ -214,11 +214,12 @@ class ConsoleProgramTest(tooltest.FolderTest):
         os.mkdir(self.path("folder.txt"))
         cases = [
             ("missing input", self.path("なし.ini"), existing, "cannot read chapter file", "(error 2)"),
-            ("input is a folder", self.folder, existing, "cannot read chapter file", "(error"),
+            ("input is a folder", self.folder, existing, "cannot read chapter file", "a folder, not a file"),
             ("input over 32 MiB", big, existing, "cannot read chapter file", "larger than 33554432 bytes"),
             ("output folder missing", self.source, self.path("missing/out.txt"), "cannot write output file",
              "(error 3)"),
-            ("output is a folder", self.source, self.path("folder.txt"), "cannot write output file", "(error"),
+            ("output is a folder", self.source, self.path("folder.txt"), "cannot write output file",
+             "a folder, not a file"),
         ]
         for label, source, target, what, reason in cases:
             with self.subTest(label):

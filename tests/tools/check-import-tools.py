@@ -396,7 +396,7 @@ class RefusedTest(Folder):
             big = f.read()
         os.mkdir(self.path("folder.ini"))
         cases = [("over 32 MiB", self.existing, "larger than 33554432 bytes"),
-                 ("a folder", self.path("folder.ini"), "(error 5)")]
+                 ("a folder", self.path("folder.ini"), "a folder, not a file")]
         for label, target, reason in cases:
             with self.subTest(label):
                 status, out, err = self.imported(self.good, self.stream, target)
