@@ -29,6 +29,7 @@
 #include "bench/BenchClock.h"
 #include "chapter/ChapterExport.h"
 #include "import/ChapterList.h"
+#include "clock/ClockChoice.h"
 #include "clock/ClockMap.h"
 #include "clock/PcrScan.h"
 #include "clock/RecordingClock.h"
@@ -203,19 +204,13 @@ bool SixGigabytes() {
         std::printf("the clock did not map the made-up stream\n");
         return false;
     }
-    // The map alone, as the mapping built it.
+    // The clocks alone, as the mapping built them.
     CMadeUpStream again(Recording(31000), 188);
-    clock_detail::CClockMap map;
-    struct CAll : clock_detail::CPcrSink {
-        clock_detail::CClockMap *m_Map;
-        bool Take(const clock_detail::CPcrSample &s) override {
-            m_Map->Add(s);
-            return true;
-        }
-    } all;
-    all.m_Map = &map;
+    clock_detail::CClockChoice all(~0ULL);
     clock_detail::CScanFacts facts;
     clock_detail::ScanPcrs(again, all, nullptr, facts);
+    all.Finish();
+    const clock_detail::CClockMap &map = *all.Followed();
     std::printf(
         "%.1f GB made up, never on disk: 100,000 chapters, %lu reads, %llu bytes (%.3fx), "
         "map %zu PCRs in %.2f MB\n",

@@ -8,9 +8,12 @@
 namespace {
 
 // (0, 0) and the points in order of time, one per time (the first given): a
-// line needs two distinct times.
+// line needs two distinct times. A point at byte 0 past time 0 says nothing
+// of the rate.
 std::vector<CTimedPoint> LinePoints(const std::vector<CTimedPoint> &knownPoints) {
-    std::vector<CTimedPoint> points(knownPoints);
+    std::vector<CTimedPoint> points;
+    for (const CTimedPoint &point : knownPoints)
+        if (point.m_Position > 0 || point.m_Time == 0) points.push_back(point);
     std::stable_sort(points.begin(), points.end(), [](const CTimedPoint &a, const CTimedPoint &b) {
         return a.m_Time < b.m_Time;
     });
@@ -60,6 +63,14 @@ DWORD EndTime(const std::vector<CTimedPoint> &points, ULONGLONG size) {
     return 0;
 }
 
+// The first stretch whose end does not lie after its start; points.size()
+// when all rise.
+size_t FirstNotRising(const std::vector<CTimedPoint> &points) {
+    for (size_t k = 0; k + 1 < points.size(); ++k)
+        if (points[k + 1].m_Position <= points[k].m_Position) return k;
+    return points.size();
+}
+
 }  // namespace
 
 bool MapTimesByInterpolation(const std::vector<DWORD> &times,
@@ -68,6 +79,13 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
     const std::vector<CTimedPoint> points = LinePoints(knownPoints);
     if (points.size() < 2) {
         problem = MakeProblem(ProblemCode::kNoKnownPoints);
+        return false;
+    }
+    const size_t falling = FirstNotRising(points);
+    if (falling < points.size()) {
+        problem = MakeProblem(ProblemCode::kKnownPointsFall);
+        problem.m_Time = points[falling].m_Time;
+        problem.m_EndTime = points[falling + 1].m_Time;
         return false;
     }
     std::vector<ULONGLONG> mapped;

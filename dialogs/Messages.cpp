@@ -101,6 +101,10 @@ std::wstring Reason(const CProblem &p) {
         return L"XML を読む部品「xmllite.dll」を使えません。";
     case ProblemCode::kRecordingOpen:
         return WithError(Recording(p) + L"を開けません", p.m_SystemError);
+    case ProblemCode::kRecordingInUse:
+        return Recording(p) +
+               L"はほかのプログラムが使用中のため読めません。録画が終わってから、もう一度お試しください"
+               L"。";
     case ProblemCode::kClockUnreadable:
         return Recording(p) + L"の時刻をたどれません。";
     case ProblemCode::kClockGaveUp:
@@ -112,6 +116,10 @@ std::wstring Reason(const CProblem &p) {
         return Recording(p) +
                L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置を決められ"
                L"ません。";
+    case ProblemCode::kKnownPointsFall:
+        return L"位置の分かっているチャプターの " + TimeText(p.m_Time) + L" と " +
+               TimeText(p.m_EndTime) + L" で、後の時刻の位置が前の時刻の位置より後ろにないため、" +
+               Recording(p) + L"でのチャプターの位置を決められません。";
     case ProblemCode::kCancelled:
         return L"中止しました。";
     }

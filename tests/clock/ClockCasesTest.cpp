@@ -348,7 +348,8 @@ TEST(ClockCases, TheMapStaysSmall) {
         const ULONGLONG step = test.m_IntervalMs ? test.m_IntervalMs * 27000ULL : 5400;
         const ULONGLONG count = 3600ULL * 27000000 / step;
         for (ULONGLONG i = 0; i <= count; ++i)
-            map.Add(clock_detail::CPcrSample{i * 1880, 12345 + i * step, false});
+            map.Add(clock_detail::CPcrSample{i * 1880, 12345 + i * step, 0x100, false});
+        map.Finish();
         EXPECT_LE(map.EntryCount(), test.m_MostEntries);
         EXPECT_LE(map.MemoryBytes(), 2 * 8 * test.m_MostEntries + 4096);
         for (DWORD ms = 0; ms <= 3600000; ms += 997)
