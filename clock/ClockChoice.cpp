@@ -17,19 +17,14 @@ struct CClockChoice::CClock {
     bool m_Own = false;  // the clock of its PID's own PCRs
     ULONGLONG m_Pcrs = 0;
     ULONGLONG m_First = 0, m_Last = 0;  // the packets of its first and last PCR
-    ULONGLONG m_FirstValue = 0;
-    bool m_Distinct = false;  // two PCRs of different values
 
     void Add(const CPcrSample &sample) {
-        if (m_Pcrs++ == 0) {
-            m_First = sample.m_Offset;
-            m_FirstValue = sample.m_Pcr;
-        } else if (sample.m_Pcr != m_FirstValue) {
-            m_Distinct = true;
-        }
+        if (m_Pcrs++ == 0) m_First = sample.m_Offset;
         m_Last = sample.m_Offset;
         m_Map.Add(sample);
     }
+    // A clock at all: its playing time moves.
+    bool Clock() const { return m_Map.Advances(); }
 };
 
 struct CClockChoice::CProgramme {
@@ -68,7 +63,7 @@ bool CClockChoice::Take(const CPcrSample &sample) {
     bool past = false;
     for (int clock : m_Feed) {
         m_Clocks[clock]->Add(sample);
-        m_Found = m_Found || m_Clocks[clock]->m_Distinct;
+        m_Found = m_Found || m_Clocks[clock]->Clock();
         past = past || m_Clocks[clock]->m_Map.LastTime() > m_Latest;
     }
     if (!past) return true;
@@ -87,7 +82,7 @@ int CClockChoice::LongestRunning(const std::vector<int> &clocks) const {
     int best = -1;
     for (int clock : clocks) {
         const CClock &c = *m_Clocks[clock];
-        if (!c.m_Distinct) continue;
+        if (!c.Clock()) continue;
         if (best >= 0) {
             const CClock &b = *m_Clocks[best];
             const ULONGLONG span = c.m_Last - c.m_First, bestSpan = b.m_Last - b.m_First;
@@ -159,7 +154,7 @@ int CClockChoice::Leader() const {
     int best = -1;
     for (size_t i = 0; i < m_Clocks.size(); ++i) {
         const CClock &c = *m_Clocks[i];
-        if (!c.m_Own || !c.m_Distinct) continue;
+        if (!c.m_Own || !c.Clock()) continue;
         if (best >= 0) {
             const CClock &b = *m_Clocks[best];
             if (c.m_Pcrs < b.m_Pcrs || (c.m_Pcrs == b.m_Pcrs && c.m_First >= b.m_First)) continue;

@@ -1,8 +1,8 @@
 // Which PCRs are the recording's clock, as the scan hands them over.
 //
-// The rule. A clock is the PCRs of a PID, or of a programme: two PCRs of
-// different values at the least (a PID with one PCR, or whose PCR is stuck
-// at one value, is none).
+// The rule. A clock is the PCRs of a PID, or of a programme, whose playing
+// time (ClockMap.h) moves: a PID with one PCR, whose PCR is stuck at one
+// value, or whose every PCR jumps, is none.
 //   - With programme tables: each programme the PAT names has the clock of
 //     the PID that its PMT names in PCR_PID, from the start of the file.
 //     Where a later PMT names another PID, the programme's clock goes on
@@ -58,7 +58,7 @@ private:
     int LongestRunning(const std::vector<int> &clocks) const;
 
     ULONGLONG m_Latest;
-    bool m_Found = false;  // some clock has two PCRs of different values
+    bool m_Found = false;  // some clock's playing time moves
     std::vector<std::unique_ptr<CClock>> m_Clocks;
     std::vector<int> m_PidClock;  // the clock of each PID's own PCRs, -1 for none
     std::vector<CProgramme> m_Programmes;

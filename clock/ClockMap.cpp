@@ -40,6 +40,12 @@ bool CPlayingClock::Finish(CTimedPcr &timed) {
     return true;
 }
 
+bool CPlayingClock::Advances() const {
+    if (m_Time > 0) return true;
+    return m_HasReference && m_HasPending && Judge(m_Pending, nullptr) == Pair::kCarried &&
+           Step(m_Reference, m_Pending) > 0;
+}
+
 bool CPlayingClock::Outlier(const CPcrSample &b, const CPcrSample &c) const {
     const CPcrSample &a = m_Reference;
     if ((b.m_Discontinuity || c.m_Discontinuity) && !m_FlaggedBefore) return false;
@@ -62,13 +68,14 @@ bool CPlayingClock::Carried(ULONGLONG step, ULONGLONG bytes, const CPcrSample &b
                             const CPcrSample *next) const {
     if (step <= (Steady() ? kSteadyFloor : kFloor)) return true;
     // step / bytes <= slack * ticks / per, in whole numbers.
-    ULONGLONG ticks = m_RateTicks, per = m_RateBytes;
-    if (per == 0 && next != nullptr && next->m_Offset > b.m_Offset && !Back(Step(b, *next))) {
-        ticks = Step(b, *next);
-        per = next->m_Offset - b.m_Offset;
-    }
-    if (per == 0) return false;
-    return AtMost(Multiply(step, per), Multiply(kRateSlack * bytes, ticks));
+    if (m_RateBytes > 0)
+        return AtMost(Multiply(step, m_RateBytes), Multiply(kRateSlack * bytes, m_RateTicks));
+    // The first pair: the pair after it agrees, both ways.
+    if (next == nullptr || step > kLongestFirst || next->m_Offset <= b.m_Offset) return false;
+    const ULONGLONG ticks = Step(b, *next), per = next->m_Offset - b.m_Offset;
+    return ticks <= kLongestFirst &&
+           AtMost(Multiply(step, per), Multiply(kRateSlack * bytes, ticks)) &&
+           AtMost(Multiply(ticks, bytes), Multiply(kRateSlack * per, step));
 }
 
 CTimedPcr CPlayingClock::Place(const CPcrSample &b, const CPcrSample *next) {

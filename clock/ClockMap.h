@@ -23,8 +23,10 @@
 //     steady, that is where each of the 64 carried pairs agreed with its
 //     bytes at the rate before it within 10 ms (there a cut of bytes, whose
 //     step disagrees with its bytes by the cut's length, shows from 250 ms
-//     on). For the first pair, with no rate yet, the rate of the pair after
-//     it serves (PCRs seconds apart at a steady rate are a clock).
+//     on). The first pair, with no rate yet, is carried past the floor when
+//     it and the pair after it are at most 10 s each and agree with each
+//     other's rate within 4 times both ways (PCRs seconds apart at a steady
+//     rate are a clock; random bytes are not).
 //   - Otherwise the pair is a jump (a cut, a join, a new time base), and
 //     playing time advances by what the bytes between hold at the stream's
 //     rate (0 with no rate yet), as if the stretch were seamless.
@@ -51,6 +53,7 @@ const ULONGLONG kSteadyFloor = 250 * kTicksPerMs;
 const ULONGLONG kSteadyAgreement = 10 * kTicksPerMs;
 const ULONGLONG kJitter = 100 * kTicksPerMs;
 const ULONGLONG kRateSlack = 4;
+const ULONGLONG kLongestFirst = 10000 * kTicksPerMs;
 
 // A PCR and its playing time (ticks).
 struct CTimedPcr {
@@ -67,6 +70,9 @@ public:
     bool Next(const CPcrSample &sample, CTimedPcr &timed);
     // The last PCR, judged with none after it.
     bool Finish(CTimedPcr &timed);
+    // Playing time has moved, or will with the PCR not yet judged as far
+    // as it can be judged now.
+    bool Advances() const;
 
 private:
     enum class Pair { kCarried, kHeld, kJump };
@@ -100,6 +106,7 @@ public:
     // No PCR comes after those added: the last is judged.
     void Finish();
     bool Empty() const { return !m_HasPending; }
+    bool Advances() const { return m_Clock.Advances(); }
     // The playing time of the last PCR judged, in ticks.
     ULONGLONG LastTime() const { return m_Pending.m_Time; }
     // The packet of the last PCR judged whose playing time is at or before

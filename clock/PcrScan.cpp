@@ -276,7 +276,7 @@ ScanResult Scan(CByteSource &source, CPcrSink &sink, CJobProgress *progress, CSc
         }
         // Lost: the next run of any grid, then the grid that holds there.
         if (at + 188 > end) break;
-        const ULONGLONG from = lost ? at : at + 1;
+        const ULONGLONG from = at;
         const ULONGLONG limit =
             window.Whole() ? end - 188 + 1 : std::max(from, end - kSyncRun * kLargestPacket + 1);
         const ULONGLONG x = FindAnyRun(window, from, limit, kSyncRun, true);

@@ -40,7 +40,10 @@ struct CProgramTables::CSection {
     bool m_Whole = false;  // the last gathering ended it
 };
 
-CProgramTables::CProgramTables() : m_Role(kPidCount, 0), m_Sections(kPidCount) {
+CProgramTables::CProgramTables()
+    : m_Role(kPidCount, 0),
+      m_Sections(kPidCount),
+      m_PatSections(256) {
     m_Role[0] = kPatRole;
 }
 
@@ -111,17 +114,21 @@ void CProgramTables::Section(int pid, const std::vector<BYTE> &section, CTableSi
 void CProgramTables::Pat(const BYTE *s, size_t length, CTableSink &sink) {
     const int version = (s[5] >> 1) & 0x1F;
     const BYTE number = s[6];
-    if (version != m_PatVersion) {
+    std::vector<BYTE> &before = m_PatSections[number];
+    if (version == m_PatVersion && before.size() == length &&
+        std::equal(before.begin(), before.end(), s))
+        return;  // the same table again
+    // A new version, or a section that differs from its version's (a join
+    // of recordings whose tables have one version): a new table.
+    if (version != m_PatVersion || !before.empty()) {
         m_PatVersion = version;
-        m_PatSections.assign(256, false);
+        for (std::vector<BYTE> &section : m_PatSections) section.clear();
         for (int pid : m_PmtPids)
             if (m_Role[pid] == kPmtRole) m_Role[pid] = 0;
         m_Programmes.clear();
         m_PmtPids.clear();
-    } else if (m_PatSections[number]) {
-        return;  // the same table again
     }
-    m_PatSections[number] = true;
+    before.assign(s, s + length);
     for (size_t i = 8; i + 4 + 4 <= length; i += 4) {
         const WORD programme = static_cast<WORD>((s[i] << 8) | s[i + 1]);
         const int pid = ((s[i + 2] & 0x1F) << 8) | s[i + 3];

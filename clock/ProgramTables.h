@@ -5,9 +5,10 @@
 // A table is taken from whole sections only: one that begins in a packet
 // with payload_unit_start_indicator (after its pointer_field) and goes on in
 // the next packets of its PID, whose CRC_32 holds, and whose
-// current_next_indicator is set. A PAT of a new version_number replaces the
-// programmes; a PAT of several sections adds each section's programmes to
-// those of its version. A PMT counts for the programme named in its
+// current_next_indicator is set. A PAT of a new version_number, or one whose
+// section differs from that section of its version (recordings joined whose
+// tables have one version), replaces the programmes; a PAT of several
+// sections adds each section's programmes to those of its version. A PMT counts for the programme named in its
 // table_id_extension when the PAT names its PID for that programme.
 #pragma once
 
@@ -55,7 +56,7 @@ private:
     std::vector<BYTE> m_Role;  // per PID: 0 none, 1 the PAT, 2 a PMT
     std::vector<std::unique_ptr<CSection>> m_Sections;  // per PID, as they are built
     int m_PatVersion = -1;
-    std::vector<bool> m_PatSections;
+    std::vector<std::vector<BYTE>> m_PatSections;  // of its version, by section_number
     // The PAT's programmes and each one's PMT PID.
     std::vector<WORD> m_Programmes;
     std::vector<int> m_PmtPids;
