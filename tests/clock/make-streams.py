@@ -95,8 +95,9 @@ def playing_times(parts, packet):
     first PCR (across the wrap), starting where the part before would have
     had the PCR as across a jump."""
     rows, carried, shift = [], [], 0
-    for data in parts:
-        found = pcrs(data, packet)
+    sizes = packet if isinstance(packet, list) else [packet] * len(parts)
+    for data, size in zip(parts, sizes):
+        found = pcrs(data, size)
         first = found[0][1]
         start = across_jump(rows, carried, shift + found[0][0]) if rows else 0
         for k, (offset, pcr) in enumerate(found):
@@ -176,6 +177,19 @@ def main():
         rows = playing_times([data], 188)
         write("cut2%s.ts" % label, *cut(data, rows, 188, 20, 2))
         write("cut30%s.ts" % label, *cut(data, rows, 188, 15, 30))
+    # Two recordings joined whose programme tables name other PIDs for the
+    # PCR, in another version of the tables.
+    parts = [encode("a.ts", [busy(10), still("navy", 10)], {0}, 20),
+             encode("b.ts", [still("olive", 10), fractal(10)], set(), 20,
+                    ["-mpegts_start_pid", "0x150", "-mpegts_pmt_start_pid", "0x1100",
+                     "-tables_version", "3"])]
+    write("pidjoin.ts", b"".join(parts), playing_times(parts, 188))
+    # A recording of 188-byte packets joined by one of 192.
+    parts = [parts[0], encode("b.m2ts", [still("olive", 10), fractal(10)], set(), 20,
+                              ["-mpegts_m2ts_mode", "1"])]
+    write("sizes.ts", b"".join(parts), playing_times(parts, [188, 192]))
+    for name in ("a.ts", "b.ts", "b.m2ts"):
+        os.remove(os.path.join(OUT, name))
     # Joins where the clock goes back 10 s and 0.6 s.
     overlapping("overlap10.ts", 10)
     overlapping("overlap06.ts", 0.6)
