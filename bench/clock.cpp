@@ -1,6 +1,7 @@
 // Times to positions in a gigabyte transport stream: a file of made-up
-// packets (quiet and busy stretches, a PCR every 40 ms, two recordings
-// joined) written to the temporary folder, and lists of 1, 10, 1,000 and
+// packets (quiet and busy stretches, a PCR every 40 ms, programme tables
+// about every second, two recordings joined) written to the temporary
+// folder, and lists of 1, 10, 1,000 and
 // 100,000 chapters spread over it, in random order. The clock is read in one
 // pass in order, so the floor is reading the file once in order (ReadFile of
 // the same size in turn, on a handle of its own, to the end). Each row prints
