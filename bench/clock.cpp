@@ -29,12 +29,12 @@
 
 #include "bench/BenchClock.h"
 #include "chapter/ChapterExport.h"
-#include "import/ChapterList.h"
 #include "clock/ClockChoice.h"
 #include "clock/ClockMap.h"
 #include "clock/PcrScan.h"
 #include "clock/RecordingClock.h"
 #include "import/ChapterImport.h"
+#include "import/ChapterList.h"
 #include "tests/support/TransportStreams.h"
 
 using testing_support::CMadeUpStream;

@@ -97,8 +97,8 @@ void CClockChoice::TakeProgrammes(const std::vector<WORD> &programmes) {
     const bool first = m_Programmes.empty();
     std::vector<int> dropped;
     for (CProgramme &programme : m_Programmes) {
-        const bool named = std::find(programmes.begin(), programmes.end(), programme.m_Number) !=
-                           programmes.end();
+        const bool named =
+            std::find(programmes.begin(), programmes.end(), programme.m_Number) != programmes.end();
         if (programme.m_Named && !named) {
             if (programme.m_Clock >= 0) dropped.push_back(programme.m_Clock);
             programme.m_PcrPid = -1;
@@ -123,9 +123,9 @@ void CClockChoice::TakeProgrammes(const std::vector<WORD> &programmes) {
 }
 
 void CClockChoice::TakePcrPid(WORD number, int pcrPid) {
-    auto found = std::find_if(m_Programmes.begin(), m_Programmes.end(), [number](const CProgramme &p) {
-        return p.m_Number == number && p.m_Named;
-    });
+    auto found =
+        std::find_if(m_Programmes.begin(), m_Programmes.end(),
+                     [number](const CProgramme &p) { return p.m_Number == number && p.m_Named; });
     if (found == m_Programmes.end()) return;
     CProgramme &programme = *found;
     const int pid = pcrPid == kNoPcrPid ? -1 : pcrPid;

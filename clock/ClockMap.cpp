@@ -60,8 +60,7 @@ CPlayingClock::Pair CPlayingClock::Judge(const CPcrSample &b, const CPcrSample *
     if (b.m_Discontinuity && !m_FlaggedBefore) return Pair::kJump;
     const ULONGLONG step = Step(m_Reference, b);
     if (Back(step)) return kPcrWrap - step <= kJitter ? Pair::kHeld : Pair::kJump;
-    return Carried(step, b.m_Offset - m_Reference.m_Offset, b, next) ? Pair::kCarried
-                                                                       : Pair::kJump;
+    return Carried(step, b.m_Offset - m_Reference.m_Offset, b, next) ? Pair::kCarried : Pair::kJump;
 }
 
 bool CPlayingClock::Carried(ULONGLONG step, ULONGLONG bytes, const CPcrSample &b,
@@ -106,10 +105,9 @@ CTimedPcr CPlayingClock::Place(const CPcrSample &b, const CPcrSample *next) {
 
 void CPlayingClock::NoteCarried(ULONGLONG step, ULONGLONG bytes) {
     // |step - bytes * ticks / per| > agreement, in whole numbers.
-    const bool unsteady =
-        m_RateBytes == 0 ||
-        !AtMost(Distance(Multiply(step, m_RateBytes), Multiply(bytes, m_RateTicks)),
-                Multiply(kSteadyAgreement, m_RateBytes));
+    const bool unsteady = m_RateBytes == 0 || !AtMost(Distance(Multiply(step, m_RateBytes),
+                                                               Multiply(bytes, m_RateTicks)),
+                                                      Multiply(kSteadyAgreement, m_RateBytes));
     if (m_PairTicks.size() < kRatePairs) {
         m_PairTicks.push_back(step);
         m_PairBytes.push_back(bytes);

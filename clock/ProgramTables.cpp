@@ -40,10 +40,7 @@ struct CProgramTables::CSection {
     bool m_Whole = false;  // the last gathering ended it
 };
 
-CProgramTables::CProgramTables()
-    : m_Role(kPidCount, 0),
-      m_Sections(kPidCount),
-      m_PatSections(256) {
+CProgramTables::CProgramTables() : m_Role(kPidCount, 0), m_Sections(kPidCount), m_PatSections(256) {
     m_Role[0] = kPatRole;
 }
 

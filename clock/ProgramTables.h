@@ -8,8 +8,8 @@
 // current_next_indicator is set. A PAT of a new version_number, or one whose
 // section differs from that section of its version (recordings joined whose
 // tables have one version), replaces the programmes; a PAT of several
-// sections adds each section's programmes to those of its version. A PMT counts for the programme named in its
-// table_id_extension when the PAT names its PID for that programme.
+// sections adds each section's programmes to those of its version. A PMT counts for the programme
+// named in its table_id_extension when the PAT names its PID for that programme.
 #pragma once
 
 #include <windows.h>
@@ -53,7 +53,7 @@ private:
     void Pat(const BYTE *s, size_t length, CTableSink &sink);
     void Pmt(int pid, const BYTE *s, size_t length, CTableSink &sink);
 
-    std::vector<BYTE> m_Role;  // per PID: 0 none, 1 the PAT, 2 a PMT
+    std::vector<BYTE> m_Role;                           // per PID: 0 none, 1 the PAT, 2 a PMT
     std::vector<std::unique_ptr<CSection>> m_Sections;  // per PID, as they are built
     int m_PatVersion = -1;
     std::vector<std::vector<BYTE>> m_PatSections;  // of its version, by section_number

@@ -35,7 +35,8 @@ inline ULONGLONG MultiplyDivide(ULONGLONG a, ULONGLONG b, ULONGLONG c) {
     if (product.m_High == 0) return product.m_Low / c;
     ULONGLONG remainder = 0, quotient = 0;
     for (int bit = 127; bit >= 0; --bit) {
-        const ULONGLONG next = bit >= 64 ? (product.m_High >> (bit - 64)) & 1 : (product.m_Low >> bit) & 1;
+        const ULONGLONG next =
+            bit >= 64 ? (product.m_High >> (bit - 64)) & 1 : (product.m_Low >> bit) & 1;
         const bool over = (remainder >> 63) != 0;
         remainder = (remainder << 1) | next;
         if (over || remainder >= c) {

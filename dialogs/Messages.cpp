@@ -102,9 +102,8 @@ std::wstring Reason(const CProblem &p) {
     case ProblemCode::kRecordingOpen:
         return WithError(Recording(p) + L"を開けません", p.m_SystemError);
     case ProblemCode::kRecordingInUse:
-        return Recording(p) +
-               L"はほかのプログラムが使用中のため読めません。録画が終わってから、もう一度お試しください"
-               L"。";
+        return Recording(p) + L"はほかのプログラムが使用中のため読めません。" +
+               L"録画が終わってから、もう一度お試しください。";
     case ProblemCode::kClockUnreadable:
         return Recording(p) + L"の時刻をたどれません。";
     case ProblemCode::kClockGaveUp:

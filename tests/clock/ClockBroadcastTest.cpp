@@ -140,14 +140,14 @@ std::vector<Case> Cases() {
         {"the first PCR a sub-channel's, no programme tables",
          [] { return SubChannel(false, false); }, false},
         {"a stray PCR of another PID first", [] { return StrayFirst(true); }, true},
-        {"a stray PCR of another PID first, no programme tables",
-         [] { return StrayFirst(false); }, true},
+        {"a stray PCR of another PID first, no programme tables", [] { return StrayFirst(false); },
+         true},
         {"a PID whose PCR is stuck, beside the clock", [] { return StuckBeside(false); }, true},
         {"the PMT names a PID whose PCR is stuck", [] { return StuckBeside(true); }, false},
         {"one PCR off by +0.728 s (bit 16 of its base), constant rate",
          [] { return OneBadPcr(65536 * 300, kConstant); }, true},
-        {"one PCR off by +0.728 s, variable rate",
-         [] { return OneBadPcr(65536 * 300, kVariable); }, true},
+        {"one PCR off by +0.728 s, variable rate", [] { return OneBadPcr(65536 * 300, kVariable); },
+         true},
         {"one PCR off by +0.76 s", [] { return OneBadPcr(760 * kMs, kVariable); }, true},
         {"one PCR off by -0.76 s", [] { return OneBadPcr(-760 * kMs, kVariable); }, true},
         {"one PCR off by +3 hours", [] { return OneBadPcr(10800000 * kMs, kVariable); }, true},
@@ -272,8 +272,8 @@ TEST(ClockBroadcast, ARecordingHeldByItsWriterIsInUse) {
     muxer.Play(1500, 40, kVariable);
     testing_support::CTempFolder folder(L"clock");
     const std::wstring path = folder / L"recording.ts";
-    ASSERT_TRUE(testing_support::WriteBytes(
-        path, std::string(muxer.Bytes().begin(), muxer.Bytes().end())));
+    ASSERT_TRUE(
+        testing_support::WriteBytes(path, std::string(muxer.Bytes().begin(), muxer.Bytes().end())));
     const HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, writer);

@@ -71,7 +71,11 @@ TEST(ClockFallback, PositionsPastAKnownSizeAreRefused) {
     const Case cases[] = {
         {"past the last point", {{10000, 1000000}}, {5000, 30000, 20000}, 1500000, 30000, 15000},
         {"one byte past", {{10000, 1000000}}, {10001}, 1000000, 10001, 10000},
-        {"between points", {{10000, 1000000}, {20000, 1100000}}, {9000, 12000}, 1010000, 12000,
+        {"between points",
+         {{10000, 1000000}, {20000, 1100000}},
+         {9000, 12000},
+         1010000,
+         12000,
          11000},
         {"an empty recording", {{10000, 1000000}}, {0, 1}, 0, 1, 0},
     };
@@ -131,8 +135,8 @@ TEST(ClockFallback, AStretchThatDoesNotRiseIsRefused) {
         SCOPED_TRACE(test.m_Name);
         std::vector<ULONGLONG> positions = {4};
         CProblem problem;
-        EXPECT_FALSE(MapTimesByInterpolation({30000, 90000}, test.m_Known, 100000000, positions,
-                                             problem));
+        EXPECT_FALSE(
+            MapTimesByInterpolation({30000, 90000}, test.m_Known, 100000000, positions, problem));
         EXPECT_EQ(ProblemCode::kKnownPointsFall, problem.m_Code);
         EXPECT_EQ(test.m_Earlier, problem.m_Time);
         EXPECT_EQ(test.m_Later, problem.m_EndTime);

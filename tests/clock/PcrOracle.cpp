@@ -53,7 +53,8 @@ bool FindGrid(const std::vector<BYTE> &b, size_t from, size_t limit, size_t run,
     for (size_t x = from; x < limit; ++x) {
         if (b[x] != 0x47) continue;
         bool starts = false;
-        for (const Grid &g : kGrids) starts = starts || (x >= from + g.sync && Run(b, g, x - g.sync, run, toEnd));
+        for (const Grid &g : kGrids)
+            starts = starts || (x >= from + g.sync && Run(b, g, x - g.sync, run, toEnd));
         if (!starts) continue;
         const size_t start = std::max(from, x >= 4 ? x - 4 : 0);
         size_t best = 0;

@@ -184,7 +184,8 @@ void CSmallMuxer::Join(const CSmallMuxer &other) {
     const ULONGLONG base = m_Bytes.size();
     m_Bytes.insert(m_Bytes.end(), other.m_Bytes.begin(), other.m_Bytes.end());
     for (size_t i = 0; i < other.m_Truth.size(); ++i) {
-        m_Truth.push_back(CPcrRow{base + other.m_Truth[i].m_Offset, m_Time + other.m_Truth[i].m_Ticks});
+        m_Truth.push_back(
+            CPcrRow{base + other.m_Truth[i].m_Offset, m_Time + other.m_Truth[i].m_Ticks});
         m_Carried.push_back(other.m_Carried[i]);
     }
     // The other's first PCR follows this one's last as across a jump.

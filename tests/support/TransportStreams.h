@@ -38,7 +38,6 @@ struct CStretch {
     ULONGLONG m_Start;
 };
 
-
 // Where the 188 bytes of a packet start in a unit of packet bytes: after a
 // 4-byte time stamp in 192, before 16 parity bytes in 204.
 inline DWORD SyncOffset(DWORD packet) { return packet == 192 ? 4 : 0; }
@@ -117,8 +116,8 @@ inline void WritePatPacket(BYTE *out, DWORD packet, const std::vector<CProgramme
 }
 
 // A programme's PMT: its PCR_PID and one MPEG-2 video stream on that PID.
-inline void WritePmtPacket(BYTE *out, DWORD packet, const CProgrammeEntry &programme,
-                           BYTE version, BYTE counter) {
+inline void WritePmtPacket(BYTE *out, DWORD packet, const CProgrammeEntry &programme, BYTE version,
+                           BYTE counter) {
     const int pcr = programme.m_PcrPid;
     const std::vector<BYTE> body = {static_cast<BYTE>(0xE0 | (pcr >> 8)),
                                     static_cast<BYTE>(pcr & 0xFF),
