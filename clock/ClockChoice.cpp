@@ -172,10 +172,4 @@ const CClockMap *CClockChoice::Followed() const {
     const int leader = Leader();
     return leader < 0 ? nullptr : &m_Clocks[leader]->m_Map;
 }
-
-int CClockChoice::FollowedPid() const {
-    const int leader = Leader();
-    return leader < 0 ? -1 : m_Clocks[leader]->m_Pid;
-}
-
 }  // namespace clock_detail

@@ -45,8 +45,6 @@ public:
     void Finish();
     // The map of the clock followed; null with none.
     const CClockMap *Followed() const;
-    // The PID whose PCRs the followed clock takes last (-1 with none).
-    int FollowedPid() const;
 
 private:
     struct CClock;
