@@ -1,6 +1,7 @@
 #include "dialogs/Messages.h"
 
 #include "chapter/ChapterTime.h"
+#include "settings/PluginSettings.h"
 
 namespace {
 
@@ -134,6 +135,18 @@ std::wstring SaveFailedMessage(const CProblem &problem) {
     if (problem.m_SystemError != 0 || problem.m_Code != ProblemCode::kFileWrite)
         text += L"\r\n" + ProblemText(problem);
     return text;
+}
+
+std::wstring BadListNameMessage(const std::wstring &name) {
+    return L"ファイル名として使えない名前があります。\r\n" + name;
+}
+
+std::wstring TooManyListNamesMessage() {
+    return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
+}
+
+std::wstring SettingsSaveFailedMessage(const CProblem &problem) {
+    return L"設定を保存できませんでした。\r\n" + problem.m_File + L"\r\n" + ProblemText(problem);
 }
 
 std::wstring CopyFailedMessage() { return L"チャプターをクリップボードにコピーできませんでした。"; }

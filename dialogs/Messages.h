@@ -31,6 +31,15 @@ std::wstring PickupFailedMessage(const std::wstring &listPath, const CProblem &p
 // The caption of that box.
 const WCHAR kPickupCaption[] = L"チャプターリストの取り込み";
 
+// The settings dialog's caption, and the caption of its boxes.
+const WCHAR kSettingsCaption[] = L"Tavrel_Chapter の設定";
+// A name in the settings that no list could have: the name follows.
+std::wstring BadListNameMessage(const std::wstring &name);
+// More names than the settings keep.
+std::wstring TooManyListNamesMessage();
+// Settings that could not be saved: the file's path, then why.
+std::wstring SettingsSaveFailedMessage(const CProblem &problem);
+
 // A dialog left on a recording that the driver no longer plays: 追加 and a
 // double click have no playing point or seek of that recording to use. The
 // recording's path follows.

@@ -3,14 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/Messages.h"
 #include "res/resource.h"
 #include "win/Boundary.h"
 
 namespace {
-
-const WCHAR kCaption[] = L"Tavrel_Chapter の設定";
-const WCHAR kBadName[] = L"ファイル名として使えない名前があります。\r\n";
-const WCHAR kTooManyNames[] = L"探すファイル名は16個までです。";
 
 std::wstring ItemText(HWND hDlg, int id) {
     const HWND item = ::GetDlgItem(hDlg, id);
@@ -22,9 +19,10 @@ std::wstring ItemText(HWND hDlg, int id) {
 
 }  // namespace
 
-bool CSettingsDlg::Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &settings) {
+bool CSettingsDlg::Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &settings,
+                        const Save &save) {
     CPluginSettings edited = settings;
-    CSettingsDlg dialog(edited);
+    CSettingsDlg dialog(edited, save);
     const INT_PTR result = ::DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_SETTINGS), hwndOwner,
                                              DialogProc, reinterpret_cast<LPARAM>(&dialog));
     if (result != IDOK) return false;
@@ -67,12 +65,24 @@ bool CSettingsDlg::OnOk(HWND hDlg) {
     std::vector<std::wstring> names;
     std::wstring bad;
     if (!SplitListNames(ItemText(hDlg, IDC_LIST_NAMES), names, bad)) {
-        const std::wstring text = IsListName(bad) ? std::wstring(kTooManyNames) : kBadName + bad;
-        ::MessageBoxW(hDlg, text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+        Warn(hDlg, IsListName(bad) ? TooManyListNamesMessage() : BadListNameMessage(bad));
         ::SetFocus(::GetDlgItem(hDlg, IDC_LIST_NAMES));
         return false;
     }
-    m_Settings.m_fPickup = ::IsDlgButtonChecked(hDlg, IDC_PICKUP) == BST_CHECKED;
-    m_Settings.m_ListNames.swap(names);
+    CPluginSettings edited = m_Settings;
+    edited.m_fPickup = ::IsDlgButtonChecked(hDlg, IDC_PICKUP) == BST_CHECKED;
+    edited.m_ListNames.swap(names);
+    // Saved before the dialog goes, so that the user, told why it failed,
+    // can try again with what was entered.
+    const CProblem problem = m_Save(edited);
+    if (problem) {
+        Warn(hDlg, SettingsSaveFailedMessage(problem));
+        return false;
+    }
+    m_Settings = std::move(edited);
     return true;
+}
+
+void CSettingsDlg::Warn(HWND hDlg, const std::wstring &text) {
+    ::MessageBoxW(hDlg, text.c_str(), kSettingsCaption, MB_OK | MB_ICONWARNING);
 }

@@ -142,10 +142,17 @@ void CTavrelChapter::OnCommand(int id) { m_Commands.Run(id); }
 // changed it, and a disabled plug-in has not read it yet.
 bool CTavrelChapter::OnSettings(HWND hwndOwner) {
     CPluginSettings settings = ReadSettings(m_SettingsFile);
-    if (!CSettingsDlg::Show(g_hInstance, hwndOwner, settings)) return false;
-    // A file that cannot be written leaves the settings in force until the
-    // plug-in is switched off.
-    WriteSettings(m_SettingsFile, settings);
+    const std::wstring path = m_SettingsFile;
+    const auto save = [path](const CPluginSettings &edited) {
+        CProblem problem;
+        DWORD error = ERROR_SUCCESS;
+        if (WriteSettings(path, edited, &error)) return problem;
+        problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_File = path;
+        problem.m_SystemError = error;
+        return problem;
+    };
+    if (!CSettingsDlg::Show(g_hInstance, hwndOwner, settings, save)) return false;
     m_Commands.SetSettings(settings);
     return true;
 }

@@ -194,7 +194,9 @@ TEST(ClockFallback, WhatARecordingWithoutAClockGives) {
             EXPECT_EQ(path, problem.m_File);
             EXPECT_EQ(test.m_SystemError, problem.m_SystemError);
         }
-        if (test.m_Code == ProblemCode::kBeyondEnd) EXPECT_EQ(20000u, problem.m_Time);
+        if (test.m_Code == ProblemCode::kBeyondEnd) {
+            EXPECT_EQ(20000u, problem.m_Time);
+        }
         if (test.m_Code != ProblemCode::kNone) continue;
         // No point known: nothing to interpolate through.
         EXPECT_FALSE(MapTimesToPositions(path, {20000}, {}, positions, method, problem, nullptr));

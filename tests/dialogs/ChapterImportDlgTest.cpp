@@ -33,7 +33,9 @@ protected:
         CChapterData data;
         for (const CChapterInfo &c : chapters) data.Add(c);
         ::DeleteFileW(ChapterFile().c_str());
-        if (!chapters.empty()) ASSERT_TRUE(data.Save(ChapterFile()));
+        if (!chapters.empty()) {
+            ASSERT_TRUE(data.Save(ChapterFile()));
+        }
         m_Probe.EditDlg().ShowRecording(recording, ChapterFile());
     }
     // A recording of size bytes that holds no transport stream.

@@ -200,7 +200,12 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     FILETIME written = {};
     ::GetSystemTimeAsFileTime(&written);
-    reinterpret_cast<ULARGE_INTEGER &>(written).QuadPart += 10000000ULL * 60;
+    ULARGE_INTEGER later = {};
+    later.LowPart = written.dwLowDateTime;
+    later.HighPart = written.dwHighDateTime;
+    later.QuadPart += 10000000ULL * 60;
+    written.dwLowDateTime = later.LowPart;
+    written.dwHighDateTime = later.HighPart;
     ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
     ::CloseHandle(file);
     Turn();

@@ -160,7 +160,9 @@ TEST_F(ChapterMenuTest, OpensFromTheMouseAndTheKeyboardInBothDialogs) {
             EXPECT_TRUE(menu.Items()[0].enabled);
             EXPECT_EQ(kExportText, menu.Items()[1].text);
             EXPECT_TRUE(menu.Items()[1].enabled);
-            if (d.imports) EXPECT_EQ(kImportText, menu.Items()[2].text);
+            if (d.imports) {
+                EXPECT_EQ(kImportText, menu.Items()[2].text);
+            }
             EXPECT_EQ(0, m_Chooser.m_Calls);
             EXPECT_TRUE(::IsWindowVisible(::GetParent(d.list)));
         }
@@ -206,7 +208,9 @@ TEST_F(ChapterMenuTest, AnEmptyListDisablesCopyAndExport) {
             ASSERT_EQ(d.imports ? 3u : 2u, menu.Items().size());
             EXPECT_FALSE(menu.Items()[0].enabled);
             EXPECT_FALSE(menu.Items()[1].enabled);
-            if (d.imports) EXPECT_TRUE(menu.Items()[2].enabled);
+            if (d.imports) {
+                EXPECT_TRUE(menu.Items()[2].enabled);
+            }
         }
         d.dlg.Hide();
     }
@@ -430,7 +434,9 @@ TEST_F(ChapterMenuTest, ImportReadsTheChosenListIntoTheEditDialog) {
         ASSERT_EQ(1, menu.Count());
         EXPECT_EQ(m_Folder.Path(), m_Chooser.m_Folder);
         EXPECT_EQ(EditDlg(), m_Chooser.m_Owner);
-        if (cancel) EXPECT_EQ(std::vector<ULONGLONG>({1000000}), Positions(EditList()));
+        if (cancel) {
+            EXPECT_EQ(std::vector<ULONGLONG>({1000000}), Positions(EditList()));
+        }
     }
     EXPECT_EQ(2, m_Chooser.m_ListCalls);
     EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000, 2000000}), Positions(EditList()));

@@ -49,7 +49,8 @@ long ThreadCount() {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return -1;
     long count = 0;
-    THREADENTRY32 entry = {sizeof(entry)};
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
     for (BOOL more = ::Thread32First(snapshot, &entry); more;
          more = ::Thread32Next(snapshot, &entry))
         if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;

@@ -365,6 +365,10 @@ class RefusedTest(Folder):
             ("random bytes", "random.bin", bytes(random.Random(5).randrange(256) for _ in range(4096)), [], None),
             ("entity bomb", "bomb.xml", bomb, [], "DTD"),
             ("not the format given", "list.txt", "00:00:01.000\tA\n", ["--format", "ogm"], "OGM"),
+            # Lines as a user counts them, whatever ends them.
+            ("a bad time on the third of CR LF lines", "crlf.txt", "00:00:01.000\tA\r\n\r\nx\tC\r\n", [],
+             "line 3: "),
+            ("a bad time on the third of CR lines", "cr.txt", "00:00:01.000\tA\r\rx\tC\r", [], "line 3: "),
             # The first time past the end in the list's order is named.
             ("past the end", "late.txt", "00:00:10.000\tA\n00:20:00.000\tB\n00:10:00.000\tC\n", [],
              'the chapter time 00:20:00.000 lies past the end of the recording "%s"' % windows_path(self.stream)),
