@@ -172,4 +172,5 @@ const CClockMap *CClockChoice::Followed() const {
     const int leader = Leader();
     return leader < 0 ? nullptr : &m_Clocks[leader]->m_Map;
 }
+
 }  // namespace clock_detail
