@@ -166,9 +166,9 @@ std::wstring Reason(const CProblem &p, Language l) {
                   : L"no clock in " + recording +
                         L" and no chapter of known position to interpolate through";
     case ProblemCode::kKnownPointsFall:
-        return ja ? L"位置の分かっているチャプターの " + TimeText(p.m_Time) + L" と " +
+        return ja ? L"位置の分かっているチャプター " + TimeText(p.m_Time) + L" と " +
                         TimeText(p.m_EndTime) +
-                        L" で、後の時刻の位置が前の時刻の位置より後ろにないため、" + recording +
+                        L" の位置が時刻の順に並んでいないため、" + recording +
                         L"でのチャプターの位置を決められません"
                   : L"the chapters of known position at " + TimeText(p.m_Time) + L" and " +
                         TimeText(p.m_EndTime) + L" do not lie in the order of their times in " +

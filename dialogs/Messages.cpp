@@ -117,8 +117,8 @@ std::wstring Reason(const CProblem &p) {
                L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置を決められ"
                L"ません。";
     case ProblemCode::kKnownPointsFall:
-        return L"位置の分かっているチャプターの " + TimeText(p.m_Time) + L" と " +
-               TimeText(p.m_EndTime) + L" で、後の時刻の位置が前の時刻の位置より後ろにないため、" +
+        return L"位置の分かっているチャプター " + TimeText(p.m_Time) + L" と " +
+               TimeText(p.m_EndTime) + L" の位置が時刻の順に並んでいないため、" +
                Recording(p) + L"でのチャプターの位置を決められません。";
     case ProblemCode::kCancelled:
         return L"中止しました。";

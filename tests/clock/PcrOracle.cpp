@@ -131,7 +131,8 @@ std::vector<Pcr> ClockPcrs(const std::vector<BYTE> &b) {
         if ((p[1] & 0x40) && (p[3] & 0x10) && payload < 188 && (pid == 0 || pid == pmtPid)) {
             const BYTE *s = p + payload + 1 + p[payload];
             if (pid == 0 && s[0] == 0x00) {
-                for (size_t i = 8; i + 8 <= 3 + (((s[1] & 0x0F) << 8) | s[2]); i += 4) {
+                for (size_t i = 8; i + 8 <= 3 + static_cast<size_t>(((s[1] & 0x0F) << 8) | s[2]);
+                     i += 4) {
                     if ((s[i] << 8 | s[i + 1]) == 0) continue;
                     programme = s[i] << 8 | s[i + 1];
                     pmtPid = ((s[i + 2] & 0x1F) << 8) | s[i + 3];

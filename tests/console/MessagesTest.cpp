@@ -119,7 +119,7 @@ const std::vector<CCase> &Cases() {
          kFile | kTimes,
          0,
          {kRecording, L"00:25:00.000", L"01:00:00.000", L"order"},
-         {kRecording, L"00:25:00.000", L"01:00:00.000", L"後ろにない"}},
+         {kRecording, L"00:25:00.000", L"01:00:00.000", L"時刻の順に並んでいない"}},
         {ProblemCode::kCancelled, kNoFacts, 0, {L"stopped"}, {L"中止"}},
     };
     return cases;
