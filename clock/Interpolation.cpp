@@ -40,7 +40,17 @@ size_t StretchOf(const std::vector<CTimedPoint> &points, DWORD time) {
     return static_cast<size_t>(after - points.begin()) - 1;
 }
 
+bool AtPoint(const std::vector<CTimedPoint> &points, DWORD time, ULONGLONG &position) {
+    auto at = std::lower_bound(points.begin(), points.end(), time,
+                               [](const CTimedPoint &p, DWORD value) { return p.m_Time < value; });
+    if (at == points.end() || at->m_Time != time) return false;
+    position = at->m_Position;
+    return true;
+}
+
 ULONGLONG PositionAt(const std::vector<CTimedPoint> &points, DWORD time) {
+    ULONGLONG known = 0;
+    if (AtPoint(points, time, known)) return known;
     const size_t k = StretchOf(points, time);
     const CTimedPoint &a = points[k];
     const double position = static_cast<double>(a.m_Position) +
@@ -63,12 +73,18 @@ DWORD EndTime(const std::vector<CTimedPoint> &points, ULONGLONG size) {
     return 0;
 }
 
-// The first stretch whose end does not lie after its start; points.size()
-// when all rise.
-size_t FirstNotRising(const std::vector<CTimedPoint> &points) {
-    for (size_t k = 0; k + 1 < points.size(); ++k)
-        if (points[k + 1].m_Position <= points[k].m_Position) return k;
-    return points.size();
+// The first stretch that a time lies on (a time at a point is that point's
+// position) whose end does not lie after its start; points.size() when
+// they all rise.
+size_t FirstNotRising(const std::vector<CTimedPoint> &points, const std::vector<DWORD> &times) {
+    size_t first = points.size();
+    ULONGLONG known = 0;
+    for (DWORD time : times) {
+        if (AtPoint(points, time, known)) continue;
+        const size_t k = StretchOf(points, time);
+        if (points[k + 1].m_Position <= points[k].m_Position) first = std::min(first, k);
+    }
+    return first;
 }
 
 }  // namespace
@@ -81,7 +97,7 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
         problem = MakeProblem(ProblemCode::kNoKnownPoints);
         return false;
     }
-    const size_t falling = FirstNotRising(points);
+    const size_t falling = FirstNotRising(points, times);
     if (falling < points.size()) {
         problem = MakeProblem(ProblemCode::kKnownPointsFall);
         problem.m_Time = points[falling].m_Time;

@@ -86,8 +86,9 @@ const ULONGLONG kSizeUnknown = ~0ULL;
 // Straight lines through (0, 0) and knownPoints, extended past the last point
 // with the rate of the last stretch. A known point at byte 0 with a time
 // above 0 takes no part (追加 clamps a chapter of the first seconds there),
-// nor does a second point at one time. Refused (kNoKnownPoints) when no point
-// but (0, 0) is left; (kKnownPointsFall, with the two times) when a stretch
+// nor does a second point at one time. A time at a point is its position.
+// Refused (kNoKnownPoints) when no point but (0, 0) is left;
+// (kKnownPointsFall, with the two times) when a stretch that a time lies on
 // does not rise, which would put later times before earlier ones; and
 // (kBeyondEnd) when a position would lie past recordingSize. positions is
 // then left as it was.

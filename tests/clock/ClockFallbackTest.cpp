@@ -135,12 +135,20 @@ TEST(ClockFallback, AStretchThatDoesNotRiseIsRefused) {
         SCOPED_TRACE(test.m_Name);
         std::vector<ULONGLONG> positions = {4};
         CProblem problem;
-        EXPECT_FALSE(
-            MapTimesByInterpolation({30000, 90000}, test.m_Known, 100000000, positions, problem));
+        EXPECT_FALSE(MapTimesByInterpolation({30000, 90000, 200000}, test.m_Known, 100000000,
+                                             positions, problem));
         EXPECT_EQ(ProblemCode::kKnownPointsFall, problem.m_Code);
         EXPECT_EQ(test.m_Earlier, problem.m_Time);
         EXPECT_EQ(test.m_Later, problem.m_EndTime);
         EXPECT_EQ(std::vector<ULONGLONG>{4}, positions);
+        // Times at the points, and on stretches that rise, need no line that
+        // falls: a chapter file exported and imported back.
+        std::vector<DWORD> atPoints;
+        for (const CTimedPoint &point : test.m_Known) atPoints.push_back(point.m_Time);
+        atPoints.push_back(30000);
+        ASSERT_TRUE(MapTimesByInterpolation(atPoints, test.m_Known, 100000000, positions, problem));
+        for (size_t i = 0; i < test.m_Known.size(); ++i)
+            EXPECT_EQ(test.m_Known[i].m_Position, positions[i]);
     }
 }
 
