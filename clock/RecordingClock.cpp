@@ -15,6 +15,15 @@ using clock_detail::ScanResult;
 
 namespace {
 
+// Has enough at the first PCR: the packets are found by then.
+class CFirstPcr : public clock_detail::CPcrSink {
+public:
+    bool Take(const clock_detail::CPcrSample &) override { return false; }
+    bool ClockFound() const override { return false; }
+    void TakeProgrammes(const std::vector<WORD> &) override {}
+    void TakePcrPid(WORD, int) override {}
+};
+
 ClockResult Failed(CProblem &problem, ProblemCode code, DWORD systemError) {
     problem = MakeProblem(code);
     problem.m_SystemError = systemError;
@@ -66,6 +75,13 @@ bool CRecordingFile::ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &g
     if (::ReadFile(m_hFile.get(), buffer, size, &got, &at)) return true;
     NoteError(::GetLastError());
     return false;
+}
+
+bool HoldsTransportStream(CByteSource &source) {
+    CFirstPcr first;
+    CScanFacts facts;
+    clock_detail::ScanPcrs(source, first, nullptr, facts);
+    return facts.m_Packet != 0;
 }
 
 ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times,
@@ -124,13 +140,16 @@ bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DW
         case ClockResult::kNoClock:
             break;
         }
-    } else {
+    } else if (HeldWithoutSharing(error)) {
         // A recording that its writer holds without sharing is in use, not
         // without a clock: the user can try again once it has ended.
-        problem = MakeProblem(HeldWithoutSharing(error) ? ProblemCode::kRecordingInUse
-                                                        : ProblemCode::kRecordingOpen);
+        problem = MakeProblem(ProblemCode::kRecordingInUse);
         problem.m_File = recordingPath;
         problem.m_SystemError = error;
+        return false;
+    } else {
+        problem = FileProblemAt(ProblemCode::kRecordingOpen, recordingPath, error,
+                                ProblemCode::kRecordingIsFolder);
         return false;
     }
     if (MapTimesByInterpolation(times, knownPoints, size, positions, problem)) return true;

@@ -80,6 +80,11 @@ ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times
                             std::vector<ULONGLONG> &positions, CProblem &problem,
                             CJobProgress *progress);
 
+// Whether the source holds transport-stream packets where the clock looks
+// for them (in its first 4 MiB), with a clock or without. Reads no further
+// than the first PCR or those 4 MiB.
+bool HoldsTransportStream(CByteSource &source);
+
 // The size of a recording, where it is not known.
 const ULONGLONG kSizeUnknown = ~0ULL;
 
@@ -102,8 +107,9 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
 // kInterpolation), checked against the recording's size. A recording that
 // another program holds without sharing is refused as in use
 // (kRecordingInUse: the recording program still writes it), one that is not
-// there or cannot be opened for any other reason as kRecordingOpen. False
-// with problem (m_File the recording) when it cannot map them all;
+// there or cannot be opened for any other reason as kRecordingOpen
+// (kRecordingIsFolder for a folder). False with problem (m_File the
+// recording) when it cannot map them all;
 // positions is then left as it was.
 bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DWORD> &times,
                          const std::vector<CTimedPoint> &knownPoints,
