@@ -18,8 +18,10 @@ const DWORD kPrevChapterWindowMs = 5000;
 const CCommandRow CChapterCommands::kCommands[] = {
     {COMMAND_NEXT_CHAPTER, L"NextChapter", L"次のチャプター", &CChapterCommands::NextChapter},
     {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター", &CChapterCommands::PrevChapter},
-    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集", &CChapterCommands::ToggleEditDialog},
-    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択", &CChapterCommands::ToggleSelectDialog},
+    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集",
+     &CChapterCommands::ToggleEditDialog},
+    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択",
+     &CChapterCommands::ToggleSelectDialog},
     {COMMAND_ADD_CHAPTER, L"AddChapter", L"チャプターを追加", &CChapterCommands::AddChapter},
 };
 const size_t CChapterCommands::kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
@@ -103,8 +105,8 @@ void CChapterCommands::StepBack(ULONGLONG position, CChapterInfo &target) {
         m_Session.RememberJump(index);
         return;
     }
-    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32),
-                           target, &index))
+    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32), target,
+                           &index))
         index = 0;
     m_Session.RememberJump(index);
 }
@@ -182,9 +184,9 @@ void CChapterCommands::StartPickup(const std::wstring &recording) {
     CListStamp stamp;
     if (!FindListBeside(recording, m_Settings.m_ListNames, stamp) || m_PickupMemory.Knows(stamp))
         return;
-    std::unique_ptr<CImportJob> job(new CImportJob(
-        stamp.m_List, recording, PlayingPointNow(recording),
-        [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
+    std::unique_ptr<CImportJob> job(
+        new CImportJob(stamp.m_List, recording, PlayingPointNow(recording),
+                       [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
     m_fPickupPending = m_pWorker->Post(std::move(job));
 }
 
@@ -195,12 +197,17 @@ bool CChapterCommands::EditedNow(const std::wstring &recording) const {
     return m_EditDlg.IsVisible() && m_EditDlg.Shows(recording);
 }
 
-// A settings file not there yet is made first, so that the profile
-// functions write the recordings' names in Unicode.
+// A settings file not there yet gets the settings in force rather than the
+// defaults.
 void CChapterCommands::KeepPickupMemory() {
-    if (!::PathFileExistsW(m_PickupMemoryFile.c_str()))
-        WriteSettings(m_PickupMemoryFile, m_Settings);
-    m_PickupMemory.Save(m_PickupMemoryFile);
+    if (::PathFileExistsW(m_PickupMemoryFile.c_str())) {
+        m_PickupMemory.Save(m_PickupMemoryFile);
+        return;
+    }
+    CSettingsFile file;
+    file.m_Settings = m_Settings;
+    file.m_PickedUp = m_PickupMemory.Values();
+    WriteSettingsFile(m_PickupMemoryFile, file);
 }
 
 // The name was read in this turn of the watch; the point lies where 追加
@@ -287,8 +294,7 @@ std::unique_ptr<CChapterData> CChapterCommands::ReadChapters(const std::wstring 
     return m_Session.Read(chapterFile);
 }
 
-bool CChapterCommands::SaveChapters(const std::wstring &chapterFile,
-                                    const CChapterData &chapters) {
+bool CChapterCommands::SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) {
     if (!m_Session.Save(chapterFile, chapters)) return false;
     m_SelectDlg.ChaptersChanged(chapterFile);
     return true;

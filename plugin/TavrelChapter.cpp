@@ -96,9 +96,9 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
 void CTavrelChapter::Enable() {
     if (m_fEnabled) return;
     // First, as all that may fail for want of memory: nothing is made yet.
-    CPluginSettings settings = ReadSettings(m_SettingsFile);
+    CSettingsFile file = ReadSettingsFile(m_SettingsFile);
     CPickupMemory memory;
-    if (!m_SettingsFile.empty()) memory.Load(m_SettingsFile);
+    memory.Load(file.m_PickedUp);
     std::wstring memoryFile = m_SettingsFile;
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in
@@ -109,7 +109,7 @@ void CTavrelChapter::Enable() {
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
-    m_Commands.SetSettings(std::move(settings));
+    m_Commands.SetSettings(std::move(file.m_Settings));
     m_Commands.SetPickupMemory(memoryFile, memory);
     // Without it nothing is read in the background and nothing watched.
     if (m_Window.Create(g_hInstance, this)) {

@@ -24,12 +24,6 @@ namespace {
 
 typedef std::vector<std::wstring> Names;
 
-std::string Utf16File(const std::wstring &text) {
-    const std::wstring marked = L"\xFEFF" + text;
-    return std::string(reinterpret_cast<const char *>(marked.data()),
-                       marked.size() * sizeof(wchar_t));
-}
-
 // head, then a comment line that makes the bytes size long.
 std::string PaddedTo(const std::string &head, size_t size) {
     return head + ";" + std::string(size - head.size() - 3, 'x') + "\r\n";
