@@ -96,6 +96,12 @@ std::vector<std::wstring> CPickupMemory::Values() const {
     return values;
 }
 
+// What the file remembers of other recordings stays, older than this
+// memory: this memory may lack it (the file could not be read when it was
+// loaded), and nothing else forgets a list before the capacity does.
 bool CPickupMemory::Save(const std::wstring &path) const {
-    return WritePickupMemory(path, Values());
+    CPickupMemory kept;
+    kept.Load(path);
+    for (const CListStamp &stamp : m_Stamps) kept.Remember(stamp);
+    return WritePickupMemory(path, kept.Values());
 }

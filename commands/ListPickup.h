@@ -45,8 +45,9 @@ public:
     void Load(const std::wstring &path);
     // The values as the settings file keeps them, oldest first.
     std::vector<std::wstring> Values() const;
-    // Replaces the settings file's memory with this one, through its one
-    // writer; false when it could not be written.
+    // This memory into the settings file, through its one writer, after
+    // what the file remembers of other recordings; false when it could not
+    // be written.
     bool Save(const std::wstring &path) const;
 
 private:

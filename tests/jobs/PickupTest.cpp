@@ -364,6 +364,37 @@ TEST_F(PickupTest, AFilePastTheReadLimitHoldsNoMemory) {
     EXPECT_EQ(2u, Saved(recording).size());
 }
 
+// A settings file that another program held while the plug-in was enabled
+// gives no memory then; the memory written later keeps what the file
+// remembers, so that a list the user has emptied does not come back.
+TEST_F(PickupTest, AFileHeldAtEnableKeepsItsMemory) {
+    const std::wstring emptied = Recording(L"emptied.ts");
+    ASSERT_TRUE(WriteBytes(Beside(emptied, L".chapters.txt"), kOgm));
+    CPickupMemory remembered;
+    CListStamp stamp;
+    ASSERT_TRUE(FindListBeside(emptied, CPluginSettings::DefaultListNames(), stamp));
+    remembered.Remember(stamp);
+    ASSERT_TRUE(remembered.Save(m_Probe.SettingsFile()));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+    {
+        CHeldFile held(m_Probe.SettingsFile(), 0);
+        ASSERT_TRUE(held.IsHeld());
+        ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    }
+    const std::wstring other = Recording(L"other.ts");
+    ASSERT_TRUE(WriteBytes(Beside(other, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(other));
+    Turn();
+    ASSERT_EQ(2u, Saved(other).size());
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    EXPECT_EQ(2u, m_Probe.PickupMemory().Count());
+    ASSERT_TRUE(m_Driver.SetFileName(emptied));
+    Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(emptied)));
+}
+
 TEST_F(PickupTest, TheKeptMemoryIsReadBackBoundedAndWithoutDamagedEntries) {
     const std::wstring path = m_Folder / L"memory.ini";
     ASSERT_TRUE(WriteSettings(path, CPluginSettings()));
