@@ -182,6 +182,15 @@ void AddEntry(std::wstring &text, const std::wstring &key, const std::wstring &v
     text += key + L"=" + value + L"\r\n";
 }
 
+// The profile functions drop a pair of quotes around a value, and a name
+// may start and end with a single quote; double quotes, which no name holds,
+// keep it whole.
+std::wstring QuotedName(const std::wstring &name) {
+    if (name.size() >= 2 && name.front() == L'\'' && name.back() == L'\'')
+        return L"\"" + name + L"\"";
+    return name;
+}
+
 std::wstring SettingsSection(const CPluginSettings &settings) {
     std::wstring text = std::wstring(L"[") + kSection + L"]\r\n";
     AddEntry(text, kEnabledKey, settings.m_fPickup ? L"1" : L"0");
@@ -189,7 +198,7 @@ std::wstring SettingsSection(const CPluginSettings &settings) {
     std::wstring names;
     for (const std::wstring &name : settings.m_ListNames) {
         if (!IsListName(name) || count == kMaxListNames) continue;
-        AddEntry(names, NameKey(count++), name);
+        AddEntry(names, NameKey(count++), QuotedName(name));
     }
     AddEntry(text, kCountKey, std::to_wstring(count));
     return text + names;

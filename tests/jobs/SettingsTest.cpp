@@ -43,11 +43,16 @@ TEST(SettingsFileTest, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(folder / L"Tavrel_Chapter.ini", path);
     CPluginSettings written;
     written.m_fPickup = false;
-    written.m_ListNames = {L"{name}.チャプター.txt", L"chapters.xml", L"{name}.{name}.txt"};
+    // Quotes around a value are the file's, not the name's.
+    written.m_ListNames = {L"{name}.チャプター.txt", L"chapters.xml", L"{name}.{name}.txt",
+                           L"'{name}'", L"'q'.txt'"};
     ASSERT_TRUE(WriteSettings(path, written));
     CPluginSettings read = ReadSettings(path);
     EXPECT_FALSE(read.m_fPickup);
     EXPECT_EQ(written.m_ListNames, read.m_ListNames);
+    WCHAR quoted[MAX_PATH] = {};
+    ::GetPrivateProfileStringW(L"Pickup", L"Name4", L"", quoted, MAX_PATH, path.c_str());
+    EXPECT_EQ(std::wstring(L"'{name}'"), quoted) << "as the profile functions read it";
 
     written.m_fPickup = true;
     written.m_ListNames.clear();
