@@ -186,7 +186,6 @@ wchar_t *PutNumberLine(wchar_t *p, ChapterKey key, DWORD index, DWORD value) {
     return p;
 }
 
-
 // A CR or LF would end the line and let the rest of the title be read as
 // keys of its own; it is written as a space.
 wchar_t Flattened(wchar_t c) { return c == L'\r' || c == L'\n' ? L' ' : c; }
@@ -209,7 +208,10 @@ class CTextPieces {
 public:
     typedef std::function<bool(const wchar_t *, size_t)> Sink;
     explicit CTextPieces(const Sink &sink)
-        : m_Sink(sink), m_Buffer(new wchar_t[kPieceUnits]), m_p(m_Buffer.get()), m_fOk(true) {}
+        : m_Sink(sink),
+          m_Buffer(new wchar_t[kPieceUnits]),
+          m_p(m_Buffer.get()),
+          m_fOk(true) {}
 
     // At least units of room, the buffer handed on first where it has less.
     wchar_t *Room(size_t units) {
@@ -444,13 +446,13 @@ bool CChapterFile::Read(const std::wstring &path, CChapterData &data, CProblem &
     CFileText text;
     DWORD error = ERROR_SUCCESS;
     if (!text.Read(path, error)) {
-        problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kFileTooLarge
-                                                            : ProblemCode::kFileRead);
-        if (error == ERROR_FILE_TOO_LARGE)
+        if (error == ERROR_FILE_TOO_LARGE) {
+            problem = MakeProblem(ProblemCode::kFileTooLarge);
             problem.m_Value = kMaxChapterFileBytes;
-        else
-            problem.m_SystemError = error;
-        problem.m_File = path;
+            problem.m_File = path;
+        } else {
+            problem = FileProblemAt(ProblemCode::kFileRead, path, error);
+        }
         return false;
     }
     // A text that is no chapter file adds nothing to data.
@@ -487,12 +489,9 @@ bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
 }
 
 CProblem CChapterFile::SaveProblem(const std::wstring &path, DWORD error) {
-    CProblem problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kChapterFileFull
-                                                                 : ProblemCode::kFileWrite);
-    if (error == ERROR_FILE_TOO_LARGE)
-        problem.m_Value = kMaxChapterCount;
-    else
-        problem.m_SystemError = error;
+    if (error != ERROR_FILE_TOO_LARGE) return FileProblemAt(ProblemCode::kFileWrite, path, error);
+    CProblem problem = MakeProblem(ProblemCode::kChapterFileFull);
+    problem.m_Value = kMaxChapterCount;
     problem.m_File = path;
     return problem;
 }

@@ -46,8 +46,9 @@ public:
     static std::unique_ptr<CChapterData> Load(const std::wstring &path);
     // Appends the chapters of the file at path to data, as Load reads them.
     // False when there is nothing to read, with the problem naming the file:
-    // kFileTooLarge for a file over kMaxChapterFileBytes, kFileRead with the
-    // system's error otherwise. Load takes such a file as an empty list.
+    // kFileTooLarge for a file over kMaxChapterFileBytes, kIsFolder for a
+    // folder, kFileRead with the system's error otherwise. Load takes such a
+    // file as an empty list.
     static bool Read(const std::wstring &path, CChapterData &data, CProblem &problem,
                      ChapterFileCheck check = ChapterFileCheck::kAnyFile);
     // Read, for a file about to be written again: one that is not there yet

@@ -29,6 +29,12 @@ private:
     ULONGLONG m_Latest;
 };
 
+// Has enough at the first PCR: the packets are found by then.
+class CFirstPcr : public clock_detail::CPcrSink {
+public:
+    bool Take(const CPcrSample &) override { return false; }
+};
+
 ClockResult Failed(CProblem &problem, ProblemCode code, DWORD systemError) {
     problem = MakeProblem(code);
     problem.m_SystemError = systemError;
@@ -80,6 +86,13 @@ bool CRecordingFile::ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &g
     if (::ReadFile(m_hFile.get(), buffer, size, &got, &at)) return true;
     NoteError(::GetLastError());
     return false;
+}
+
+bool HoldsTransportStream(CByteSource &source) {
+    CFirstPcr first;
+    CScanFacts facts;
+    clock_detail::ScanPcrs(source, first, nullptr, facts);
+    return facts.m_Packet != 0;
 }
 
 ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times,
@@ -135,9 +148,8 @@ bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DW
             break;
         }
     } else if (!HeldWithoutSharing(error)) {
-        problem = MakeProblem(ProblemCode::kRecordingOpen);
-        problem.m_File = recordingPath;
-        problem.m_SystemError = error;
+        problem = FileProblemAt(ProblemCode::kRecordingOpen, recordingPath, error,
+                                ProblemCode::kRecordingIsFolder);
         return false;
     }
     if (MapTimesByInterpolation(times, knownPoints, size, positions, problem)) return true;

@@ -78,6 +78,11 @@ ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times
                             std::vector<ULONGLONG> &positions, CProblem &problem,
                             CJobProgress *progress);
 
+// Whether the source holds transport-stream packets where the clock looks
+// for them (in its first 4 MiB), with a clock or without. Reads no further
+// than the first PCR or those 4 MiB.
+bool HoldsTransportStream(CByteSource &source);
+
 // The size of a recording that could not be opened to learn it.
 const ULONGLONG kSizeUnknown = ~0ULL;
 
@@ -95,8 +100,9 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
 // kInterpolation): a recording that opens and holds no such clock, checked
 // against its size, or one that another program holds without sharing, with
 // no size known. A recording that is not there or cannot be opened for any
-// other reason is refused (kRecordingOpen). False with problem (m_File the
-// recording) when it cannot map them all; positions is then left as it was.
+// other reason is refused (kRecordingOpen; kRecordingIsFolder for a folder).
+// False with problem (m_File the recording) when it cannot map them all;
+// positions is then left as it was.
 bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DWORD> &times,
                          const std::vector<CTimedPoint> &knownPoints,
                          std::vector<ULONGLONG> &positions, MappingMethod &method,

@@ -8,7 +8,8 @@
 // second run of the same import, or the import of the file's own export,
 // changes nothing (and leaves the file as it is). The file is written as the
 // plug-in writes it. Exit status: 0 with one line on standard output saying
-// what was added, from which recording and how; 1 when the list cannot be
+// how many of the list's chapters were added and how many the file holds
+// now, from which recording and how; 1 when the list cannot be
 // read or mapped, the recording cannot be read, or the chapter file is no
 // chapter file or cannot be read whole or written, with the file and the
 // reason on standard error and nothing written; 2 for wrong arguments, with
@@ -38,11 +39,12 @@ int Usage(const std::wstring &complaint, Language language) {
     return kExitUsage;
 }
 
-// kExitDone when the arguments make sense, else the exit status.
+// kExitDone when the arguments make sense, kExitHelpShown after the usage
+// on standard output, else the exit status.
 int ParseArguments(int argc, wchar_t **argv, Arguments &arguments, Language language) {
     if (argc == 2 && IsHelp(argv[1])) {
         WriteOutput(ImportUsage(language));
-        return kExitDone + 1;
+        return kExitHelpShown;
     }
     int first = 1;
     if (argc > 1 && std::wstring(argv[1]) == L"--format") {
@@ -68,9 +70,8 @@ int Failed(ConsoleLine what, const std::wstring &file, const CProblem &problem, 
 int Run(int argc, wchar_t **argv) {
     const Language language = UserLanguage();
     Arguments arguments;
-    const int parsed = ParseArguments(argc, argv, arguments, language);
-    if (parsed == kExitDone + 1) return kExitDone;
-    if (parsed != kExitDone) return parsed;
+    int status = kExitDone;
+    if (EndsAfterArguments(ParseArguments(argc, argv, arguments, language), status)) return status;
 
     CChapterData chapters;
     CProblem problem;
@@ -95,8 +96,9 @@ int Run(int argc, wchar_t **argv) {
             return Failed(ConsoleLine::kCannotWriteChapterFile, arguments.m_ChapterFile,
                           CChapterFile::SaveProblem(arguments.m_ChapterFile, error), language);
     }
-    WriteOutput(ImportSummary(added, imported.m_Chapters.size() - added, arguments.m_Recording,
-                              imported.m_Method == MappingMethod::kClock, language));
+    WriteOutput(ImportSummary(added, imported.m_Chapters.size(), chapters.GetCount(),
+                              arguments.m_Recording, imported.m_Method == MappingMethod::kClock,
+                              language));
     return kExitDone;
 }
 

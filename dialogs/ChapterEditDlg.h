@@ -30,6 +30,8 @@ private:
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool OnEnterKey(HWND focus) override;
     void PressButton(HWND button);
+    // Puts the default button's frame back on the default button.
+    void FrameDefaultButton();
     INT_PTR OnNotify(const NMHDR *pHeader);
     INT_PTR OnCommand(int id);
 

@@ -60,6 +60,8 @@ std::wstring Reason(const CProblem &p) {
         return WithError(L"ファイルを読めません", p.m_SystemError);
     case ProblemCode::kFileWrite:
         return WithError(L"ファイルに書き込めません", p.m_SystemError);
+    case ProblemCode::kIsFolder:
+        return L"ファイルではなくフォルダーです。";
     case ProblemCode::kNotChapterFile:
         return L"チャプターファイルではありません "
                L"(「[Settings]」セクションの「Count」がありません)。";
@@ -102,6 +104,8 @@ std::wstring Reason(const CProblem &p) {
         return L"XML を読む部品「xmllite.dll」を使えません。";
     case ProblemCode::kRecordingOpen:
         return WithError(Recording(p) + L"を開けません", p.m_SystemError);
+    case ProblemCode::kRecordingIsFolder:
+        return Recording(p) + L"はファイルではなくフォルダーです。";
     case ProblemCode::kClockUnreadable:
         return Recording(p) + L"の時刻をたどれません。";
     case ProblemCode::kClockGaveUp:
@@ -115,6 +119,12 @@ std::wstring Reason(const CProblem &p) {
                L"ません。";
     case ProblemCode::kCancelled:
         return L"中止しました。";
+    // The console exporter's alone: the dialogs ask before they replace a file.
+    case ProblemCode::kOutputIsInput:
+    case ProblemCode::kOutputIsRecording:
+    case ProblemCode::kOutputIsChapterFile:
+    case ProblemCode::kOutputIsOther:
+        break;
     }
     return L"原因不明の問題が起きました。";
 }

@@ -24,10 +24,14 @@ const CListReader *ReaderFor(ChapterListFormat format, const std::wstring &text)
     return nullptr;
 }
 
+bool Blank(const std::wstring &text) {
+    return text.find_first_not_of(L" \t\r\n") == std::wstring::npos;
+}
+
 bool ReadAs(const std::string &bytes, ChapterListFormat format, CListBuilder &list,
             CProblem &problem) {
     const std::wstring text = DecodeList(bytes);
-    if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) {
+    if (Blank(text)) {
         problem = MakeProblem(ProblemCode::kNoChapters);
         return false;
     }
@@ -50,7 +54,7 @@ bool ReadBytes(const std::wstring &path, std::string &bytes, CProblem &problem) 
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
-        problem = FileProblem(ProblemCode::kFileOpen, ::GetLastError());
+        problem = FileProblemAt(ProblemCode::kFileOpen, path, ::GetLastError());
         return false;
     }
     LARGE_INTEGER size;
@@ -111,6 +115,14 @@ bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
     }
     chapters.swap(list.Chapters());
     return true;
+}
+
+bool IsChapterListFile(const std::wstring &path) {
+    std::string bytes;
+    CProblem problem;
+    if (!ReadBytes(path, bytes, problem)) return false;
+    const std::wstring text = DecodeList(bytes);
+    return Blank(text) || ReaderFor(ChapterListFormat::kAuto, text) != nullptr;
 }
 
 bool ReadChapterList(const std::wstring &path, ChapterListFormat format,

@@ -49,6 +49,12 @@ struct CListedChapter {
 bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
                       std::vector<CListedChapter> &chapters, CProblem &problem);
 
+// Whether the file at path is no larger than a list may be and starts as
+// one of the formats does, as the probes of kAuto see it (it may still fail
+// to be read whole), or holds nothing but blanks, as an empty file and the
+// exporter's ogm and text lists of no chapters do.
+bool IsChapterListFile(const std::wstring &path);
+
 // Reads the file (a file over kMaxChapterFileBytes is refused without being
 // read: kFileTooLarge) and parses it; every problem names the file.
 bool ReadChapterList(const std::wstring &path, ChapterListFormat format,

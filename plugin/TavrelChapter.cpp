@@ -27,7 +27,10 @@ bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
     pInfo->Flags = TVTest::PLUGIN_FLAG_HASSETTINGS;
     pInfo->pszPluginName = L"Tavrel_Chapter";
     pInfo->pszCopyright = L"Tavrel_Chapter project";
-    pInfo->pszDescription = L"Tavrelにチャプター機能を追加する";
+    // What it does for the recording played, as the readme's first lines say.
+    pInfo->pszDescription =
+        L"Tavrel ドライバーで再生している録画ファイルにチャプターを付け、"
+        L"チャプターからチャプターへ移動できるようにします";
     return true;
 }
 

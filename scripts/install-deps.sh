@@ -19,6 +19,8 @@ pkg_installed wine32:i386 || need+=(wine32:i386)
 # The 64-bit loader, for the 64-bit build's prefix (wine32 runs the 32-bit one).
 pkg_installed wine64 || need+=(wine64)
 have xvfb-run || need+=(xvfb xauth)
+# xwininfo: the display's size, to which the sandbox's Wine desktop is made.
+have xwininfo || need+=(x11-utils)
 have python3 || need+=(python3)
 # Japanese glyphs in the dialogs, the sandbox and its screenshots (the tour
 # takes them itself and writes them as PNG with Python).

@@ -495,7 +495,7 @@ TEST_F(ChapterFileTest, ReadProblemsNameTheFile) {
         {"missing", PathOf(L"none.ini"), ProblemCode::kFileRead, ERROR_FILE_NOT_FOUND, true},
         {"no folder", PathOf(L"none\\none.ini"), ProblemCode::kFileRead, ERROR_PATH_NOT_FOUND,
          true},
-        {"a folder", m_Folder.Path(), ProblemCode::kFileRead, ERROR_ACCESS_DENIED, false},
+        {"a folder", m_Folder.Path(), ProblemCode::kIsFolder, 0, false},
         {"too large", big, ProblemCode::kFileTooLarge, 0, false},
     };
     for (const auto &c : cases) {

@@ -127,7 +127,7 @@ TEST(ClockFallback, WhatARecordingWithoutAClockGives) {
         {L"empty.ts", ProblemCode::kBeyondEnd, 0},
         {L"missing.ts", ProblemCode::kRecordingOpen, ERROR_FILE_NOT_FOUND},
         {L"gone\\missing.ts", ProblemCode::kRecordingOpen, ERROR_PATH_NOT_FOUND},
-        {L"folder.ts", ProblemCode::kRecordingOpen, ERROR_ACCESS_DENIED},
+        {L"folder.ts", ProblemCode::kRecordingIsFolder, 0},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(testing::Message()

@@ -169,11 +169,12 @@ TEST_F(EditDialogTest, DeleteRemovesTheSelectedItemAndSelectsItsNeighbour) {
         int selected;
         const wchar_t *titles;
         int selectedAfter;
+        const wchar_t *titleBoxAfter;  // the title of the item selected, or empty
     } const cases[] = {
-        {1, 0, L"", -1},       // the only item
-        {3, 0, L"c1|c2|", 0},  // item 0: the new item 0
-        {3, 1, L"c0|c2|", 0},  // item k: item k - 1
-        {3, 2, L"c0|c1|", 1},
+        {1, 0, L"", -1, L""},         // the only item
+        {3, 0, L"c1|c2|", 0, L"c1"},  // item 0: the new item 0
+        {3, 1, L"c0|c2|", 0, L"c0"},  // item k: item k - 1
+        {3, 2, L"c0|c1|", 1, L"c1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.items << " items, deleting " << c.selected);
@@ -184,6 +185,7 @@ TEST_F(EditDialogTest, DeleteRemovesTheSelectedItemAndSelectsItsNeighbour) {
         EXPECT_EQ(c.selectedAfter, SelectedItem(List()));
         EXPECT_EQ(c.selectedAfter, FocusedItem(List()));
         EXPECT_EQ(c.selectedAfter >= 0, IsEnabled(EditDlg(), IDC_SET));
+        EXPECT_EQ(c.titleBoxAfter, Text(EditDlg(), IDC_TITLE));
     }
 }
 

@@ -188,6 +188,34 @@ TEST_F(ImportDialogTest, AListThatCannotBeImportedSaysWhyAndChangesNothing) {
     }
 }
 
+// A folder where the list or the recording should be says that it is a
+// folder, not only that access is denied.
+TEST_F(ImportDialogTest, AFolderForTheListOrTheRecordingSaysItIsAFolder) {
+    const std::wstring folder = m_Folder / L"list.txt";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring recordingFolder = m_Folder / L"rec.ts";
+    ASSERT_TRUE(::CreateDirectoryW(recordingFolder.c_str(), nullptr));
+    const struct {
+        const char *what;
+        std::wstring list, recording, reason;
+    } cases[] = {
+        {"a folder dropped", folder, NoClock(L"rec.mkv"), L"ファイルではなくフォルダーです。"},
+        {"a folder for the recording", List(kTwoChapters), recordingFolder,
+         L"録画ファイル「" + recordingFolder + L"」はファイルではなくフォルダーです。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowOn(c.recording, {});
+        testing_support::CMessageBoxCatcher box({EditDlg()});
+        DropFiles(EditDlg(), {c.list});
+        ASSERT_TRUE(m_Probe.FinishJobs());
+        ASSERT_EQ(1, box.Count());
+        EXPECT_EQ(L"チャプターをインポートできませんでした。\r\n" + c.list + L"\r\n" + c.reason,
+                  box.Text());
+        EXPECT_EQ(0, ItemCount(List()));
+    }
+}
+
 // A long list on a large recording: the import runs in the background with
 // its progress and 中止 shown; 中止 drops it, and nothing of it reaches the
 // list or the chapter file; closing the dialog does the same; left to run,

@@ -46,7 +46,10 @@ TEST_F(ShellTest, ReportsVersionAndInformation) {
     EXPECT_EQ(0u, info.Type);
     EXPECT_EQ(1u, info.Flags) << "it has settings";
     EXPECT_STREQ(L"Tavrel_Chapter", info.pszPluginName);
-    EXPECT_STREQ(L"Tavrelにチャプター機能を追加する", info.pszDescription);
+    EXPECT_STREQ(
+        L"Tavrel ドライバーで再生している録画ファイルにチャプターを付け、"
+        L"チャプターからチャプターへ移動できるようにします",
+        info.pszDescription);
     ASSERT_NE(nullptr, info.pszCopyright);
     EXPECT_NE(L'\0', info.pszCopyright[0]);
 }

@@ -822,7 +822,7 @@ TEST(ChapterListTest, FilesTooLargeOrMissing) {
     } cases[] = {
         {"over 32 MiB", large, ProblemCode::kFileTooLarge, 0, kMaxChapterFileBytes},
         {"missing", folder / L"missing.txt", ProblemCode::kFileOpen, ERROR_FILE_NOT_FOUND, 0},
-        {"a folder", folder.Path(), ProblemCode::kFileOpen, ERROR_ACCESS_DENIED, 0},
+        {"a folder", folder.Path(), ProblemCode::kIsFolder, 0, 0},
     };
     for (const auto &c : cases) {
         const CParsed parsed = Read(c.path);

@@ -1156,7 +1156,8 @@ void CSoakWalk::Delete() {
             edit.Selected = index - 1;
         else
             edit.Selected = edit.Items.empty() ? -1 : 0;
-        if (edit.Selected >= 0) edit.TitleBox = edit.Items[edit.Selected].m_Text;
+        // The last chapter gone, the box shows no title.
+        edit.TitleBox = edit.Selected >= 0 ? edit.Items[edit.Selected].m_Text : std::wstring();
         Note("deleted " + std::to_string(index));
     }
     CheckSeek(seen, kNoSeek);

@@ -1,0 +1,60 @@
+#include "OutputCheck.h"
+
+#include <windows.h>
+
+#include "chapter/ChapterFile.h"
+#include "clock/RecordingClock.h"
+#include "import/ChapterList.h"
+#include "win/Resource.h"
+
+namespace {
+
+// The volume and the file number: one file has them whatever its name.
+bool IdentityOf(const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info) {
+    win::unique_hfile file(::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file && ::GetFileInformationByHandle(file.get(), &info);
+}
+
+bool SameFile(const std::wstring &a, const std::wstring &b) {
+    BY_HANDLE_FILE_INFORMATION first = {}, second = {};
+    return IdentityOf(a, first) && IdentityOf(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool Refused(ProblemCode code, const std::wstring &output, DWORD error, CProblem &problem) {
+    problem = MakeProblem(code);
+    problem.m_File = output;
+    problem.m_SystemError = error;
+    return false;
+}
+
+bool IsChapterFile(const std::wstring &path) {
+    CChapterData chapters;
+    CProblem problem;
+    return CChapterFile::Read(path, chapters, problem, ChapterFileCheck::kChapterFileOnly);
+}
+
+}  // namespace
+
+bool MayWriteOutput(const std::wstring &input, const std::wstring &output, bool overwrite,
+                    CProblem &problem) {
+    problem = CProblem();
+    const DWORD attributes = ::GetFileAttributesW(output.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    if (SameFile(input, output)) return Refused(ProblemCode::kOutputIsInput, output, 0, problem);
+    if (overwrite) return true;
+    CRecordingFile file;
+    DWORD error = ERROR_SUCCESS;
+    if (!file.Open(output, error)) return Refused(ProblemCode::kFileOpen, output, error, problem);
+    if (HoldsTransportStream(file))
+        return Refused(ProblemCode::kOutputIsRecording, output, 0, problem);
+    if (IsChapterListFile(output)) return true;
+    if (IsChapterFile(output))
+        return Refused(ProblemCode::kOutputIsChapterFile, output, 0, problem);
+    return Refused(ProblemCode::kOutputIsOther, output, 0, problem);
+}
