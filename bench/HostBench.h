@@ -133,6 +133,7 @@ public:
     CTestHost &Host() { return m_Host; }
     // A file the benchmark writes, removed with the rest.
     void AddFile(const std::wstring &path) { m_Files.push_back(path); }
+    CFakeDriver &Driver() { return m_Driver; }
 
 private:
     bool Start() { return m_Host.Initialize() == TRUE && m_Host.Enable(true) == 1; }

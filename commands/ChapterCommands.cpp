@@ -23,6 +23,9 @@ const CCommandRow CChapterCommands::kCommands[] = {
     {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択",
      &CChapterCommands::ToggleSelectDialog},
     {COMMAND_ADD_CHAPTER, L"AddChapter", L"チャプターを追加", &CChapterCommands::AddChapter},
+    {COMMAND_UNDO_SKIP, L"UndoSkip", L"スキップの取り消し", &CChapterCommands::UndoSkip},
+    {COMMAND_TOGGLE_SKIP, L"ToggleChapterSkip", L"チャプタースキップの切り替え",
+     &CChapterCommands::ToggleSkip},
 };
 const size_t CChapterCommands::kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
@@ -34,7 +37,13 @@ CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDl
       m_pWorker(nullptr),
       m_pNotice(nullptr),
       m_fPickupPending(false),
-      m_PendingImports(0) {}
+      m_PendingImports(0),
+      m_PlanGeneration(0),
+      m_PlanRuleVersion(0),
+      m_fPlanMade(false),
+      m_NextLookMs(kWatchPeriodMs) {
+    CompileSkipRule();
+}
 
 // Before the command, a select dialog up catches up with what another
 // program wrote into its chapter file since it read it.
@@ -70,7 +79,7 @@ bool CChapterCommands::Prepare() {
 
 void CChapterCommands::JumpChapter(JumpDirection direction) {
     if (!Prepare()) return;
-    const CChapterData *pChapters = m_Session.Chapters();
+    const CChapterData *pChapters = JumpChapters();
     if (pChapters == nullptr) return;
 
     CChapterInfo target;
@@ -81,10 +90,12 @@ void CChapterCommands::JumpChapter(JumpDirection direction) {
         int index = 0;
         if (!pChapters->FindNext(posLow, posHigh, target, &index)) return;
         m_Session.RememberJump(index);
+        m_SkipWatch.Seeked();
         m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
         return;
     }
-    StepBack(MakePosition(posLow, posHigh), target);
+    StepBack(*pChapters, MakePosition(posLow, posHigh), target);
+    m_SkipWatch.Seeked();
     m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
     m_Session.SetLastPrevTick(g_pfnGetTickCount());
 }
@@ -93,14 +104,16 @@ void CChapterCommands::JumpChapter(JumpDirection direction) {
 // from the one last jumped to; otherwise, or when that jump was into another
 // list than the one in memory now, the last chapter before the playing
 // point. Stepping by an index of another list could seek forward. target
-// stays at the start when there is no chapter to go to.
-void CChapterCommands::StepBack(ULONGLONG position, CChapterInfo &target) {
-    const CChapterData &chapters = *m_Session.Chapters();
+// stays at the start when there is no chapter to go to. chapters are those
+// jumped between: with skipping on, fewer than the session's.
+void CChapterCommands::StepBack(const CChapterData &chapters, ULONGLONG position,
+                                CChapterInfo &target) {
     // Unsigned subtraction: one wrap of the tick count between two commands
     // still gives the true difference.
     const DWORD elapsed = g_pfnGetTickCount() - m_Session.LastPrevTick();
     int index = 0;
-    if (elapsed <= kPrevChapterWindowMs && m_Session.JumpIndex(index)) {
+    if (elapsed <= kPrevChapterWindowMs && m_Session.JumpIndex(index) &&
+        static_cast<DWORD>(index) < chapters.GetCount()) {
         if (index > 0) chapters.GetAt(--index, target);
         m_Session.RememberJump(index);
         return;
@@ -161,12 +174,105 @@ void CChapterCommands::ForgetFile() {
     m_Watched.clear();
 }
 
+// A turn near a skipped segment's start that finds the driver's mutex held
+// looks again at once, not a period later.
 void CChapterCommands::Watch() {
+    const bool nearStart = m_NextLookMs < kWatchPeriodMs;
+    m_NextLookMs = kWatchPeriodMs;
     if (!EnsureLinked()) return;
     std::wstring name;
-    if (!m_Link.GetFileName(name, 0)) return;
+    DWORD time = 0, low = 0, high = 0;
+    if (!m_Link.GetPlayingPoint(name, time, low, high, 0)) {
+        if (nearStart) m_NextLookMs = CSkipWatch::kMinLookMs;
+        return;
+    }
     m_Watched.swap(name);
     if (!m_Watched.empty() && m_Settings.m_fPickup) StartPickup(m_Watched);
+    WatchSkip(time);
+}
+
+void CChapterCommands::UndoSkip() {
+    if (!Prepare() || m_Session.Recording().empty() || m_Session.Recording() != m_SkipRecording)
+        return;
+    DWORD time = 0;
+    ULONGLONG position = 0;
+    if (!m_Link.GetTime(time) || !m_SkipWatch.TakeBack(time, position)) return;
+    m_Link.RequestSeek(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32));
+}
+
+// A settings file that cannot be written leaves the switch as it is now
+// until the plug-in is switched off.
+void CChapterCommands::ToggleSkip() {
+    m_Settings.m_fSkip = !m_Settings.m_fSkip;
+    if (!m_SettingsFile.empty()) WriteSettings(m_SettingsFile, m_Settings);
+    SkipRuleChanged();
+}
+
+// The memory of the last jump goes with a change of what is skipped: its
+// index is one of the chapters jumped between before.
+void CChapterCommands::SkipRuleChanged() {
+    const bool skipped = m_SkipRule.Skips();
+    CompileSkipRule();
+    if (skipped || m_SkipRule.Skips()) m_Session.RememberJump(-1);
+    m_EditDlg.SkipRuleChanged();
+    m_SelectDlg.SkipRuleChanged();
+}
+
+void CChapterCommands::CompileSkipRule() {
+    m_SkipRule.m_fOn = m_Settings.m_fSkip;
+    m_SkipRule.m_Titles = CSkipTitles(m_Settings.m_SkipTitles);
+    ++m_SkipRule.m_Version;
+}
+
+// The chapters are those of the recording played, followed as a command
+// follows it: the chapter file is read once, when the recording changes.
+// The seek is asked for without a wait, as the look was made; while the
+// driver holds its mutex the watch looks again at once.
+void CChapterCommands::WatchSkip(DWORD time) {
+    if (!m_SkipRule.Skips() || m_Watched.empty()) {
+        m_SkipWatch.Forget();
+        m_SkipRecording.clear();
+        return;
+    }
+    m_Session.Follow(m_Watched);
+    if (m_SkipRecording != m_Watched) {
+        m_SkipWatch.Forget();
+        m_SkipRecording = m_Watched;
+    }
+    SkipPlan();
+    const CSkipWatch::CLook look = m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs);
+    m_NextLookMs = look.m_NextLookMs;
+    if (!look.m_fSeek) return;
+    if (!m_Link.RequestSeek(static_cast<DWORD>(look.m_SeekTo),
+                            static_cast<DWORD>(look.m_SeekTo >> 32), 0)) {
+        m_SkipWatch.SeekRefused();
+        m_NextLookMs = CSkipWatch::kMinLookMs;
+    }
+}
+
+const CSkipPlan &CChapterCommands::SkipPlan() {
+    const unsigned generation = m_Session.ChaptersGeneration();
+    if (m_fPlanMade && generation == m_PlanGeneration && m_SkipRule.m_Version == m_PlanRuleVersion)
+        return m_SkipPlan;
+    const CChapterData *pChapters = m_Session.Chapters();
+    m_SkipPlan = pChapters != nullptr && m_SkipRule.Skips()
+                     ? CSkipPlan(*pChapters, m_SkipRule.m_Titles)
+                     : CSkipPlan();
+    m_SkipWatch.SetSegments(m_SkipPlan.Segments());
+    m_pRemaining.reset();
+    m_PlanGeneration = generation;
+    m_PlanRuleVersion = m_SkipRule.m_Version;
+    m_fPlanMade = true;
+    return m_SkipPlan;
+}
+
+const CChapterData *CChapterCommands::JumpChapters() {
+    const CChapterData *pChapters = m_Session.Chapters();
+    if (pChapters == nullptr || !m_SkipRule.Skips()) return pChapters;
+    const CSkipPlan &plan = SkipPlan();
+    if (plan.Segments().empty()) return pChapters;
+    if (!m_pRemaining) m_pRemaining = plan.Remaining(*pChapters);
+    return m_pRemaining.get();
 }
 
 void CChapterCommands::StopJobs() {
@@ -285,6 +391,7 @@ PlayedNow CChapterCommands::ReadPlayingPoint(const std::wstring &recording, DWOR
 PlayedNow CChapterCommands::SeekTo(const std::wstring &recording, const CChapterInfo &chapter) {
     const PlayedNow played = CheckPlayed(recording);
     if (played != PlayedNow::kThisRecording) return played;
+    m_SkipWatch.Seeked();
     m_Link.RequestSeek(chapter.m_PosLow, chapter.m_PosHigh);
     m_Session.RememberJump(0);
     return played;

@@ -28,6 +28,8 @@ public:
     const std::wstring &ChapterFile() const { return m_ChapterFile; }
     // Null when no chapter file was loaded for the recording.
     const CChapterData *Chapters() const { return m_pChapters.get(); }
+    // Changes whenever the chapters are replaced.
+    unsigned ChaptersGeneration() const { return m_ChaptersGeneration; }
 
     // The recording the driver now plays (empty: none). Another name than
     // the last drops the chapters and loads the new recording's chapter file

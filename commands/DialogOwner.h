@@ -13,6 +13,7 @@
 #include "import/ChapterImport.h"
 #include "jobs/Job.h"
 #include "report/Problem.h"
+#include "skip/SkipTitles.h"
 
 // A chapter added at the playing point lies this far before the driver's
 // position (11,154 transport packets of 188 bytes), at 0 at the least.
@@ -78,4 +79,7 @@ public:
                                                    CImportReceiver &receiver) = 0;
     // A dialog closes: its imports are cancelled and the worker joined.
     virtual void StopImports() = 0;
+    // Which chapters are skipped, for the rows drawn grey; null: none. It
+    // lives as long as the owner.
+    virtual const CSkipRule *SkipRule() const { return nullptr; }
 };

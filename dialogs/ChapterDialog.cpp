@@ -156,6 +156,7 @@ CChapterDialog *CChapterDialog::FromWindow(HWND hDlg) {
 
 void CChapterDialog::Show() {
     if (!m_hDlg) return;
+    m_ListView.SetSkipRule(Owner() != nullptr ? Owner()->SkipRule() : nullptr);
     ReadList();
     NameRecording();
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
@@ -183,8 +184,7 @@ void CChapterDialog::ReadList() {
     if (chapters) m_ListView.FillList(std::move(chapters));
 }
 
-void CChapterDialog::ShowRecording(const std::wstring &recording,
-                                   const std::wstring &chapterFile) {
+void CChapterDialog::ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) {
     m_Recording = recording;
     m_FilePath = chapterFile;
     Show();

@@ -45,6 +45,7 @@ public:
     void ChaptersChanged(const std::wstring &chapterFile) override;
     void CatchUp() override;
     void ShowAddFailed(HWND owner, const CProblem &problem) override;
+    void SkipRuleChanged() override { m_ListView.SkipRuleChanged(); }
 
     // A key message meant for this dialog, handled as the dialog manager
     // handles it, but for Enter as OnEnterKey decides. True when used up.

@@ -194,6 +194,7 @@ CChapterData &CChapterListView::Editable() {
 
 void CChapterListView::SetCount() {
     ::SendMessageW(m_hList, LVM_SETITEMCOUNT, static_cast<WPARAM>(Chapters().GetCount()), 0);
+    m_Shading.Invalidate(nullptr);
 }
 
 int CChapterListView::FocusedItem() const {
@@ -281,6 +282,7 @@ void CChapterListView::SetItemTitle(int index, const std::wstring &title) {
     if (m_hList == nullptr || index < 0 || index >= static_cast<int>(Chapters().GetCount())) return;
     Editable().SetTitleAt(index, title);
     ::SendMessageW(m_hList, LVM_REDRAWITEMS, index, index);
+    m_Shading.Invalidate(m_hList);
 }
 
 // As an ordinary list does: the deleted row's selection and focus go, and
@@ -350,6 +352,10 @@ bool CChapterListView::OnNotify(const NMHDR *pHeader, LRESULT &result) const {
         return true;
     case LVN_ODFINDITEMW:
         result = FindItem(*reinterpret_cast<const NMLVFINDITEMW *>(pHeader));
+        return true;
+    case NM_CUSTOMDRAW:
+        result = m_Shading.OnCustomDraw(
+            *reinterpret_cast<NMLVCUSTOMDRAW *>(const_cast<NMHDR *>(pHeader)), Chapters());
         return true;
     }
     return false;

@@ -30,6 +30,7 @@
 
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterTime.h"
+#include "dialogs/SkipShading.h"
 
 class CChapterListView {
 public:
@@ -88,6 +89,11 @@ public:
     // answered here, with the dialog's answer in result.
     bool OnNotify(const NMHDR *pHeader, LRESULT &result) const;
 
+    // The rows of chapters that rule skips are drawn grey.
+    void SetSkipRule(const CSkipRule *pRule) { m_Shading.SetRule(pRule); }
+    void SkipRuleChanged() { m_Shading.Invalidate(m_hList); }
+    bool IsRowGrey(int index) const { return m_Shading.IsGrey(Chapters(), index); }
+
 private:
     static LRESULT CALLBACK ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam);
     // Gives the list its own window procedure back.
@@ -118,4 +124,6 @@ private:
     // The rows' chapters, row i being chapter i; null when there are none,
     // so that an empty list holds no memory.
     std::unique_ptr<CChapterData> m_Chapters;
+    // Worked out as the list paints.
+    mutable CSkipShading m_Shading;
 };

@@ -148,6 +148,15 @@ std::wstring TooManyListNamesMessage() {
     return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
 }
 
+std::wstring LongSkipTitleMessage(const std::wstring &title) {
+    return L"スキップするタイトルが長すぎます (" + std::to_wstring(kMaxSkipTitleUnits) +
+           L"文字まで)。\r\n" + title.substr(0, 40);
+}
+
+std::wstring TooManySkipTitlesMessage() {
+    return L"スキップするタイトルは" + std::to_wstring(kMaxSkipTitles) + L"個までです。";
+}
+
 std::wstring SettingsSaveFailedMessage(const CProblem &problem) {
     return L"設定を保存できませんでした。\r\n" + problem.m_File + L"\r\n" + ProblemText(problem);
 }

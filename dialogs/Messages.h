@@ -37,6 +37,10 @@ const WCHAR kSettingsCaption[] = L"Tavrel_Chapter の設定";
 std::wstring BadListNameMessage(const std::wstring &name);
 // More names than the settings keep.
 std::wstring TooManyListNamesMessage();
+// A skip title longer than a chapter's title can be: its start follows.
+std::wstring LongSkipTitleMessage(const std::wstring &title);
+// More skip titles than the settings keep.
+std::wstring TooManySkipTitlesMessage();
 // Settings that could not be saved: the file's path, then why.
 std::wstring SettingsSaveFailedMessage(const CProblem &problem);
 
