@@ -338,7 +338,7 @@ TEST_F(PickupTest, TheMemoryKeepsNamesOutsideTheCodePageInAFileWithoutAMark) {
     ASSERT_TRUE(m_Driver.SetFileName(recording));
     Turn();
     ASSERT_EQ(2u, Saved(recording).size());
-    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_TRUE(DeleteAll(recording));
     std::string bytes;
     ASSERT_TRUE(ReadBytes(m_Probe.SettingsFile(), bytes));
     EXPECT_EQ("\xFF\xFE", bytes.substr(0, 2)) << "UTF-16 with its mark";
