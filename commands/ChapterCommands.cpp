@@ -292,7 +292,7 @@ bool CChapterCommands::HoldsEditsOf(const std::wstring &chapterFile) const {
 // The edit dialog is left as it is: a pickup is under way only while none
 // is up on the file, and one that came up meanwhile may hold edits already.
 void CChapterCommands::PickedUp(const std::wstring &chapterFile, CChapterUpdate &update) {
-    m_Session.Adopt(chapterFile, update);
+    m_Session.TakeUpdate(chapterFile, update);
     m_SelectDlg.ChaptersChanged(chapterFile);
 }
 

@@ -79,13 +79,13 @@ CChapterUpdate CChapterSession::Update(const std::wstring &chapterFile,
     CChapterUpdateOptions options;
     options.m_Folder = m_ChapterFolder;
     CChapterUpdate update = UpdateChapterFile(chapterFile, change, options);
-    Adopt(chapterFile, update);
+    TakeUpdate(chapterFile, update);
     return update;
 }
 
 // Nothing written to a file read as it was: the chapters in memory and the
 // memory of the last jump stay.
-void CChapterSession::Adopt(const std::wstring &chapterFile, CChapterUpdate &update) {
+void CChapterSession::TakeUpdate(const std::wstring &chapterFile, CChapterUpdate &update) {
     if (update.m_pChapters && IsOwnChapterFile(chapterFile) &&
         (update.m_fWritten || update.m_Stamp != m_Stamp))
         ReplaceChapters(std::shared_ptr<CChapterData>(std::move(update.m_pChapters)),

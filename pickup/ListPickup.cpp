@@ -145,7 +145,7 @@ std::vector<std::wstring> CPickupMemory::Values() const {
     return values;
 }
 
-void CPickupMemory::SetValues(const std::vector<std::wstring> &values) {
+void CPickupMemory::Load(const std::vector<std::wstring> &values) {
     std::deque<CPickedUp> read;
     for (const std::wstring &value : values) {
         CPickedUp picked;
@@ -155,8 +155,14 @@ void CPickupMemory::SetValues(const std::vector<std::wstring> &values) {
     m_Picked.swap(read);
 }
 
-void CPickupMemory::Load(const std::wstring &path) { SetValues(ReadSettingsFile(path).m_PickedUp); }
+void CPickupMemory::Load(const std::wstring &path) { Load(ReadSettingsFile(path).m_PickedUp); }
 
+// What the file remembers of other recordings stays, older than this
+// memory: this memory may lack it (the file could not be read when it was
+// loaded), and nothing else forgets a list before the capacity does.
 bool CPickupMemory::Save(const std::wstring &path, DWORD *pError) const {
-    return WritePickupMemory(path, Values(), pError);
+    CPickupMemory kept;
+    kept.Load(path);
+    for (const CPickedUp &picked : m_Picked) kept.Remember(picked);
+    return WritePickupMemory(path, kept.Values(), pError);
 }

@@ -60,11 +60,12 @@ public:
     // The values of the section, oldest first, and back; values that
     // cannot be read are left out.
     std::vector<std::wstring> Values() const;
-    void SetValues(const std::vector<std::wstring> &values);
+    void Load(const std::vector<std::wstring> &values);
     // What the settings file at path keeps.
     void Load(const std::wstring &path);
     // Writes the settings file whole, its settings as they are with this
-    // memory; false with the system's error when it could not be written.
+    // memory over what it remembers of other recordings; false with the
+    // system's error when it could not be written.
     bool Save(const std::wstring &path, DWORD *pError = nullptr) const;
 
 private:

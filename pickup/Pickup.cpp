@@ -28,7 +28,7 @@ void CListPickup::Turn(const std::wstring &recording, std::vector<CTimedPoint> p
     request.m_ChapterFile = chapterFile;
     request.m_ChapterFolder = m_Owner.ChapterFolder();
     request.m_ListNames = m_Settings.m_ListNames;
-    request.m_Memory.SetValues(m_Memory.Values());
+    request.m_Memory.Load(m_Memory.Values());
     request.m_MemoryFile = m_MemoryFile;
     request.m_Seen = m_Seen;
     request.m_SeenTurns = m_SeenTurns;
