@@ -188,7 +188,7 @@ void CChapterCommands::Watch() {
     }
     m_Watched.swap(name);
     if (!m_Watched.empty() && m_Settings.m_fPickup) StartPickup(m_Watched);
-    WatchSkip(time);
+    WatchSkip(time, MakePosition(low, high));
 }
 
 void CChapterCommands::UndoSkip() {
@@ -228,7 +228,7 @@ void CChapterCommands::CompileSkipRule() {
 // follows it: the chapter file is read once, when the recording changes.
 // The seek is asked for without a wait, as the look was made; while the
 // driver holds its mutex the watch looks again at once.
-void CChapterCommands::WatchSkip(DWORD time) {
+void CChapterCommands::WatchSkip(DWORD time, ULONGLONG position) {
     if (!m_SkipRule.Skips() || m_Watched.empty()) {
         m_SkipWatch.Forget();
         m_SkipRecording.clear();
@@ -240,7 +240,8 @@ void CChapterCommands::WatchSkip(DWORD time) {
         m_SkipRecording = m_Watched;
     }
     SkipPlan();
-    const CSkipWatch::CLook look = m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs);
+    const CSkipWatch::CLook look =
+        m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs, position);
     m_NextLookMs = look.m_NextLookMs;
     if (!look.m_fSeek) return;
     if (!m_Link.RequestSeek(static_cast<DWORD>(look.m_SeekTo),
