@@ -74,7 +74,7 @@ int Run(int argc, wchar_t **argv) {
             FailureLine(kProgram, ConsoleLine::kCannotReadChapterFile, input, problem, language));
         return kExitFailed;
     }
-    if (output != L"-" && !MayWriteOutput(input, output, arguments.m_Overwrite, problem)) {
+    if (!MayWriteOutput(input, output, arguments.m_Overwrite, problem)) {
         WriteError(
             FailureLine(kProgram, ConsoleLine::kWillNotReplaceOutput, output, problem, language));
         return kExitFailed;
