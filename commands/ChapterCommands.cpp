@@ -304,12 +304,17 @@ bool CChapterCommands::EditedNow(const std::wstring &recording) const {
     return m_EditDlg.IsVisible() && m_EditDlg.Shows(recording);
 }
 
-// A settings file not there yet is made first, so that the profile
-// functions write the recordings' names in Unicode.
+// A settings file not there yet gets the settings in force rather than the
+// defaults.
 void CChapterCommands::KeepPickupMemory() {
-    if (!::PathFileExistsW(m_PickupMemoryFile.c_str()))
-        WriteSettings(m_PickupMemoryFile, m_Settings);
-    m_PickupMemory.Save(m_PickupMemoryFile);
+    if (::PathFileExistsW(m_PickupMemoryFile.c_str())) {
+        m_PickupMemory.Save(m_PickupMemoryFile);
+        return;
+    }
+    CSettingsFile file;
+    file.m_Settings = m_Settings;
+    file.m_PickedUp = m_PickupMemory.Values();
+    WriteSettingsFile(m_PickupMemoryFile, file);
 }
 
 // The name was read in this turn of the watch; the point lies where 追加

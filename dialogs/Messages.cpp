@@ -106,6 +106,9 @@ std::wstring Reason(const CProblem &p) {
         return WithError(Recording(p) + L"を開けません", p.m_SystemError);
     case ProblemCode::kRecordingIsFolder:
         return Recording(p) + L"はファイルではなくフォルダーです。";
+    case ProblemCode::kRecordingInUse:
+        return Recording(p) + L"はほかのプログラムが使用中のため読めません。" +
+               L"録画が終わってから、もう一度お試しください。";
     case ProblemCode::kClockUnreadable:
         return Recording(p) + L"の時刻をたどれません。";
     case ProblemCode::kClockGaveUp:
@@ -117,6 +120,10 @@ std::wstring Reason(const CProblem &p) {
         return Recording(p) +
                L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置を決められ"
                L"ません。";
+    case ProblemCode::kKnownPointsFall:
+        return L"位置の分かっているチャプター " + TimeText(p.m_Time) + L" と " +
+               TimeText(p.m_EndTime) + L" の位置が時刻の順に並んでいないため、" +
+               Recording(p) + L"でのチャプターの位置を決められません。";
     case ProblemCode::kCancelled:
         return L"中止しました。";
     // The console exporter's alone: the dialogs ask before they replace a file.

@@ -99,13 +99,13 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
 void CTavrelChapter::Enable() {
     if (m_fEnabled) return;
     // First, as all that may fail for want of memory: nothing is made yet.
-    CPluginSettings settings = ReadSettings(m_SettingsFile);
+    CSettingsFile file = ReadSettingsFile(m_SettingsFile);
     CPickupMemory memory;
-    if (!m_SettingsFile.empty()) memory.Load(m_SettingsFile);
+    memory.Load(file.m_PickedUp);
     std::wstring memoryFile = m_SettingsFile;
     // Compiles the skip titles; the settings may come in before the
     // dialogs, which show what they skip only once they are shown.
-    m_Commands.SetSettings(std::move(settings));
+    m_Commands.SetSettings(std::move(file.m_Settings));
     m_Commands.SetSettingsFile(m_SettingsFile);
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in

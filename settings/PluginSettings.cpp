@@ -202,6 +202,15 @@ void AddEntry(std::wstring &text, const std::wstring &key, const std::wstring &v
     text += key + L"=" + value + L"\r\n";
 }
 
+// The profile functions drop a pair of quotes around a value, and an item
+// may start and end with one quote; another pair around it keeps it whole.
+std::wstring Quoted(const std::wstring &item) {
+    if (item.size() >= 2 && item.front() == item.back() &&
+        (item.front() == L'\'' || item.front() == L'"'))
+        return L"\"" + item + L"\"";
+    return item;
+}
+
 std::wstring ListSection(const CListKeys &keys, bool on, const std::vector<std::wstring> &items) {
     std::wstring text = std::wstring(L"[") + keys.m_Section + L"]\r\n";
     AddEntry(text, kEnabledKey, on ? L"1" : L"0");
@@ -209,7 +218,7 @@ std::wstring ListSection(const CListKeys &keys, bool on, const std::vector<std::
     std::wstring lines;
     for (const std::wstring &item : items) {
         if (!keys.m_Valid(item) || count == keys.m_Most) continue;
-        AddEntry(lines, keys.Key(count++), item);
+        AddEntry(lines, keys.Key(count++), Quoted(item));
     }
     AddEntry(text, kCountKey, std::to_wstring(count));
     return text + lines;

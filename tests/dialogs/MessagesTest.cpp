@@ -106,6 +106,11 @@ const std::vector<CCase> &Cases() {
          0,
          {kRecording, L"is a folder"},
          {kRecording, L"フォルダーです"}},
+        {ProblemCode::kRecordingInUse,
+         kFile,
+         0,
+         {kRecording, L"in use", L"try again"},
+         {kRecording, L"使用中", L"録画が終わってから"}},
         {ProblemCode::kClockUnreadable, kFile, 0, {kRecording, L"clock"}, {kRecording, L"時刻"}},
         {ProblemCode::kClockGaveUp, kFile, 0, {kRecording, L"gave up"}, {kRecording, L"中断"}},
         {ProblemCode::kBeyondEnd,
@@ -118,6 +123,11 @@ const std::vector<CCase> &Cases() {
          0,
          {kRecording, L"interpolate"},
          {kRecording, L"位置"}},
+        {ProblemCode::kKnownPointsFall,
+         kFile | kTimes,
+         0,
+         {kRecording, L"00:25:00.000", L"01:00:00.000", L"order"},
+         {kRecording, L"00:25:00.000", L"01:00:00.000", L"時刻の順に並んでいない"}},
         {ProblemCode::kCancelled, kNoFacts, 0, {L"stopped"}, {L"中止"}},
     };
     return cases;

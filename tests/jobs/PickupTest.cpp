@@ -257,7 +257,8 @@ TEST_F(PickupTest, AnEditDialogUpOnTheRecordingHoldsThePickupUntilItIsHidden) {
     } kCases[] = {{"up before the turn", true}, {"up while the list is read", false}};
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.m_When);
-        if (c.m_UpBeforeTheTurn) m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        if (c.m_UpBeforeTheTurn)
+            m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
         m_Probe.Commands().Watch();
         if (!c.m_UpBeforeTheTurn)
             m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
@@ -315,6 +316,83 @@ TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
     PumpFor(50);
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &again);
+}
+
+// The pickup's write of its memory is the settings file's one writer: a
+// file without a byte-order mark (an older version's, or one made by hand)
+// is replaced whole in UTF-16, so that a recording's name outside the
+// system's code page survives, and a list the user has emptied stays out
+// after the host is started again.
+TEST_F(PickupTest, TheMemoryKeepsNamesOutsideTheCodePageInAFileWithoutAMark) {
+    ASSERT_TRUE(WriteBytes(m_Probe.SettingsFile(), "[Pickup]\r\nEnabled=1\r\n"));
+    const std::wstring recording = Recording(L"録画♪テスト.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    ASSERT_EQ(2u, Saved(recording).size());
+    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(m_Probe.SettingsFile(), bytes));
+    EXPECT_EQ("\xFF\xFE", bytes.substr(0, 2)) << "UTF-16 with its mark";
+    const std::vector<std::wstring> kept = ReadSettingsFile(m_Probe.SettingsFile()).m_PickedUp;
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_NE(std::wstring::npos, kept[0].find(recording));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    EXPECT_EQ(1u, m_Probe.PickupMemory().Count());
+    Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording))) << "the emptied list stays out";
+}
+
+// A settings file past the read limit is damaged as a whole, its memory
+// too: the list it names is taken.
+TEST_F(PickupTest, AFilePastTheReadLimitHoldsNoMemory) {
+    const std::wstring recording = Recording(L"rec.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    CListStamp stamp;
+    ASSERT_TRUE(FindListBeside(recording, CPluginSettings::DefaultListNames(), stamp));
+    const std::string memory = Utf16File(L"[PickedUp]\r\nList1=" + std::to_wstring(stamp.m_Size) +
+                                         L"*" + std::to_wstring(stamp.m_Written) + L"*" +
+                                         stamp.m_Recording + L"*" + stamp.m_List + L"\r\n");
+    ASSERT_TRUE(WriteBytesGrownTo(m_Probe.SettingsFile(), memory, kMaxSettingsFileBytes + 1));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    EXPECT_EQ(0u, m_Probe.PickupMemory().Count());
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    EXPECT_EQ(2u, Saved(recording).size());
+}
+
+// A settings file that another program held while the plug-in was enabled
+// gives no memory then; the memory written later keeps what the file
+// remembers, so that a list the user has emptied does not come back.
+TEST_F(PickupTest, AFileHeldAtEnableKeepsItsMemory) {
+    const std::wstring emptied = Recording(L"emptied.ts");
+    ASSERT_TRUE(WriteBytes(Beside(emptied, L".chapters.txt"), kOgm));
+    CPickupMemory remembered;
+    CListStamp stamp;
+    ASSERT_TRUE(FindListBeside(emptied, CPluginSettings::DefaultListNames(), stamp));
+    remembered.Remember(stamp);
+    ASSERT_TRUE(remembered.Save(m_Probe.SettingsFile()));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+    {
+        CHeldFile held(m_Probe.SettingsFile(), 0);
+        ASSERT_TRUE(held.IsHeld());
+        ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    }
+    const std::wstring other = Recording(L"other.ts");
+    ASSERT_TRUE(WriteBytes(Beside(other, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(other));
+    Turn();
+    ASSERT_EQ(2u, Saved(other).size());
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    EXPECT_EQ(2u, m_Probe.PickupMemory().Count());
+    ASSERT_TRUE(m_Driver.SetFileName(emptied));
+    Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(emptied)));
 }
 
 TEST_F(PickupTest, TheKeptMemoryIsReadBackBoundedAndWithoutDamagedEntries) {

@@ -24,12 +24,6 @@ namespace {
 
 typedef std::vector<std::wstring> Names;
 
-std::string Utf16File(const std::wstring &text) {
-    const std::wstring marked = L"\xFEFF" + text;
-    return std::string(reinterpret_cast<const char *>(marked.data()),
-                       marked.size() * sizeof(wchar_t));
-}
-
 // head, then a comment line that makes the bytes size long.
 std::string PaddedTo(const std::string &head, size_t size) {
     return head + ";" + std::string(size - head.size() - 3, 'x') + "\r\n";
@@ -49,11 +43,18 @@ TEST(SettingsFileTest, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(folder / L"Tavrel_Chapter.ini", path);
     CPluginSettings written;
     written.m_fPickup = false;
-    written.m_ListNames = {L"{name}.チャプター.txt", L"chapters.xml", L"{name}.{name}.txt"};
+    // Quotes around a value are the file's, not the name's.
+    written.m_ListNames = {L"{name}.チャプター.txt", L"chapters.xml", L"{name}.{name}.txt",
+                           L"'{name}'", L"'q'.txt'"};
+    written.m_SkipTitles = {L"'CM'", L"\"提供\"", L"\""};
     ASSERT_TRUE(WriteSettings(path, written));
     CPluginSettings read = ReadSettings(path);
     EXPECT_FALSE(read.m_fPickup);
     EXPECT_EQ(written.m_ListNames, read.m_ListNames);
+    EXPECT_EQ(written.m_SkipTitles, read.m_SkipTitles);
+    WCHAR quoted[MAX_PATH] = {};
+    ::GetPrivateProfileStringW(L"Pickup", L"Name4", L"", quoted, MAX_PATH, path.c_str());
+    EXPECT_EQ(std::wstring(L"'{name}'"), quoted) << "as the profile functions read it";
 
     written.m_fPickup = true;
     written.m_ListNames.clear();
