@@ -123,8 +123,9 @@ public:
     PlayedNow ReadPlayingPoint(const std::wstring &recording, DWORD &time,
                                ULONGLONG &position) override;
     PlayedNow SeekTo(const std::wstring &recording, const CChapterInfo &chapter) override;
-    std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) override;
-    bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
+    CChapterRead ReadChapters(const std::wstring &chapterFile) override;
+    CProblem SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters,
+                          const CChapterData &read) override;
     bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                         const std::wstring &path) override;
     std::shared_ptr<CJobState> StartImport(const std::wstring &listPath,
