@@ -79,13 +79,17 @@ CChapterUpdate CChapterSession::Update(const std::wstring &chapterFile,
     CChapterUpdateOptions options;
     options.m_Folder = m_ChapterFolder;
     CChapterUpdate update = UpdateChapterFile(chapterFile, change, options);
-    // Nothing written to a file read as it was: the chapters in memory and
-    // the memory of the last jump stay.
+    TakeUpdate(chapterFile, update);
+    return update;
+}
+
+// Nothing written to a file read as it was: the chapters in memory and the
+// memory of the last jump stay.
+void CChapterSession::TakeUpdate(const std::wstring &chapterFile, CChapterUpdate &update) {
     if (update.m_pChapters && IsOwnChapterFile(chapterFile) &&
         (update.m_fWritten || update.m_Stamp != m_Stamp))
         ReplaceChapters(std::shared_ptr<CChapterData>(std::move(update.m_pChapters)),
                         update.m_Stamp);
-    return update;
 }
 
 // The edited list goes in whole, the user's deletions and titles with it;

@@ -72,6 +72,11 @@ public:
     // chapters become the session's when it is the recording's own. The
     // "Chapter" folder is made first when it is missing.
     CChapterUpdate Update(const std::wstring &chapterFile, const ChapterChange &change);
+    // The result of an UpdateChapterFile of chapterFile made elsewhere (on
+    // the worker): its finished list becomes the session's chapters, taken
+    // out of update, when the file is the recording's own. Nothing here
+    // grows with the list.
+    void TakeUpdate(const std::wstring &chapterFile, CChapterUpdate &update);
 
     // Adds the chapter to the recording's chapter file as it is on disk now,
     // where the edit dialog would put it, and saves the file. Nothing is
