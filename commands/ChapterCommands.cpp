@@ -189,7 +189,7 @@ void CChapterCommands::Watch() {
     // need one is left to a later turn, not refused.
     const CTimedPoint point{time, ChapterPositionAt(MakePosition(low, high))};
     m_Pickup.Turn(m_Watched, {point}, time == 0);
-    WatchSkip(time);
+    WatchSkip(time, MakePosition(low, high));
 }
 
 void CChapterCommands::UndoSkip() {
@@ -229,7 +229,7 @@ void CChapterCommands::CompileSkipRule() {
 // follows it: the chapter file is read once, when the recording changes.
 // The seek is asked for without a wait, as the look was made; while the
 // driver holds its mutex the watch looks again at once.
-void CChapterCommands::WatchSkip(DWORD time) {
+void CChapterCommands::WatchSkip(DWORD time, ULONGLONG position) {
     if (!m_SkipRule.Skips() || m_Watched.empty()) {
         m_SkipWatch.Forget();
         m_SkipRecording.clear();
@@ -241,7 +241,8 @@ void CChapterCommands::WatchSkip(DWORD time) {
         m_SkipRecording = m_Watched;
     }
     SkipPlan();
-    const CSkipWatch::CLook look = m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs);
+    const CSkipWatch::CLook look =
+        m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs, position);
     m_NextLookMs = look.m_NextLookMs;
     if (!look.m_fSeek) return;
     if (!m_Link.RequestSeek(static_cast<DWORD>(look.m_SeekTo),

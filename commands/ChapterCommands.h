@@ -157,8 +157,8 @@ private:
     // dialogs draw their rows again.
     void SkipRuleChanged();
     void CompileSkipRule();
-    // The watch's part for skipping, at the driver's time.
-    void WatchSkip(DWORD time);
+    // The watch's part for skipping, at the driver's time and position.
+    void WatchSkip(DWORD time, ULONGLONG position);
     // The plan of the session's chapters under the rule now; made again,
     // and handed to the skip watch, only when either has changed.
     const CSkipPlan &SkipPlan();
