@@ -1,11 +1,10 @@
 #include "commands/ChapterCommands.h"
 
+#include <algorithm>
 #include <utility>
 
-#include <shlwapi.h>
-
-#include "chapter/SafeFile.h"
 #include "commands/TickCount.h"
+#include "win/FileReplace.h"
 
 TickCountFunc g_pfnGetTickCount = ::GetTickCount;
 
@@ -18,9 +17,14 @@ const DWORD kPrevChapterWindowMs = 5000;
 const CCommandRow CChapterCommands::kCommands[] = {
     {COMMAND_NEXT_CHAPTER, L"NextChapter", L"次のチャプター", &CChapterCommands::NextChapter},
     {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター", &CChapterCommands::PrevChapter},
-    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集", &CChapterCommands::ToggleEditDialog},
-    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択", &CChapterCommands::ToggleSelectDialog},
+    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集",
+     &CChapterCommands::ToggleEditDialog},
+    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択",
+     &CChapterCommands::ToggleSelectDialog},
     {COMMAND_ADD_CHAPTER, L"AddChapter", L"チャプターを追加", &CChapterCommands::AddChapter},
+    {COMMAND_UNDO_SKIP, L"UndoSkip", L"スキップの取り消し", &CChapterCommands::UndoSkip},
+    {COMMAND_TOGGLE_SKIP, L"ToggleChapterSkip", L"チャプタースキップの切り替え",
+     &CChapterCommands::ToggleSkip},
 };
 const size_t CChapterCommands::kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
@@ -30,9 +34,13 @@ CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDl
       m_hwndHost(nullptr),
       m_fLinked(false),
       m_pWorker(nullptr),
-      m_pNotice(nullptr),
-      m_fPickupPending(false),
-      m_PendingImports(0) {}
+      m_Pickup(m_Settings, *this),
+      m_PlanGeneration(0),
+      m_PlanRuleVersion(0),
+      m_fPlanMade(false),
+      m_NextLookMs(kWatchPeriodMs) {
+    CompileSkipRule();
+}
 
 // Before the command, a select dialog up catches up with what another
 // program wrote into its chapter file since it read it.
@@ -68,7 +76,7 @@ bool CChapterCommands::Prepare() {
 
 void CChapterCommands::JumpChapter(JumpDirection direction) {
     if (!Prepare()) return;
-    const CChapterData *pChapters = m_Session.Chapters();
+    const CChapterData *pChapters = JumpChapters();
     if (pChapters == nullptr) return;
 
     CChapterInfo target;
@@ -79,10 +87,12 @@ void CChapterCommands::JumpChapter(JumpDirection direction) {
         int index = 0;
         if (!pChapters->FindNext(posLow, posHigh, target, &index)) return;
         m_Session.RememberJump(index);
+        m_SkipWatch.Seeked();
         m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
         return;
     }
-    StepBack(MakePosition(posLow, posHigh), target);
+    StepBack(*pChapters, MakePosition(posLow, posHigh), target);
+    m_SkipWatch.Seeked();
     m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
     m_Session.SetLastPrevTick(g_pfnGetTickCount());
 }
@@ -91,20 +101,22 @@ void CChapterCommands::JumpChapter(JumpDirection direction) {
 // from the one last jumped to; otherwise, or when that jump was into another
 // list than the one in memory now, the last chapter before the playing
 // point. Stepping by an index of another list could seek forward. target
-// stays at the start when there is no chapter to go to.
-void CChapterCommands::StepBack(ULONGLONG position, CChapterInfo &target) {
-    const CChapterData &chapters = *m_Session.Chapters();
+// stays at the start when there is no chapter to go to. chapters are those
+// jumped between: with skipping on, fewer than the session's.
+void CChapterCommands::StepBack(const CChapterData &chapters, ULONGLONG position,
+                                CChapterInfo &target) {
     // Unsigned subtraction: one wrap of the tick count between two commands
     // still gives the true difference.
     const DWORD elapsed = g_pfnGetTickCount() - m_Session.LastPrevTick();
     int index = 0;
-    if (elapsed <= kPrevChapterWindowMs && m_Session.JumpIndex(index)) {
+    if (elapsed <= kPrevChapterWindowMs && m_Session.JumpIndex(index) &&
+        static_cast<DWORD>(index) < chapters.GetCount()) {
         if (index > 0) chapters.GetAt(--index, target);
         m_Session.RememberJump(index);
         return;
     }
-    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32),
-                           target, &index))
+    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32), target,
+                           &index))
         index = 0;
     m_Session.RememberJump(index);
 }
@@ -144,10 +156,9 @@ void CChapterCommands::AddChapter() {
         return;
     }
     bool added = false;
-    if (!m_Session.AddChapter(chapter, added)) {
+    const CProblem problem = m_Session.AddChapter(chapter, added);
+    if (problem) {
         // Nothing of this object is touched once the box has returned.
-        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_File = m_Session.ChapterFile();
         m_EditDlg.ShowAddFailed(m_hwndHost, problem);
         return;
     }
@@ -159,84 +170,131 @@ void CChapterCommands::ForgetFile() {
     m_Watched.clear();
 }
 
+// A turn near a skipped segment's start that finds the driver's mutex held
+// looks again at once, not a period later.
 void CChapterCommands::Watch() {
+    const bool nearStart = m_NextLookMs < kWatchPeriodMs;
+    m_NextLookMs = kWatchPeriodMs;
     if (!EnsureLinked()) return;
     std::wstring name;
-    if (!m_Link.GetFileName(name, 0)) return;
+    DWORD time = 0, low = 0, high = 0;
+    if (!m_Link.GetPlayingPoint(name, time, low, high, 0)) {
+        if (nearStart) m_NextLookMs = CSkipWatch::kMinLookMs;
+        return;
+    }
     m_Watched.swap(name);
-    if (!m_Watched.empty() && m_Settings.m_fPickup) StartPickup(m_Watched);
+    // The playing point, read with the name, lies where 追加 would put a
+    // chapter, as for the dialog's import. At time 0 (playback's very start)
+    // no line runs through it from the recording's start: a list that would
+    // need one is left to a later turn, not refused.
+    const CTimedPoint point{time, ChapterPositionAt(MakePosition(low, high))};
+    m_Pickup.Turn(m_Watched, {point}, time == 0);
+    WatchSkip(time, MakePosition(low, high));
+}
+
+void CChapterCommands::UndoSkip() {
+    if (!Prepare() || m_Session.Recording().empty() || m_Session.Recording() != m_SkipRecording)
+        return;
+    DWORD time = 0;
+    ULONGLONG position = 0;
+    if (!m_Link.GetTime(time) || !m_SkipWatch.TakeBack(time, position)) return;
+    m_Link.RequestSeek(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32));
+}
+
+// A settings file that cannot be written leaves the switch as it is now
+// until the plug-in is switched off.
+void CChapterCommands::ToggleSkip() {
+    m_Settings.m_fSkip = !m_Settings.m_fSkip;
+    if (!m_SettingsFile.empty()) WriteSettings(m_SettingsFile, m_Settings);
+    SkipRuleChanged();
+}
+
+// The memory of the last jump goes with a change of what is skipped: its
+// index is one of the chapters jumped between before.
+void CChapterCommands::SkipRuleChanged() {
+    const bool skipped = m_SkipRule.Skips();
+    CompileSkipRule();
+    if (skipped || m_SkipRule.Skips()) m_Session.RememberJump(-1);
+    m_EditDlg.SkipRuleChanged();
+    m_SelectDlg.SkipRuleChanged();
+}
+
+void CChapterCommands::CompileSkipRule() {
+    m_SkipRule.m_fOn = m_Settings.m_fSkip;
+    m_SkipRule.m_Titles = CSkipTitles(m_Settings.m_SkipTitles);
+    ++m_SkipRule.m_Version;
+}
+
+// The chapters are those of the recording played, followed as a command
+// follows it: the chapter file is read once, when the recording changes.
+// The seek is asked for without a wait, as the look was made; while the
+// driver holds its mutex the watch looks again at once.
+void CChapterCommands::WatchSkip(DWORD time, ULONGLONG position) {
+    if (!m_SkipRule.Skips() || m_Watched.empty()) {
+        m_SkipWatch.Forget();
+        m_SkipRecording.clear();
+        return;
+    }
+    m_Session.Follow(m_Watched);
+    if (m_SkipRecording != m_Watched) {
+        m_SkipWatch.Forget();
+        m_SkipRecording = m_Watched;
+    }
+    SkipPlan();
+    const CSkipWatch::CLook look =
+        m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs, position);
+    m_NextLookMs = look.m_NextLookMs;
+    if (!look.m_fSeek) return;
+    if (!m_Link.RequestSeek(static_cast<DWORD>(look.m_SeekTo),
+                            static_cast<DWORD>(look.m_SeekTo >> 32), 0)) {
+        m_SkipWatch.SeekRefused();
+        m_NextLookMs = CSkipWatch::kMinLookMs;
+    }
+}
+
+const CSkipPlan &CChapterCommands::SkipPlan() {
+    const unsigned generation = m_Session.ChaptersGeneration();
+    if (m_fPlanMade && generation == m_PlanGeneration && m_SkipRule.m_Version == m_PlanRuleVersion)
+        return m_SkipPlan;
+    const CChapterData *pChapters = m_Session.Chapters();
+    m_SkipPlan = pChapters != nullptr && m_SkipRule.Skips()
+                     ? CSkipPlan(*pChapters, m_SkipRule.m_Titles)
+                     : CSkipPlan();
+    m_SkipWatch.SetSegments(m_SkipPlan.Segments());
+    m_pRemaining.reset();
+    m_PlanGeneration = generation;
+    m_PlanRuleVersion = m_SkipRule.m_Version;
+    m_fPlanMade = true;
+    return m_SkipPlan;
+}
+
+const CChapterData *CChapterCommands::JumpChapters() {
+    const CChapterData *pChapters = m_Session.Chapters();
+    if (pChapters == nullptr || !m_SkipRule.Skips()) return pChapters;
+    const CSkipPlan &plan = SkipPlan();
+    if (plan.Segments().empty()) return pChapters;
+    if (!m_pRemaining) m_pRemaining = plan.Remaining(*pChapters);
+    return m_pRemaining.get();
 }
 
 void CChapterCommands::StopJobs() {
     if (m_pWorker != nullptr) m_pWorker->Stop();
-    m_fPickupPending = false;
-    m_PendingImports = 0;
+    m_Pickup.Stopped();
+    m_Imports.clear();
 }
 
-// Looking costs a few file attributes a turn; reading the list and the
-// recording is the worker's.
-void CChapterCommands::StartPickup(const std::wstring &recording) {
-    if (m_pWorker == nullptr || m_fPickupPending || EditedNow(recording)) return;
-    const std::wstring chapterFile = m_Session.ChapterFileOf(recording);
-    if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
-    CListStamp stamp;
-    if (!FindListBeside(recording, m_Settings.m_ListNames, stamp) || m_PickupMemory.Knows(stamp))
-        return;
-    std::unique_ptr<CImportJob> job(new CImportJob(
-        stamp.m_List, recording, PlayingPointNow(recording),
-        [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
-    m_fPickupPending = m_pWorker->Post(std::move(job));
+// An edit dialog up on the chapter file may hold chapters the user has not
+// saved, whichever recording it shows: recordings of one name in two folders
+// share a chapter file.
+bool CChapterCommands::HoldsEditsOf(const std::wstring &chapterFile) const {
+    return m_EditDlg.HoldsEditsOf(chapterFile);
 }
 
-// An edit dialog up on the recording may hold chapters the user has not
-// saved: the pickup waits until it is hidden, and then finds either the
-// file the user saved or still none.
-bool CChapterCommands::EditedNow(const std::wstring &recording) const {
-    return m_EditDlg.IsVisible() && m_EditDlg.Shows(recording);
-}
-
-// A settings file not there yet is made first, so that the profile
-// functions write the recordings' names in Unicode.
-void CChapterCommands::KeepPickupMemory() {
-    if (!::PathFileExistsW(m_PickupMemoryFile.c_str()))
-        WriteSettings(m_PickupMemoryFile, m_Settings);
-    m_PickupMemory.Save(m_PickupMemoryFile);
-}
-
-// The name was read in this turn of the watch; the point lies where 追加
-// would put a chapter, as for the dialog's import.
-std::vector<CTimedPoint> CChapterCommands::PlayingPointNow(const std::wstring &recording) {
-    std::vector<CTimedPoint> points;
-    DWORD time = 0, low = 0, high = 0;
-    if (recording == m_Watched && m_Link.GetTime(time, 0) && m_Link.GetPosition(low, high, 0))
-        points.push_back(CTimedPoint{time, ChapterPositionAt(MakePosition(low, high))});
-    return points;
-}
-
-// The list is remembered whether it went in or not, so that neither a list
-// the user has emptied the chapters of nor one that cannot be read comes
-// back at the next turn; a new version of it is taken again. A chapter file
-// made meanwhile (by the user or a tool) is left alone.
-void CChapterCommands::OnPickedUp(const CImportJob &job, const CListStamp &stamp) {
-    m_fPickupPending = false;
-    if (job.Problem().m_Code == ProblemCode::kCancelled || EditedNow(job.Recording())) return;
-    m_PickupMemory.Remember(stamp);
-    if (!m_PickupMemoryFile.empty()) KeepPickupMemory();
-    const std::wstring chapterFile = m_Session.ChapterFileOf(job.Recording());
-    if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
-    CProblem problem = job.Problem();
-    if (job.Read()) {
-        CChapterData chapters;
-        AddImported(chapters, job.Imported().m_Chapters);
-        if (m_Session.Save(chapterFile, chapters)) {
-            m_EditDlg.ChaptersChanged(chapterFile);
-            m_SelectDlg.ChaptersChanged(chapterFile);
-            return;
-        }
-        problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_File = chapterFile;
-    }
-    if (m_pNotice != nullptr) m_pNotice->ListNotTaken(job.ListPath(), problem);
+// The edit dialog is left as it is: a pickup is under way only while none
+// is up on the file, and one that came up meanwhile may hold edits already.
+void CChapterCommands::PickedUp(const std::wstring &chapterFile, CChapterUpdate &update) {
+    m_Session.TakeUpdate(chapterFile, update);
+    m_SelectDlg.ChaptersChanged(chapterFile);
 }
 
 void CChapterCommands::Close() {
@@ -278,25 +336,26 @@ PlayedNow CChapterCommands::ReadPlayingPoint(const std::wstring &recording, DWOR
 PlayedNow CChapterCommands::SeekTo(const std::wstring &recording, const CChapterInfo &chapter) {
     const PlayedNow played = CheckPlayed(recording);
     if (played != PlayedNow::kThisRecording) return played;
+    m_SkipWatch.Seeked();
     m_Link.RequestSeek(chapter.m_PosLow, chapter.m_PosHigh);
     m_Session.RememberJump(0);
     return played;
 }
 
-std::unique_ptr<CChapterData> CChapterCommands::ReadChapters(const std::wstring &chapterFile) {
+CChapterRead CChapterCommands::ReadChapters(const std::wstring &chapterFile) {
     return m_Session.Read(chapterFile);
 }
 
-bool CChapterCommands::SaveChapters(const std::wstring &chapterFile,
-                                    const CChapterData &chapters) {
-    if (!m_Session.Save(chapterFile, chapters)) return false;
-    m_SelectDlg.ChaptersChanged(chapterFile);
-    return true;
+CProblem CChapterCommands::SaveChapters(const std::wstring &chapterFile,
+                                        const CChapterData &chapters, const CChapterData &read) {
+    const CProblem problem = m_Session.Save(chapterFile, chapters, read);
+    if (!problem) m_SelectDlg.ChaptersChanged(chapterFile);
+    return problem;
 }
 
 bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat format,
                                       const std::wstring &path) {
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ExportChapterFile(chapters, format, path, writer);
 }
 
@@ -317,18 +376,25 @@ std::shared_ptr<CJobState> CChapterCommands::StartImport(const std::wstring &lis
         points.push_back(CTimedPoint{time, ChapterPositionAt(position)});
     CImportReceiver *pReceiver = &receiver;
     std::unique_ptr<CImportJob> job(
-        new CImportJob(listPath, recording, std::move(points), [this, pReceiver](CImportJob &done) {
-            --m_PendingImports;
+        new CImportJob(listPath, recording, std::move(points), [pReceiver](CImportJob &done) {
             pReceiver->ImportDone(done.ListPath(), done.Read(), done.Imported(), done.Problem());
         }));
     std::shared_ptr<CJobState> state = job->State();
     if (!m_pWorker->Post(std::move(job))) return nullptr;
-    ++m_PendingImports;
+    m_Imports.erase(
+        std::remove_if(m_Imports.begin(), m_Imports.end(),
+                       [](const std::weak_ptr<CJobState> &import) { return import.expired(); }),
+        m_Imports.end());
+    m_Imports.push_back(state);
     return state;
 }
 
-// Only while an import of a dialog's is under way: a pickup is not stopped
+// Only while an import of the dialog's is still out (the worker drops a job
+// it has ended or cancelled, and its state with it): a pickup is not stopped
 // for nothing.
 void CChapterCommands::StopImports() {
-    if (m_PendingImports > 0) StopJobs();
+    bool out = false;
+    for (const std::weak_ptr<CJobState> &import : m_Imports) out = out || !import.expired();
+    if (out) StopJobs();
+    m_Imports.clear();
 }

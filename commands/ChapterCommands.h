@@ -14,10 +14,13 @@
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
 #include "commands/ImportJob.h"
-#include "commands/ListPickup.h"
 #include "jobs/Worker.h"
 #include "link/Tavrel.h"
+#include "pickup/Pickup.h"
 #include "settings/PluginSettings.h"
+#include "skip/SkipPlan.h"
+#include "skip/SkipTitles.h"
+#include "skip/SkipWatch.h"
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };
 
@@ -28,6 +31,8 @@ enum CommandId {
     COMMAND_EDIT_CHAPTER = 3,
     COMMAND_SELECT_CHAPTER = 4,
     COMMAND_ADD_CHAPTER = 5,
+    COMMAND_UNDO_SKIP = 6,
+    COMMAND_TOGGLE_SKIP = 7,
 };
 
 class CChapterCommands;
@@ -40,7 +45,7 @@ struct CCommandRow {
     void (CChapterCommands::*m_Handler)();
 };
 
-class CChapterCommands : public CDialogOwner {
+class CChapterCommands : public CDialogOwner, private CPickupOwner {
 public:
     // The dialogs that the two dialog commands show and hide; they are only
     // used once a command runs.
@@ -58,24 +63,38 @@ public:
     // The host's main window, which owns the messages of the commands.
     void SetHostWindow(HWND hwnd) { m_hwndHost = hwnd; }
     // The worker that reads lists and recordings; none: nothing is read.
-    void SetWorker(CWorker *pWorker) { m_pWorker = pWorker; }
-    void SetPickupNotice(CPickupNotice *pNotice) { m_pNotice = pNotice; }
-    // Moved in: a move allocates nothing.
-    void SetSettings(CPluginSettings settings) { m_Settings = std::move(settings); }
+    void SetWorker(CWorker *pWorker) {
+        m_pWorker = pWorker;
+        m_Pickup.SetWorker(pWorker);
+    }
+    void SetPickupNotice(CPickupNotice *pNotice) { m_Pickup.SetNotice(pNotice); }
+    // Moved in: a move allocates nothing; the skip titles are compiled.
+    void SetSettings(CPluginSettings settings) {
+        m_Settings = std::move(settings);
+        SkipRuleChanged();
+    }
+    // Where the settings are kept, for the skip switch; empty: nowhere.
+    void SetSettingsFile(const std::wstring &path) { m_SettingsFile = path; }
     const CPluginSettings &Settings() const { return m_Settings; }
     // Where the memory of the lists taken in is kept (the settings file),
     // and what it holds now; empty: kept in memory only.
     // Taken by swaps, which allocate nothing.
     void SetPickupMemory(std::wstring &path, CPickupMemory &memory) {
-        m_PickupMemoryFile.swap(path);
-        m_PickupMemory.Swap(memory);
+        m_Pickup.SetMemory(path, memory);
     }
 
+    // The watch's usual period: a change of recording is noticed within it.
+    static constexpr DWORD kWatchPeriodMs = 1000;
     // One turn of the watch on what is played: reads the driver's file name
-    // without waiting (the turn is skipped while the driver holds its
-    // mutex), and starts the pickup of a list beside the recording when it
-    // has no chapter file. Nothing that the commands keep changes.
+    // (and its time and position in the same hold) without waiting (the
+    // turn is skipped while the driver holds its mutex), and hands the
+    // recording and its playing point to the pickup, which looks at no file
+    // here. While skipping is on it follows the recording's chapters as a
+    // command does and skips a segment that playback ran into.
     void Watch();
+    // When the watch should turn next: sooner than its period only while a
+    // skipped segment's start comes near.
+    DWORD NextLookMs() const { return m_NextLookMs; }
     // The recording the watch last saw played; empty: none yet.
     const std::wstring &Watched() const { return m_Watched; }
     // Cancels the worker's jobs and waits for it; their results are dropped.
@@ -92,6 +111,10 @@ public:
     // is shown on the recording played, otherwise straight into the chapter
     // file.
     void AddChapter();
+    // Back to the start of the segment skipped last, which then plays once.
+    void UndoSkip();
+    // Skipping on or off, kept in the settings file.
+    void ToggleSkip();
 
     // The driver changed: the file and its chapters are forgotten; the link
     // and the memory of the last jump stay.
@@ -102,14 +125,16 @@ public:
     PlayedNow ReadPlayingPoint(const std::wstring &recording, DWORD &time,
                                ULONGLONG &position) override;
     PlayedNow SeekTo(const std::wstring &recording, const CChapterInfo &chapter) override;
-    std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) override;
-    bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
+    CChapterRead ReadChapters(const std::wstring &chapterFile) override;
+    CProblem SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters,
+                          const CChapterData &read) override;
     bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                         const std::wstring &path) override;
     std::shared_ptr<CJobState> StartImport(const std::wstring &listPath,
                                            const std::wstring &recording, const CChapterData &shown,
                                            CImportReceiver &receiver) override;
     void StopImports() override;
+    const CSkipRule *SkipRule() const override { return &m_SkipRule; }
 
 private:
     // Tests reach the state below through it.
@@ -117,20 +142,29 @@ private:
 
     // Links and follows the recording; false when the driver is out of reach.
     bool Prepare();
-    void StepBack(ULONGLONG position, CChapterInfo &target);
+    void StepBack(const CChapterData &chapters, ULONGLONG position, CChapterInfo &target);
     void ToggleDialog(CChapterView &dialog);
-    bool EditedNow(const std::wstring &recording) const;
-    void StartPickup(const std::wstring &recording);
-    void OnPickedUp(const CImportJob &job, const CListStamp &stamp);
-    void KeepPickupMemory();
-    // The playing point as a known point, read without a wait.
-    std::vector<CTimedPoint> PlayingPointNow(const std::wstring &recording);
+    const std::wstring &ChapterFolder() const override { return m_Session.ChapterFolder(); }
+    bool HoldsEditsOf(const std::wstring &chapterFile) const override;
+    void PickedUp(const std::wstring &chapterFile, CChapterUpdate &update) override;
     // Whether the driver plays recording, from its name read now.
     PlayedNow CheckPlayed(const std::wstring &recording);
     // The driver's time and position: one hold of its mutex each, time
     // first. False, with nothing read, while the link is not open or when
     // either value could not be read.
     bool ReadDriverPoint(DWORD &time, ULONGLONG &position);
+    // The skip titles or the switch changed: the plan is made again and the
+    // dialogs draw their rows again.
+    void SkipRuleChanged();
+    void CompileSkipRule();
+    // The watch's part for skipping, at the driver's time and position.
+    void WatchSkip(DWORD time, ULONGLONG position);
+    // The plan of the session's chapters under the rule now; made again,
+    // and handed to the skip watch, only when either has changed.
+    const CSkipPlan &SkipPlan();
+    // The chapters next and previous go to: those not skipped while
+    // skipping is on.
+    const CChapterData *JumpChapters();
 
     CChapterView &m_EditDlg;
     CChapterView &m_SelectDlg;
@@ -139,13 +173,23 @@ private:
     ITavrel m_Link;
     CChapterSession m_Session;
     CWorker *m_pWorker;
-    CPickupNotice *m_pNotice;
     CPluginSettings m_Settings;
     std::wstring m_Watched;
-    CPickupMemory m_PickupMemory;
-    std::wstring m_PickupMemoryFile;
-    // A pickup is queued or running; the watch starts no second one.
-    bool m_fPickupPending;
-    // The dialog's imports not yet ended.
-    int m_PendingImports;
+    CListPickup m_Pickup;
+    // The dialog's imports, by their states, which the worker drops with
+    // the jobs once they have ended or were cancelled.
+    std::vector<std::weak_ptr<CJobState>> m_Imports;
+    std::wstring m_SettingsFile;
+    CSkipRule m_SkipRule;
+    CSkipWatch m_SkipWatch;
+    // The recording the skip watch follows.
+    std::wstring m_SkipRecording;
+    CSkipPlan m_SkipPlan;
+    // What the plan was made from: the session's chapters and the rule.
+    unsigned m_PlanGeneration;
+    unsigned m_PlanRuleVersion;
+    bool m_fPlanMade;
+    // The chapters not skipped, made when a jump first needs them.
+    std::unique_ptr<CChapterData> m_pRemaining;
+    DWORD m_NextLookMs;
 };

@@ -140,6 +140,10 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kFileWrite:
         return WithError(ja ? L"ファイルに書き込めません" : L"cannot write the file",
                          p.m_SystemError, l);
+    case ProblemCode::kFolderCreate:
+        return WithError(ja ? L"フォルダー" + Quoted(p.m_File, l) + L"を作れません"
+                            : L"cannot create the folder " + Quoted(p.m_File, l),
+                         p.m_SystemError, l);
     case ProblemCode::kChapterFileFull:
         return ja ? L"チャプターが " + GroupedNumber(p.m_Value) +
                         L" 個を超えるか、チャプターファイルに収まる大きさを超えています"
@@ -157,6 +161,13 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kRecordingIsFolder:
         return ja ? recording + L"はファイルではなくフォルダーです"
                   : recording + L" is a folder, not a file";
+    case ProblemCode::kRecordingInUse:
+        return ja ? recording +
+                        L"はほかのプログラムが使用中のため読めません。録画が終わってから、もう一度"
+                        L"お試しください"
+                  : recording +
+                        L" is in use by another program and cannot be read: try again once the "
+                        L"recording has ended";
     case ProblemCode::kClockUnreadable:
         return ja ? recording + L"の時刻をたどれません"
                   : L"the clock of " + recording + L" cannot be followed";
@@ -174,6 +185,14 @@ std::wstring Reason(const CProblem &p, Language l) {
                         L"を決められません"
                   : L"no clock in " + recording +
                         L" and no chapter of known position to interpolate through";
+    case ProblemCode::kKnownPointsFall:
+        return ja ? L"位置の分かっているチャプター " + TimeText(p.m_Time) + L" と " +
+                        TimeText(p.m_EndTime) +
+                        L" の位置が時刻の順に並んでいないため、" + recording +
+                        L"でのチャプターの位置を決められません"
+                  : L"the chapters of known position at " + TimeText(p.m_Time) + L" and " +
+                        TimeText(p.m_EndTime) + L" do not lie in the order of their times in " +
+                        recording + L", so no position can be interpolated";
     default:
         break;
     }

@@ -10,19 +10,35 @@
 namespace {
 
 // The volume and the file number: one file has them whatever its name.
+// Only a file on a disk has them; a pipe or a console has none.
+bool IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION &info) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info);
+}
+
 bool IdentityOf(const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info) {
     win::unique_hfile file(::CreateFileW(
         path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file && ::GetFileInformationByHandle(file.get(), &info);
+    return file && IdentityOf(file.get(), info);
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 bool SameFile(const std::wstring &a, const std::wstring &b) {
     BY_HANDLE_FILE_INFORMATION first = {}, second = {};
-    return IdentityOf(a, first) && IdentityOf(b, second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+    return IdentityOf(a, first) && IdentityOf(b, second) && SameIdentity(first, second);
+}
+
+// Standard output is opened by the shell before the program starts: with
+// "-" >> the chapter file, the list would go on the end of it.
+bool IsStandardOutput(const std::wstring &input) {
+    BY_HANDLE_FILE_INFORMATION first = {}, second = {};
+    return IdentityOf(input, first) && IdentityOf(::GetStdHandle(STD_OUTPUT_HANDLE), second) &&
+           SameIdentity(first, second);
 }
 
 bool Refused(ProblemCode code, const std::wstring &output, DWORD error, CProblem &problem) {
@@ -43,6 +59,11 @@ bool IsChapterFile(const std::wstring &path) {
 bool MayWriteOutput(const std::wstring &input, const std::wstring &output, bool overwrite,
                     CProblem &problem) {
     problem = CProblem();
+    if (output == kStandardOutputName) {
+        if (IsStandardOutput(input))
+            return Refused(ProblemCode::kOutputIsInput, output, 0, problem);
+        return true;
+    }
     const DWORD attributes = ::GetFileAttributesW(output.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;

@@ -22,6 +22,7 @@ public:
     // Its list holds the user's unsaved work, which no write of another
     // program may drop: it reads its file when it is shown, and only then.
     void CatchUp() override {}
+    bool HoldsEditsOf(const std::wstring &chapterFile) const override;
 
     static CDialogOwner *s_pOwner;
 
@@ -36,6 +37,9 @@ private:
     INT_PTR OnCommand(int id);
 
     void OnSave();
+    // A chapter file that could not be read is said to be so as the dialog
+    // shows.
+    void OnShown() override;
     bool TakesImports() const override { return true; }
     // Starts mapping the list's times in the recording shown, in the
     // background, with its progress and 中止 shown; ImportDone puts its

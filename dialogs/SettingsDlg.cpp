@@ -59,6 +59,16 @@ INT_PTR CALLBACK CSettingsDlg::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LP
 void CSettingsDlg::OnInit(HWND hDlg) {
     ::CheckDlgButton(hDlg, IDC_PICKUP, m_Settings.m_fPickup ? BST_CHECKED : BST_UNCHECKED);
     ::SetDlgItemTextW(hDlg, IDC_LIST_NAMES, JoinListNames(m_Settings.m_ListNames).c_str());
+    ::CheckDlgButton(hDlg, IDC_SKIP, m_Settings.m_fSkip ? BST_CHECKED : BST_UNCHECKED);
+    ::SetDlgItemTextW(hDlg, IDC_SKIP_TITLES, JoinListNames(m_Settings.m_SkipTitles).c_str());
+}
+
+bool CSettingsDlg::ReadSkipTitles(HWND hDlg, std::vector<std::wstring> &titles) {
+    std::wstring bad;
+    if (SplitSkipTitles(ItemText(hDlg, IDC_SKIP_TITLES), titles, bad)) return true;
+    Warn(hDlg, IsSkipTitle(bad) ? TooManySkipTitlesMessage() : LongSkipTitleMessage(bad));
+    ::SetFocus(::GetDlgItem(hDlg, IDC_SKIP_TITLES));
+    return false;
 }
 
 bool CSettingsDlg::OnOk(HWND hDlg) {
@@ -69,9 +79,13 @@ bool CSettingsDlg::OnOk(HWND hDlg) {
         ::SetFocus(::GetDlgItem(hDlg, IDC_LIST_NAMES));
         return false;
     }
+    std::vector<std::wstring> titles;
+    if (!ReadSkipTitles(hDlg, titles)) return false;
     CPluginSettings edited = m_Settings;
     edited.m_fPickup = ::IsDlgButtonChecked(hDlg, IDC_PICKUP) == BST_CHECKED;
     edited.m_ListNames.swap(names);
+    edited.m_fSkip = ::IsDlgButtonChecked(hDlg, IDC_SKIP) == BST_CHECKED;
+    edited.m_SkipTitles.swap(titles);
     // Saved before the dialog goes, so that the user, told why it failed,
     // can try again with what was entered.
     const CProblem problem = m_Save(edited);

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "report/Problem.h"
 #include "settings/PluginSettings.h"
@@ -29,6 +31,8 @@ private:
     // False, after saying why, when a name cannot be a file name or the
     // settings could not be saved.
     bool OnOk(HWND hDlg);
+    // False, after saying why, when the skip titles cannot be kept.
+    bool ReadSkipTitles(HWND hDlg, std::vector<std::wstring> &titles);
     void Warn(HWND hDlg, const std::wstring &text);
 
     CPluginSettings &m_Settings;

@@ -121,8 +121,9 @@ bool IsChapterListFile(const std::wstring &path) {
     std::string bytes;
     CProblem problem;
     if (!ReadBytes(path, bytes, problem)) return false;
-    const std::wstring text = DecodeList(bytes);
-    return Blank(text) || ReaderFor(ChapterListFormat::kAuto, text) != nullptr;
+    std::vector<CListedChapter> chapters;
+    return ParseChapterList(bytes, ChapterListFormat::kAuto, chapters, problem) ||
+           problem.m_Code == ProblemCode::kNoChapters;
 }
 
 bool ReadChapterList(const std::wstring &path, ChapterListFormat format,

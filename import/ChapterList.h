@@ -49,10 +49,11 @@ struct CListedChapter {
 bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
                       std::vector<CListedChapter> &chapters, CProblem &problem);
 
-// Whether the file at path is no larger than a list may be and starts as
-// one of the formats does, as the probes of kAuto see it (it may still fail
-// to be read whole), or holds nothing but blanks, as an empty file and the
-// exporter's ogm and text lists of no chapters do.
+// Whether the file at path is no larger than a list may be and reads as a
+// list with kAuto, or would but for having no chapter, as an empty file, a
+// file of blanks and the exporter's lists of no chapters do. The start alone
+// is not enough: the Matroska probe takes anything that begins with "<", a
+// web page or another tool's XML too.
 bool IsChapterListFile(const std::wstring &path);
 
 // Reads the file (a file over kMaxChapterFileBytes is refused without being

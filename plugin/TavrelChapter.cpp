@@ -99,10 +99,14 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
 void CTavrelChapter::Enable() {
     if (m_fEnabled) return;
     // First, as all that may fail for want of memory: nothing is made yet.
-    CPluginSettings settings = ReadSettings(m_SettingsFile);
+    CSettingsFile file = ReadSettingsFile(m_SettingsFile);
     CPickupMemory memory;
-    if (!m_SettingsFile.empty()) memory.Load(m_SettingsFile);
+    memory.Load(file.m_PickedUp);
     std::wstring memoryFile = m_SettingsFile;
+    // Compiles the skip titles; the settings may come in before the
+    // dialogs, which show what they skip only once they are shown.
+    m_Commands.SetSettings(std::move(file.m_Settings));
+    m_Commands.SetSettingsFile(m_SettingsFile);
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in
     // still counts as enabled.
@@ -112,12 +116,12 @@ void CTavrelChapter::Enable() {
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
-    m_Commands.SetSettings(std::move(settings));
     m_Commands.SetPickupMemory(memoryFile, memory);
     // Without it nothing is read in the background and nothing watched.
     if (m_Window.Create(g_hInstance, this)) {
         m_Worker.SetTarget(m_Window.Handle(), CPluginWindow::kJobDoneMessage);
-        m_Window.StartWatch(kWatchPeriodMs);
+        m_WatchDelayMs = CChapterCommands::kWatchPeriodMs;
+        m_Window.StartWatch(m_WatchDelayMs);
     }
     m_fEnabled = true;
 }
@@ -162,7 +166,15 @@ bool CTavrelChapter::OnSettings(HWND hwndOwner) {
 
 void CTavrelChapter::OnJobDone() { m_Worker.ApplyNext(); }
 
-void CTavrelChapter::OnWatchTick() { m_Commands.Watch(); }
+// The timer is set again only when the time to the next look changes: near
+// a skipped segment's start, and back to the period after it.
+void CTavrelChapter::OnWatchTick() {
+    m_Commands.Watch();
+    const DWORD delay = m_Commands.NextLookMs();
+    if (delay == m_WatchDelayMs) return;
+    m_WatchDelayMs = delay;
+    m_Window.StartWatch(delay);
+}
 
 void CTavrelChapter::StopBackground() {
     m_Window.StopWatch();

@@ -32,9 +32,6 @@ private:
     // Tests reach the state below through it.
     friend class CTavrelChapterProbe;
 
-    // The watch's period: a change of recording is noticed within it.
-    static const UINT kWatchPeriodMs = 1000;
-
     LRESULT OnEvent(UINT Event, LPARAM lParam1);
     void Enable();
     void Disable();
@@ -62,4 +59,6 @@ private:
     // so that the thread has ended before anything it was given goes.
     CPluginWindow m_Window;
     CWorker m_Worker;
+    // The time the watch's timer is set to now.
+    DWORD m_WatchDelayMs = 0;
 };

@@ -15,6 +15,7 @@ enum class ProblemCode {
     kFileTooLarge,     // over the limit in m_Value (bytes)
     kFileRead,         // a read failed
     kFileWrite,        // cannot be written or replaced
+    kFolderCreate,     // the folder m_File, which the file goes into, cannot be made
     kIsFolder,         // a folder stands where a file was named
     kNotChapterFile,   // no [Settings] section with a Count
     kChapterFileFull,  // a save over kMaxChapterCount (m_Value) chapters or the file limit
@@ -39,10 +40,12 @@ enum class ProblemCode {
     // The recording and its clock (m_File is the recording).
     kRecordingOpen,      // cannot be opened (m_SystemError)
     kRecordingIsFolder,  // a folder stands where the recording was named
+    kRecordingInUse,     // another program holds it without sharing (m_SystemError)
     kClockUnreadable,    // a transport stream whose clock cannot be followed
     kClockGaveUp,        // the clock was found but reading it gave up
     kBeyondEnd,          // m_Time lies past the recording's end, m_EndTime
     kNoKnownPoints,      // no clock and no point whose position is known
+    kKnownPointsFall,    // known points at m_Time and m_EndTime whose positions do not rise
     kCancelled,          // the user stopped the work
     // A file at the exporter's output that it leaves as it is (m_File the
     // output). The dialogs ask the user before they replace a file.

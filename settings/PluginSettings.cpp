@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "chapter/IniReader.h"
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 #include "win/Resource.h"
 
 namespace {
@@ -17,6 +17,8 @@ const WCHAR kCountKey[] = L"Count";
 const WCHAR kNameKey[] = L"Name";
 const WCHAR kMemorySection[] = L"PickedUp";
 const WCHAR kMemoryKey[] = L"List";
+const WCHAR kSkipSection[] = L"Skip";
+const WCHAR kTitleKey[] = L"Title";
 
 // The settings file's sections as the profile functions find them: the first
 // section of a name (later ones of the same name are never read), and in it
@@ -132,32 +134,50 @@ bool IsDeviceName(const std::wstring &name) {
            base[3] == 0x00B3;
 }
 
-std::wstring NameKey(size_t index) { return kNameKey + std::to_wstring(index + 1); }
+// A section's switch and list: its count, then each item under itemKey and
+// its number from 1.
+struct CListKeys {
+    const WCHAR *m_Section;
+    const WCHAR *m_ItemKey;
+    size_t m_Most;
+    bool (*m_Valid)(const std::wstring &);
 
-// All the names or none: a list with a hole or a bad name is not the user's.
-bool ReadNames(const CSettingsText &text, std::vector<std::wstring> &names) {
+    std::wstring Key(size_t index) const { return m_ItemKey + std::to_wstring(index + 1); }
+};
+
+const CListKeys kNameKeys = {kSection, kNameKey, kMaxListNames, IsListName};
+const CListKeys kTitleKeys = {kSkipSection, kTitleKey, kMaxSkipTitles, IsSkipTitle};
+
+void ReadSwitch(const CSettingsText &text, const WCHAR *section, bool &value) {
+    std::wstring enabled;
+    if (text.Find(section, kEnabledKey, enabled) && (enabled == L"0" || enabled == L"1"))
+        value = enabled == L"1";
+}
+
+// All the items or none: a list with a hole or a bad item is not the user's.
+bool ReadList(const CSettingsText &text, const CListKeys &keys, std::vector<std::wstring> &items) {
     std::wstring count;
-    if (!text.Find(kSection, kCountKey, count) || count.empty() || count.size() > 2 ||
+    if (!text.Find(keys.m_Section, kCountKey, count) || count.empty() || count.size() > 2 ||
         count.find_first_not_of(L"0123456789") != count.npos)
         return false;
     const size_t n = static_cast<size_t>(std::stoul(count));
-    if (n > kMaxListNames) return false;
+    if (n > keys.m_Most) return false;
     std::vector<std::wstring> read;
     for (size_t i = 0; i < n; ++i) {
-        std::wstring name;
-        if (!text.Find(kSection, NameKey(i), name) || !IsListName(name)) return false;
-        read.push_back(std::move(name));
+        std::wstring item;
+        if (!text.Find(keys.m_Section, keys.Key(i), item) || !keys.m_Valid(item)) return false;
+        read.push_back(std::move(item));
     }
-    names.swap(read);
+    items.swap(read);
     return true;
 }
 
 CPluginSettings SettingsOf(const CSettingsText &text) {
     CPluginSettings settings;
-    std::wstring enabled;
-    if (text.Find(kSection, kEnabledKey, enabled) && (enabled == L"0" || enabled == L"1"))
-        settings.m_fPickup = enabled == L"1";
-    ReadNames(text, settings.m_ListNames);
+    ReadSwitch(text, kSection, settings.m_fPickup);
+    ReadList(text, kNameKeys, settings.m_ListNames);
+    ReadSwitch(text, kSkipSection, settings.m_fSkip);
+    ReadList(text, kTitleKeys, settings.m_SkipTitles);
     return settings;
 }
 
@@ -182,17 +202,31 @@ void AddEntry(std::wstring &text, const std::wstring &key, const std::wstring &v
     text += key + L"=" + value + L"\r\n";
 }
 
-std::wstring SettingsSection(const CPluginSettings &settings) {
-    std::wstring text = std::wstring(L"[") + kSection + L"]\r\n";
-    AddEntry(text, kEnabledKey, settings.m_fPickup ? L"1" : L"0");
+// The profile functions drop a pair of quotes around a value, and an item
+// may start and end with one quote; another pair around it keeps it whole.
+std::wstring Quoted(const std::wstring &item) {
+    if (item.size() >= 2 && item.front() == item.back() &&
+        (item.front() == L'\'' || item.front() == L'"'))
+        return L"\"" + item + L"\"";
+    return item;
+}
+
+std::wstring ListSection(const CListKeys &keys, bool on, const std::vector<std::wstring> &items) {
+    std::wstring text = std::wstring(L"[") + keys.m_Section + L"]\r\n";
+    AddEntry(text, kEnabledKey, on ? L"1" : L"0");
     size_t count = 0;
-    std::wstring names;
-    for (const std::wstring &name : settings.m_ListNames) {
-        if (!IsListName(name) || count == kMaxListNames) continue;
-        AddEntry(names, NameKey(count++), name);
+    std::wstring lines;
+    for (const std::wstring &item : items) {
+        if (!keys.m_Valid(item) || count == keys.m_Most) continue;
+        AddEntry(lines, keys.Key(count++), Quoted(item));
     }
     AddEntry(text, kCountKey, std::to_wstring(count));
-    return text + names;
+    return text + lines;
+}
+
+std::wstring SettingsSection(const CPluginSettings &settings) {
+    return ListSection(kNameKeys, settings.m_fPickup, settings.m_ListNames) +
+           ListSection(kTitleKeys, settings.m_fSkip, settings.m_SkipTitles);
 }
 
 // The memory's section within room units, the newest entries kept; empty
@@ -212,6 +246,8 @@ std::wstring MemorySection(const std::vector<std::wstring> &pickedUp, size_t roo
 }
 
 }  // namespace
+
+std::vector<std::wstring> CPluginSettings::DefaultSkipTitles() { return {L"CM"}; }
 
 std::vector<std::wstring> CPluginSettings::DefaultListNames() {
     return {L"{name}.chapters.txt", L"{name}.chapter.txt", L"{name}.chapters.xml",
@@ -269,7 +305,7 @@ bool WriteSettingsFile(const std::wstring &path, const CSettingsFile &file, DWOR
     std::wstring text = L"\xFEFF" + SettingsSection(file.m_Settings);
     const size_t limit = kMaxSettingsFileBytes / sizeof(wchar_t);
     text += MemorySection(file.m_PickedUp, limit > text.size() ? limit - text.size() : 0);
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
                            writer, pError);
 }
@@ -297,7 +333,12 @@ std::wstring JoinListNames(const std::vector<std::wstring> &names) {
     return text;
 }
 
-bool SplitListNames(const std::wstring &text, std::vector<std::wstring> &names, std::wstring &bad) {
+namespace {
+
+// The lines of text, blanks around each dropped and empty lines left out;
+// false at the first line that is not good or past the most.
+bool SplitLines(const std::wstring &text, size_t most, bool (*good)(const std::wstring &),
+                std::vector<std::wstring> &lines, std::wstring &bad) {
     std::vector<std::wstring> split;
     size_t start = 0;
     while (start <= text.size()) {
@@ -308,12 +349,31 @@ bool SplitListNames(const std::wstring &text, std::vector<std::wstring> &names, 
         const size_t first = line.find_first_not_of(L" \t\r");
         if (first == line.npos) continue;
         line = line.substr(first, line.find_last_not_of(L" \t\r") - first + 1);
-        if (!IsListName(line) || split.size() == kMaxListNames) {
+        if (!good(line) || split.size() == most) {
             bad = line;
             return false;
         }
         split.push_back(line);
     }
-    names.swap(split);
+    lines.swap(split);
     return true;
+}
+
+}  // namespace
+
+bool SplitListNames(const std::wstring &text, std::vector<std::wstring> &names, std::wstring &bad) {
+    return SplitLines(text, kMaxListNames, IsListName, names, bad);
+}
+
+bool IsSkipTitle(const std::wstring &title) {
+    if (title.empty() || title.size() > kMaxSkipTitleUnits) return false;
+    if (title.find_first_of(L"\r\n") != title.npos) return false;
+    const wchar_t *blanks = L" \t";
+    return title.find_first_not_of(blanks) == 0 &&
+           title.find_last_not_of(blanks) == title.size() - 1;
+}
+
+bool SplitSkipTitles(const std::wstring &text, std::vector<std::wstring> &titles,
+                     std::wstring &bad) {
+    return SplitLines(text, kMaxSkipTitles, IsSkipTitle, titles, bad);
 }

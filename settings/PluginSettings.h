@@ -12,13 +12,21 @@
 const WCHAR kRecordingNameField[] = L"{name}";
 // The most names kept; more are not read or written.
 const size_t kMaxListNames = 16;
+// The most skip titles kept, and the longest (a chapter title's longest).
+const size_t kMaxSkipTitles = 32;
+const size_t kMaxSkipTitleUnits = 1022;
 
 struct CPluginSettings {
     bool m_fPickup = true;
     // Looked for in this order; the first that exists is taken.
     std::vector<std::wstring> m_ListNames = DefaultListNames();
+    // Chapters whose titles match one of m_SkipTitles are skipped while
+    // playing; off until the user turns it on.
+    bool m_fSkip = false;
+    std::vector<std::wstring> m_SkipTitles = DefaultSkipTitles();
 
     static std::vector<std::wstring> DefaultListNames();
+    static std::vector<std::wstring> DefaultSkipTitles();
 };
 
 // The settings file in the plug-in's folder; empty when it cannot be formed.
@@ -77,3 +85,12 @@ std::wstring JoinListNames(const std::vector<std::wstring> &names);
 // False when a line is no list name (bad is then that line) or there are
 // more than kMaxListNames; names is then as it was.
 bool SplitListNames(const std::wstring &text, std::vector<std::wstring> &names, std::wstring &bad);
+
+// A skip title as the settings keep it: not blank, one line, no blanks
+// around it (the profile functions drop them), at most kMaxSkipTitleUnits.
+bool IsSkipTitle(const std::wstring &title);
+// The lines of text as skip titles, as SplitListNames splits names; false
+// when a line is too long (bad is then that line) or there are more than
+// kMaxSkipTitles.
+bool SplitSkipTitles(const std::wstring &text, std::vector<std::wstring> &titles,
+                     std::wstring &bad);

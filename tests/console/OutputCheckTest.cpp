@@ -79,8 +79,24 @@ TEST_F(OutputCheckTest, ListsAndEmptyFilesAreReplacedTheRestOnlyWhenTold) {
         {"ogm export of no chapters", Export(0, ExportFormat::kOgm), ProblemCode::kNone},
         {"text export of no chapters", Export(0, ExportFormat::kText), ProblemCode::kNone},
         {"matroska export of no chapters", Export(0, ExportFormat::kMatroska), ProblemCode::kNone},
+        {"ffmetadata export of no chapters", Export(0, ExportFormat::kFfMetadata),
+         ProblemCode::kNone},
         {"another tool's ogm list", "CHAPTER01=00:00:01.000\nCHAPTER01NAME=a\n",
          ProblemCode::kNone},
+        {"another tool's matroska list",
+         "<?xml version=\"1.0\"?>\n<!-- <!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\"> -->\n"
+         "<Chapters><EditionEntry><ChapterAtom><ChapterTimeStart>00:00:01.000000000"
+         "</ChapterTimeStart></ChapterAtom></EditionEntry></Chapters>\n",
+         ProblemCode::kNone},
+        // XML, or what begins as XML does, that no reader of lists takes.
+        {"a web page", "<!DOCTYPE html>\n<html><body>\xE3\x83\xA1\xE3\x83\xA2</body></html>\n",
+         ProblemCode::kOutputIsOther},
+        {"another tool's matroska tags",
+         "<?xml version=\"1.0\"?>\n<Tags><Tag><Simple><Name>TITLE</Name></Simple></Tag></Tags>\n",
+         ProblemCode::kOutputIsOther},
+        {"bytes that begin with <",
+         std::string("<\x8A\xD7\x82\xBD\x09&\xF3", 8) + std::string(500, '\x01'),
+         ProblemCode::kOutputIsOther},
         {"188-byte packets", Packets(188, 8, 0), ProblemCode::kOutputIsRecording},
         {"192-byte packets after junk", Packets(192, 8, 1000), ProblemCode::kOutputIsRecording},
         {"seven packets", Packets(188, 7, 0), ProblemCode::kOutputIsOther},
@@ -158,6 +174,38 @@ TEST_F(OutputCheckTest, NeverTheChapterFileItselfByAnyName) {
     ASSERT_TRUE(WriteBytes(m_Folder / L"copy.ini", ChapterFileBytes()));
     EXPECT_EQ(ProblemCode::kOutputIsChapterFile, Check(m_Folder / L"copy.ini", false));
     EXPECT_EQ(ProblemCode::kNone, Check(m_Folder / L"copy.ini", true));
+}
+
+// A "-" is standard output, which the shell may have opened on any file.
+TEST_F(OutputCheckTest, ADashIsWhereStandardOutputGoes) {
+    const std::wstring input = Input(), other = m_Folder / L"other.txt";
+    ASSERT_TRUE(WriteBytes(other, ""));
+    const HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const struct {
+        const char *m_Label;
+        std::wstring m_File;
+        ProblemCode m_Code;
+    } kCases[] = {
+        {"the chapter file, appended to", input, ProblemCode::kOutputIsInput},
+        {"another file", other, ProblemCode::kNone},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.m_Label);
+        win::unique_hfile file(::CreateFileW(c.m_File.c_str(), FILE_APPEND_DATA,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, file.get());
+        EXPECT_EQ(c.m_Code, Check(L"-", false));
+        EXPECT_EQ(c.m_Code, Check(L"-", true)) << "-y alike";
+        ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    }
+    // A pipe, a console or no standard output at all is no file to keep.
+    for (const HANDLE handle : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, saved}) {
+        ::SetStdHandle(STD_OUTPUT_HANDLE, handle);
+        EXPECT_EQ(ProblemCode::kNone, Check(L"-", false));
+    }
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
 }
 
 }  // namespace

@@ -24,12 +24,6 @@ namespace {
 
 typedef std::vector<std::wstring> Names;
 
-std::string Utf16File(const std::wstring &text) {
-    const std::wstring marked = L"\xFEFF" + text;
-    return std::string(reinterpret_cast<const char *>(marked.data()),
-                       marked.size() * sizeof(wchar_t));
-}
-
 // head, then a comment line that makes the bytes size long.
 std::string PaddedTo(const std::string &head, size_t size) {
     return head + ";" + std::string(size - head.size() - 3, 'x') + "\r\n";
@@ -49,11 +43,18 @@ TEST(SettingsFileTest, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(folder / L"Tavrel_Chapter.ini", path);
     CPluginSettings written;
     written.m_fPickup = false;
-    written.m_ListNames = {L"{name}.チャプター.txt", L"chapters.xml", L"{name}.{name}.txt"};
+    // Quotes around a value are the file's, not the name's.
+    written.m_ListNames = {L"{name}.チャプター.txt", L"chapters.xml", L"{name}.{name}.txt",
+                           L"'{name}'", L"'q'.txt'"};
+    written.m_SkipTitles = {L"'CM'", L"\"提供\"", L"\""};
     ASSERT_TRUE(WriteSettings(path, written));
     CPluginSettings read = ReadSettings(path);
     EXPECT_FALSE(read.m_fPickup);
     EXPECT_EQ(written.m_ListNames, read.m_ListNames);
+    EXPECT_EQ(written.m_SkipTitles, read.m_SkipTitles);
+    WCHAR quoted[MAX_PATH] = {};
+    ::GetPrivateProfileStringW(L"Pickup", L"Name4", L"", quoted, MAX_PATH, path.c_str());
+    EXPECT_EQ(std::wstring(L"'{name}'"), quoted) << "as the profile functions read it";
 
     written.m_fPickup = true;
     written.m_ListNames.clear();
@@ -167,6 +168,59 @@ TEST(SettingsFileTest, TheDialogsLinesBecomeNames) {
     EXPECT_EQ(L"C:\\rec\\show.chapters.txt",
               ListPathFor(L"C:\\rec\\show.ts", L"{name}.chapters.txt"));
     EXPECT_EQ(L"C:\\rec.d\\show.x", ListPathFor(L"C:\\rec.d\\show", L"{name}.x"));
+}
+
+// The skip switch and titles in their own section: off and 「CM」 by
+// default, written and read back whole, and each damaged value keeping its
+// default as the pickup's values do.
+TEST(SettingsFileTest, TheSkipSwitchAndTitlesAreKept) {
+    CTempFolder folder(L"settings");
+    const std::wstring path = folder / L"Tavrel_Chapter.ini";
+    const CPluginSettings defaults = ReadSettings(path);
+    EXPECT_FALSE(defaults.m_fSkip);
+    EXPECT_EQ(Names({L"CM"}), defaults.m_SkipTitles);
+
+    CPluginSettings written;
+    written.m_fSkip = true;
+    written.m_SkipTitles = {L"ＣＭ", L"提供*", L"*予告?", std::wstring(1022, L'x')};
+    ASSERT_TRUE(WriteSettings(path, written));
+    const CPluginSettings read = ReadSettings(path);
+    EXPECT_TRUE(read.m_fSkip);
+    EXPECT_EQ(written.m_SkipTitles, read.m_SkipTitles);
+    EXPECT_TRUE(read.m_fPickup) << "the pickup's keys beside them";
+    EXPECT_EQ(CPluginSettings::DefaultListNames(), read.m_ListNames);
+
+    const struct {
+        const char *what;
+        std::wstring text;
+        bool skip;
+        Names titles;
+    } cases[] = {
+        {"on, titles kept", L"[Skip]\r\nEnabled=1\r\n", true, {L"CM"}},
+        {"Enabled=yes", L"[Skip]\r\nEnabled=yes\r\nCount=1\r\nTitle1=a\r\n", false, {L"a"}},
+        {"Count over the most", L"[Skip]\r\nEnabled=1\r\nCount=33\r\n", true, {L"CM"}},
+        {"a title missing", L"[Skip]\r\nCount=2\r\nTitle2=b\r\n", false, {L"CM"}},
+        {"a title too long",
+         L"[Skip]\r\nCount=1\r\nTitle1=" + std::wstring(1023, L'x') + L"\r\n",
+         false,
+         {L"CM"}},
+        {"no titles", L"[Skip]\r\nEnabled=1\r\nCount=0\r\n", true, Names()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(path, Utf16File(c.text)));
+        const CPluginSettings damaged = ReadSettings(path);
+        EXPECT_EQ(c.skip, damaged.m_fSkip);
+        EXPECT_EQ(c.titles, damaged.m_SkipTitles);
+    }
+
+    Names titles = {L"kept"};
+    std::wstring bad;
+    EXPECT_TRUE(SplitSkipTitles(L" CM \r\n\r\n＊提供＊\r\n", titles, bad));
+    EXPECT_EQ(Names({L"CM", L"＊提供＊"}), titles);
+    EXPECT_FALSE(SplitSkipTitles(L"a\r\n" + std::wstring(1023, L'y'), titles, bad));
+    EXPECT_EQ(std::wstring(1023, L'y'), bad);
+    EXPECT_EQ(Names({L"CM", L"＊提供＊"}), titles) << "left as it was";
 }
 
 // The pickup memory and the settings share the file; each write replaces it
@@ -308,6 +362,31 @@ TEST_F(SettingsEventTest, OkSavesTheSettingsAndAnswersTrue) {
     EXPECT_FALSE(saved.m_fPickup);
     EXPECT_EQ(Names({L"{name}.txt", L"{name}.xml"}), saved.m_ListNames);
     EXPECT_FALSE(m_Probe.Commands().Settings().m_fPickup) << "in force at once";
+}
+
+// The dialog's switch and titles, off and 「CM」 at first, saved by OK and
+// in force at once.
+TEST_F(SettingsEventTest, TheSkipSwitchAndTitlesAreSetInTheDialog) {
+    bool shownOn = true;
+    std::wstring shownTitles;
+    CModalDriver driver(m_Owner, [&](HWND dialog) {
+        shownOn = ::IsDlgButtonChecked(dialog, IDC_SKIP) == BST_CHECKED;
+        WCHAR text[256] = {};
+        ::GetDlgItemTextW(dialog, IDC_SKIP_TITLES, text, 256);
+        shownTitles = text;
+        ::CheckDlgButton(dialog, IDC_SKIP, BST_CHECKED);
+        ::SetDlgItemTextW(dialog, IDC_SKIP_TITLES, L"CM\r\n 提供* \r\n");
+        ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(TRUE, Settings());
+    EXPECT_FALSE(shownOn);
+    EXPECT_EQ(L"CM\r\n", shownTitles);
+    const CPluginSettings saved = ReadSettings(m_Probe.SettingsFile());
+    EXPECT_TRUE(saved.m_fSkip);
+    EXPECT_EQ(Names({L"CM", L"提供*"}), saved.m_SkipTitles);
+    EXPECT_TRUE(m_Probe.Commands().Settings().m_fSkip);
+    EXPECT_TRUE(m_Probe.Commands().SkipRule()->Skips()) << "in force at once";
+    EXPECT_TRUE(m_Probe.Commands().SkipRule()->m_Titles.Matches(L"提供クレジット"));
 }
 
 TEST_F(SettingsEventTest, CancelChangesNothingAndAnswersFalse) {

@@ -19,14 +19,15 @@ public:
     CChapterSession &Session() { return Commands().m_Session; }
     std::wstring &CurrentFile() { return Session().m_Recording; }
     std::wstring &CurrentChapterFile() { return Session().m_ChapterFile; }
-    std::unique_ptr<CChapterData> &ChapterData() { return Session().m_pChapters; }
+    std::shared_ptr<CChapterData> &ChapterData() { return Session().m_pChapters; }
     CChapterEditDlg &EditDlg() { return m_Plugin.m_EditDlg; }
     CChapterSelectDlg &SelectDlg() { return m_Plugin.m_SelectDlg; }
     CWorker &Worker() { return m_Plugin.m_Worker; }
     CPluginWindow &Window() { return m_Plugin.m_Window; }
     // Where the settings are read at enable and written by event 1.
     std::wstring &SettingsFile() { return m_Plugin.m_SettingsFile; }
-    CPickupMemory &PickupMemory() { return Commands().m_PickupMemory; }
+    CListPickup &Pickup() { return Commands().m_Pickup; }
+    CPickupMemory &PickupMemory() { return Pickup().m_Memory; }
     CPickupNoticeBox &Notice() { return m_Plugin.m_Notice; }
     // The worker's jobs run to their end, and the edit dialog's import has
     // come back to it. False when they had not after timeoutMs.
@@ -44,6 +45,7 @@ public:
         CurrentFile() = recording;
         CurrentChapterFile() = Session().ChapterFileOf(recording);
         ChapterData().reset(pChapters);
+        Session().m_Stamp = FileStampOf(CurrentChapterFile());
     }
 
     // Initialize with a host that answers every message with 0 and has no

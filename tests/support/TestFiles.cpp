@@ -101,6 +101,12 @@ bool FileExists(const std::wstring &path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string Utf16File(const std::wstring &text) {
+    const std::wstring marked = L"\xFEFF" + text;
+    return std::string(reinterpret_cast<const char *>(marked.data()),
+                       marked.size() * sizeof(wchar_t));
+}
+
 void PumpMessages() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -16,6 +16,9 @@ void RemoveTree(const std::wstring &folder);
 bool ReadBytes(const std::wstring &path, std::string &bytes);
 bool WriteBytes(const std::wstring &path, const std::string &bytes);
 bool FileExists(const std::wstring &path);
+// The bytes of text in UTF-16 with its byte-order mark, as the plug-in
+// writes its files.
+std::string Utf16File(const std::wstring &text);
 // Writes bytes, then makes the file size bytes long without writing the rest
 // (zeros, sparse where the disk allows).
 bool WriteBytesGrownTo(const std::wstring &path, const std::string &bytes, LONGLONG size);

@@ -262,6 +262,35 @@ class ConsoleProgramTest(tooltest.FolderTest):
                     self.assertEqual(f.read(), result.stdout)
         self.assertNotIn("-", os.listdir(self.folder))
 
+    def test_a_dash_never_writes_into_the_chapter_file(self):
+        """Standard output sent to the chapter file being exported, as cmd's
+        ">>" sends it, is refused as that file by name is; to another file,
+        it is written. (Wine gives a program that a Unix shell started with
+        its output on a file a handle that hides the file's volume, so the
+        test takes cmd's way, the user's.)"""
+        def appended(fmt, target):
+            # A batch file, so that cmd sees the quotes as they are written.
+            script = self.write("export.cmd",
+                                '@"%s" %s news.ini - >> %s\r\n' % (windows_path(EXPORTER), fmt, target))
+            result = run([WINE_RUN, "cmd.exe", "/c", windows_path(script)], env=ENGLISH, cwd=self.folder,
+                         stdin=subprocess.DEVNULL)
+            os.remove(script)
+            return result.returncode, result.stderr.decode("utf-8")
+        shutil.copyfile(self.source, self.path("news.ini"))
+        self.source = self.path("news.ini")
+        with open(self.source, "rb") as f:
+            before = f.read()
+        for fmt in ("text", "matroska"):
+            with self.subTest(fmt):
+                self.assertEqual((1, 'Tavrel_ChapterExport: will not replace output file "-": '
+                                     'it is the chapter file being exported\n'), appended(fmt, "news.ini"))
+                with open(self.source, "rb") as f:
+                    self.assertEqual(before, f.read())
+        other = self.write("other.txt", b"")
+        self.assertEqual((0, ""), appended("text", "other.txt"))
+        with open(other, "rb") as f:
+            self.assertTrue(f.read().startswith("\ufeff00:00:00.000\t".encode("utf-8")))
+
     def test_a_file_that_is_no_chapter_file_is_refused_and_nothing_written(self):
         recording = self.path("rec.ts")
         with open(recording, "wb") as f:
@@ -310,6 +339,7 @@ class ConsoleProgramTest(tooltest.FolderTest):
         recording = self.write("news.ts", (b"\x47\x01\x00\x10" + b"\xff" * 184) * 5000)
         other = self.write("other.ini", chapter_file(CHAPTERS[2:4]))
         notes = self.write("notes.txt", "メモ\n" * 1000)
+        page = self.write("notes.html", "<!DOCTYPE html>\n<html><body>メモ</body></html>\n")
         src = windows_path(self.source)
         upper = "Z:" + os.path.abspath(self.source).replace("/", "\\").replace("チャプター.ini", "チャプター.INI")
         slashes = "Z:" + os.path.abspath(self.source)
@@ -317,6 +347,7 @@ class ConsoleProgramTest(tooltest.FolderTest):
             ("a recording", [], recording, "it looks like a recording (give -y to replace it)"),
             ("another chapter file", [], other, "it looks like a chapter file (give -y to replace it)"),
             ("something else", [], notes, "it is neither a chapter list nor empty (give -y to replace it)"),
+            ("a web page", [], page, "it is neither a chapter list nor empty (give -y to replace it)"),
             ("the chapter file itself", [], src, "it is the chapter file being exported"),
             ("the chapter file itself, with -y", ["-y"], src, "it is the chapter file being exported"),
             ("the chapter file in capitals, with -y", ["-y"], upper, "it is the chapter file being exported"),

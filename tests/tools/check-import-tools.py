@@ -105,18 +105,21 @@ def first_packet(data):
 def clock_of(path):
     """(packet start, playing time in ticks) of every PCR of the PID that carries
     the first one. Where the clock goes back or leaps more than 3 s, playing
-    time goes on by the interval before."""
+    time goes on by what the bytes between hold at the rate of the intervals
+    before."""
     with open(path, "rb") as f:
         data = f.read()
     size, start = first_packet(data)
-    rows, last, interval = [], None, 0
+    rows, carried, last = [], [], None
     for offset, pcr in STREAM_MAKER.pcrs(data[start:], size):
-        if last is None:
-            rows.append((start + offset, 0))
+        step = 0 if last is None else (pcr - last) % STREAM_MAKER.WRAP
+        if last is None or step > JUMP_TICKS:
+            ticks = STREAM_MAKER.across_jump(rows, carried, start + offset) if rows else 0
+            rows.append((start + offset, ticks))
+            carried.append(False)
         else:
-            step = (pcr - last) % STREAM_MAKER.WRAP
-            interval = interval if step > JUMP_TICKS else step
-            rows.append((start + offset, rows[-1][1] + interval))
+            rows.append((start + offset, rows[-1][1] + step))
+            carried.append(True)
         last = pcr
     return rows
 
