@@ -159,6 +159,10 @@ void CChapterEditDlg::OnSave() {
     Hide();
 }
 
+void CChapterEditDlg::ChaptersChanged(const std::wstring &chapterFile) {
+    if (!m_ListView.IsChanged()) CChapterDialog::ChaptersChanged(chapterFile);
+}
+
 void CChapterEditDlg::OnShown() {
     if (!ReadProblem()) return;
     const std::wstring text = ReadFailedMessage(m_FilePath, ReadProblem());

@@ -525,4 +525,30 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
     }
 }
 
+// Two recordings of one name in two folders share a chapter file. A list
+// picked up for the one played while the edit dialog holds unsaved chapters
+// of the other leaves the dialog's list as it is, and 保存 then keeps both.
+TEST_F(PickupTest, AListPickedUpIntoTheFileOfAnEditedListLeavesTheEditsToBeSaved) {
+    ASSERT_TRUE(::CreateDirectoryW((m_Folder / L"a").c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((m_Folder / L"b").c_str(), nullptr));
+    const std::wstring shown = Recording(L"a\\rec.ts");
+    const std::wstring played = Recording(L"b\\rec.ts");
+    ASSERT_EQ(ChapterFileOf(shown), ChapterFileOf(played));
+    CChapterEditDlg &dialog = m_Probe.EditDlg();
+    dialog.ShowRecording(shown, ChapterFileOf(shown));
+    CChapterInfo mine;
+    mine.m_Time = 7000;
+    SetPosition(mine, PositionOfTime(7000));
+    dialog.AddPlayingPoint(mine);
+    ASSERT_TRUE(WriteBytes(Beside(played, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(played));
+    Turn();
+    ASSERT_EQ(2u, Saved(played).size()) << "picked up";
+    ASSERT_EQ(1, dialog.m_ListView.GetItemCount()) << "the user's chapter stays";
+    ::SendMessageW(dialog.GetHandle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    const std::vector<CChapterInfo> saved = Saved(shown);
+    ASSERT_EQ(3u, saved.size());
+    EXPECT_EQ(7000u, saved[2].m_Time);
+}
+
 }  // namespace
