@@ -22,10 +22,7 @@ public:
     // Its list holds the user's unsaved work, which no write of another
     // program may drop: it reads its file when it is shown, and only then.
     void CatchUp() override {}
-    // A new version of its file (a list picked up for another recording
-    // whose chapter file it is) refreshes the list only while it holds no
-    // change: 保存 keeps what arrived meanwhile.
-    void ChaptersChanged(const std::wstring &chapterFile) override;
+    bool HoldsEditsOf(const std::wstring &chapterFile) const override;
 
     static CDialogOwner *s_pOwner;
 

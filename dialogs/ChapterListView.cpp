@@ -294,7 +294,7 @@ void CChapterListView::RefillList(std::shared_ptr<const CChapterData> chapters) 
     }
     const DWORD time = Chapters().TimeAt(selected);
     const ULONGLONG position = Chapters().PositionAt(selected);
-    int again = FindAgain(*chapters, time, position, selected);
+    const int again = FindAgain(*chapters, time, position, selected);
     const int count = static_cast<int>(chapters->GetCount());
     FillList(std::move(chapters));
     if (again < 0 && count > 0) {

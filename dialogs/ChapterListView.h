@@ -84,8 +84,6 @@ public:
     const CChapterData &Chapters() const;
     // The chapters as the list was filled with them, before any change.
     const CChapterData &FilledChapters() const;
-    // The list was changed since it was filled.
-    bool IsChanged() const { return m_Edited != nullptr; }
     // Appends a copy of each chapter, in list order.
     void CopyChapters(CChapterData &data) const;
     // The first item whose chapter lies strictly beyond position (comparing
