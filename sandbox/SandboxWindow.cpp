@@ -721,10 +721,14 @@ void CSandboxWindow::OnCommand(int id, int code) {
     } else {
         switch (id) {
         case IDC_RECORDING:
-            if (code == CBN_SELCHANGE) {
+            // Wine's drop-down list follows the pointer with no CBN_SELCHANGE,
+            // and Enter then takes the item under it with CBN_SELENDOK alone.
+            if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
                 const LRESULT chosen =
                     ::SendDlgItemMessageW(Window(), IDC_RECORDING, CB_GETCURSEL, 0, 0);
-                if (chosen >= 0) ChooseRecording(static_cast<size_t>(chosen));
+                const bool taken =
+                    code == CBN_SELENDOK && static_cast<size_t>(chosen) == m_Playback.Chosen();
+                if (chosen >= 0 && !taken) ChooseRecording(static_cast<size_t>(chosen));
             }
             break;
         case IDC_PLAY:

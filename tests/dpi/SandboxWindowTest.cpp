@@ -15,10 +15,11 @@
 
 #include "sandbox/SandboxWindow.h"
 #include "support/ListColumns.h"
+#include "support/SandboxControls.h"
 #include "support/TestFiles.h"
 
+using testing_support::CSandboxControls;
 using testing_support::CTempFolder;
-using testing_support::ProgramFolder;
 using testing_support::PumpMessages;
 
 namespace {
@@ -27,35 +28,6 @@ int ExpectedDpi() {
     const char *value = std::getenv("TAVREL_TEST_DPI");
     return value != nullptr ? std::atoi(value) : 96;
 }
-
-// The built sandbox's manifest, active for as long as this lives.
-class CSandboxControls {
-public:
-    CSandboxControls() : m_Context(INVALID_HANDLE_VALUE), m_Cookie(0), m_fActive(false) {
-        const std::wstring sandbox = ProgramFolder() + L"..\\Tavrel_Sandbox.exe";
-        ACTCTXW context = {};
-        context.cbSize = sizeof(context);
-        context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-        context.lpSource = sandbox.c_str();
-        context.lpResourceName = CREATEPROCESS_MANIFEST_RESOURCE_ID;
-        m_Context = ::CreateActCtxW(&context);
-        if (m_Context != INVALID_HANDLE_VALUE) m_fActive = ::ActivateActCtx(m_Context, &m_Cookie);
-        INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        ::InitCommonControlsEx(&classes);
-    }
-    virtual ~CSandboxControls() {
-        if (m_fActive) ::DeactivateActCtx(0, m_Cookie);
-        if (m_Context != INVALID_HANDLE_VALUE) ::ReleaseActCtx(m_Context);
-    }
-    CSandboxControls(const CSandboxControls &) = delete;
-    CSandboxControls &operator=(const CSandboxControls &) = delete;
-    bool IsActive() const { return m_fActive; }
-
-private:
-    HANDLE m_Context;
-    ULONG_PTR m_Cookie;
-    BOOL m_fActive;
-};
 
 std::wstring ClassOf(HWND hwnd) {
     WCHAR name[64] = {};
