@@ -23,11 +23,13 @@ const WCHAR kFilter[] =
     L"Matroska チャプター XML (*.xml)\0*.xml\0";
 const ExportFormat kFilterFormats[] = {ExportFormat::kOgm, ExportFormat::kFfMetadata,
                                        ExportFormat::kMatroska};
-// The open dialog's: the reader finds the format from the content.
+// The open dialog's: the reader finds the format from the content. An
+// ffmetadata list goes by its own extension as often as by .txt (the pickup
+// looks for {name}.ffmetadata).
 const WCHAR kListFilter[] =
     L"チャプターリスト (*.txt;*.xml;*.ffmeta;*.ffmetadata)\0*.txt;*.xml;*.ffmeta;*.ffmetadata\0"
     L"OGM チャプター (*.txt)\0*.txt\0"
-    L"FFmpeg メタデータ (*.txt)\0*.txt\0"
+    L"FFmpeg メタデータ (*.txt;*.ffmeta;*.ffmetadata)\0*.txt;*.ffmeta;*.ffmetadata\0"
     L"Matroska チャプター XML (*.xml)\0*.xml\0"
     L"すべてのファイル (*.*)\0*.*\0";
 const DWORD kPathUnits = 32768;

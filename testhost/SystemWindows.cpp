@@ -116,15 +116,19 @@ std::vector<std::wstring> FileDialogListed(HWND dialog) {
     return names;
 }
 
-void AnswerSaveDialog(HWND save, int type, const std::wstring &name) {
-    const HWND combo = ::GetDlgItem(save, kFileTypes);
+void ChooseFileType(HWND dialog, int type) {
+    const HWND combo = ::GetDlgItem(dialog, kFileTypes);
     ::SendMessageW(combo, CB_SETCURSEL, type, 0);
     // As a choice from the drop-down list ends: the selection changes, then
     // is confirmed.
-    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELCHANGE),
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(combo));
-    ::SendMessageW(save, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELENDOK),
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileTypes, CBN_SELENDOK),
                    reinterpret_cast<LPARAM>(combo));
+}
+
+void AnswerSaveDialog(HWND save, int type, const std::wstring &name) {
+    ChooseFileType(save, type);
     ::SetDlgItemTextW(save, NameBox(save), name.c_str());
     ::PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(save, IDOK)));

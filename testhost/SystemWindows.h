@@ -30,8 +30,10 @@ std::vector<std::wstring> SaveDialogTypes(HWND save);
 // The names that its file list shows (the save or the open dialog's), as
 // the file type chosen lets it show them.
 std::vector<std::wstring> FileDialogListed(HWND dialog);
-// Chooses the file type at index as the drop-down list does, puts name in
-// the file name box and presses the save button.
+// Chooses the file type at index as a choice from the drop-down list does.
+void ChooseFileType(HWND dialog, int type);
+// Chooses the file type at index, puts name in the file name box and
+// presses the save button.
 void AnswerSaveDialog(HWND save, int type, const std::wstring &name);
 
 // Files dropped on the window from Explorer: WM_DROPFILES with a drop

@@ -659,6 +659,8 @@ public:
     std::wstring m_Name;
     std::vector<std::wstring> m_Types;
     std::vector<std::wstring> m_Listed;
+    // What the file list shows under each of the types, in their order.
+    std::vector<std::vector<std::wstring>> m_ListedByType;
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
@@ -670,6 +672,12 @@ private:
         s_pActive->m_Name = system_windows::SaveDialogName(save);
         s_pActive->m_Types = system_windows::SaveDialogTypes(save);
         s_pActive->m_Listed = system_windows::FileDialogListed(save);
+        for (size_t type = 0; type < s_pActive->m_Types.size(); ++type) {
+            system_windows::ChooseFileType(save, static_cast<int>(type));
+            std::vector<std::wstring> listed = system_windows::FileDialogListed(save);
+            std::sort(listed.begin(), listed.end());
+            s_pActive->m_ListedByType.push_back(listed);
+        }
         system_windows::AnswerSaveDialog(save, s_pActive->m_Type, s_pActive->m_Answer);
     }
 
@@ -744,6 +752,26 @@ TEST_F(ChapterMenuTest, TheSystemOpenDialogShowsEveryChapterList) {
     EXPECT_EQ(std::vector<std::wstring>({L"a.ffmeta", L"b.txt", L"c.xml", L"rec.ffmetadata"}),
               listed)
         << "neither the chapter file nor the recording";
+    // Each format's own type shows the names that format's lists go by.
+    const struct {
+        const wchar_t *type;
+        std::vector<std::wstring> listed;
+    } types[] = {
+        {L"チャプターリスト (*.txt;*.xml;*.ffmeta;*.ffmetadata)",
+         {L"a.ffmeta", L"b.txt", L"c.xml", L"rec.ffmetadata"}},
+        {L"OGM チャプター (*.txt)", {L"b.txt"}},
+        {L"FFmpeg メタデータ (*.txt;*.ffmeta;*.ffmetadata)",
+         {L"a.ffmeta", L"b.txt", L"rec.ffmetadata"}},
+        {L"Matroska チャプター XML (*.xml)", {L"c.xml"}},
+    };
+    size_t index = 0;
+    for (const auto &type : types) {
+        SCOPED_TRACE(index);
+        ASSERT_LT(index, open.m_ListedByType.size());
+        EXPECT_EQ(type.type, open.m_Types[index]);
+        EXPECT_EQ(type.listed, open.m_ListedByType[index]);
+        ++index;
+    }
     EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000}), Positions(EditList()));
 }
 
