@@ -151,7 +151,7 @@ bool WriteList(const std::wstring &path, const std::vector<DWORD> &times) {
         chapter.m_Text = L"チャプター " + std::to_wstring(i + 1);
         data.Add(std::move(chapter));
     }
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ExportChapterFile(data, ExportFormat::kOgm, path, writer);
 }
 

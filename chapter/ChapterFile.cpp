@@ -305,7 +305,7 @@ size_t FormattedUnits(const CChapterData &data) {
 class CChapterFileContent : public CFileContent {
 public:
     explicit CChapterFileContent(const CChapterData &data) : m_Data(data) {}
-    bool WriteTo(HANDLE file, CChapterFileWriter &writer) const override {
+    bool WriteTo(HANDLE file, CFileWriter &writer) const override {
         return FormatInPieces(m_Data, [&](const wchar_t *text, size_t units) {
             return writer.Write(file, text, static_cast<DWORD>(units * sizeof(wchar_t)));
         });
@@ -401,20 +401,30 @@ bool ParseText(const wchar_t *text, size_t length, CChapterData &data) {
     return true;
 }
 
-bool Refused(DWORD *pError, DWORD error) {
-    if (pError != nullptr) *pError = error;
+bool Refused(const std::wstring &path, DWORD error, CProblem &problem) {
+    if (error != ERROR_FILE_TOO_LARGE) {
+        problem = FileProblemAt(ProblemCode::kFileWrite, path, error);
+        return false;
+    }
+    problem = MakeProblem(ProblemCode::kChapterFileFull);
+    problem.m_Value = kMaxChapterCount;
+    problem.m_File = path;
     return false;
 }
 
-// An empty list is kept as the absence of its file.
-bool RemoveChapterFile(const std::wstring &path) {
+// An empty list is kept as the absence of its file. ERROR_SUCCESS when it
+// is gone, else the system's error.
+DWORD RemoveChapterFile(const std::wstring &path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS
+                                                                              : error;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    return ::DeleteFileW(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
+    if (::DeleteFileW(path.c_str())) return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
 }
 
 }  // namespace
@@ -474,26 +484,36 @@ bool CChapterFile::ReadForUpdate(const std::wstring &path, CChapterData &data, C
     return true;
 }
 
-bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
-                        CChapterFileWriter &writer, DWORD *pError) {
-    if (path.empty()) return Refused(pError, ERROR_INVALID_NAME);
+bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CFileWriter &writer,
+                        CProblem &problem) {
+    if (path.empty()) return Refused(path, ERROR_INVALID_NAME, problem);
     if (data.m_List.empty()) {
         const std::wstring target = ExtendedPath(path);
-        return (!target.empty() && RemoveChapterFile(target)) ||
-               Refused(pError, ERROR_ACCESS_DENIED);
+        if (target.empty()) return Refused(path, ERROR_INVALID_NAME, problem);
+        const DWORD error = RemoveChapterFile(target);
+        return error == ERROR_SUCCESS || Refused(path, error, problem);
     }
-    if (data.GetCount() > kMaxChapterCount) return Refused(pError, ERROR_FILE_TOO_LARGE);
+    if (data.GetCount() > kMaxChapterCount) return Refused(path, ERROR_FILE_TOO_LARGE, problem);
     if (FormattedUnits(data) > kMaxChapterFileBytes / sizeof(wchar_t))
-        return Refused(pError, ERROR_FILE_TOO_LARGE);
-    return ReplaceFileWith(path, CChapterFileContent(data), writer, pError);
+        return Refused(path, ERROR_FILE_TOO_LARGE, problem);
+    DWORD error = ERROR_SUCCESS;
+    return ReplaceFileWith(path, CChapterFileContent(data), writer, &error) ||
+           Refused(path, error, problem);
 }
 
-CProblem CChapterFile::SaveProblem(const std::wstring &path, DWORD error) {
-    if (error != ERROR_FILE_TOO_LARGE) return FileProblemAt(ProblemCode::kFileWrite, path, error);
-    CProblem problem = MakeProblem(ProblemCode::kChapterFileFull);
-    problem.m_Value = kMaxChapterCount;
-    problem.m_File = path;
-    return problem;
+// A high half of 4294967295 is what a read takes for a missing "PosHigh",
+// so it reads back as the missing "PowHigh": 0.
+void CChapterFile::AsSaved(CChapterData &data) {
+    for (wchar_t &c : data.m_Titles) c = Flattened(c);
+    bool ordered = true;
+    for (size_t i = 0; i < data.m_List.size(); ++i) {
+        CChapterData::CEntry &entry = data.m_List[i];
+        if (entry.m_PosHigh == kMissingPosHigh) entry.m_PosHigh = 0;
+        if (i > 0 && MakePosition(entry.m_PosLow, entry.m_PosHigh) <
+                         MakePosition(data.m_List[i - 1].m_PosLow, data.m_List[i - 1].m_PosHigh))
+            ordered = false;
+    }
+    data.m_fOrdered = ordered;
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {
@@ -501,8 +521,9 @@ std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {
 }
 
 bool CChapterData::Save(const std::wstring &path) const {
-    CChapterFileWriter writer;
-    return CChapterFile::Save(*this, path, writer);
+    CFileWriter writer;
+    CProblem problem;
+    return CChapterFile::Save(*this, path, writer, problem);
 }
 
 std::wstring ChapterFolderOf(HMODULE module) {

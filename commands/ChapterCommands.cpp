@@ -4,8 +4,8 @@
 
 #include <shlwapi.h>
 
-#include "chapter/SafeFile.h"
 #include "commands/TickCount.h"
+#include "win/FileReplace.h"
 
 TickCountFunc g_pfnGetTickCount = ::GetTickCount;
 
@@ -159,10 +159,9 @@ void CChapterCommands::AddChapter() {
         return;
     }
     bool added = false;
-    if (!m_Session.AddChapter(chapter, added)) {
+    const CProblem problem = m_Session.AddChapter(chapter, added);
+    if (problem) {
         // Nothing of this object is touched once the box has returned.
-        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_File = m_Session.ChapterFile();
         m_EditDlg.ShowAddFailed(m_hwndHost, problem);
         return;
     }
@@ -188,7 +187,7 @@ void CChapterCommands::Watch() {
     }
     m_Watched.swap(name);
     if (!m_Watched.empty() && m_Settings.m_fPickup) StartPickup(m_Watched);
-    WatchSkip(time);
+    WatchSkip(time, MakePosition(low, high));
 }
 
 void CChapterCommands::UndoSkip() {
@@ -228,7 +227,7 @@ void CChapterCommands::CompileSkipRule() {
 // follows it: the chapter file is read once, when the recording changes.
 // The seek is asked for without a wait, as the look was made; while the
 // driver holds its mutex the watch looks again at once.
-void CChapterCommands::WatchSkip(DWORD time) {
+void CChapterCommands::WatchSkip(DWORD time, ULONGLONG position) {
     if (!m_SkipRule.Skips() || m_Watched.empty()) {
         m_SkipWatch.Forget();
         m_SkipRecording.clear();
@@ -240,7 +239,8 @@ void CChapterCommands::WatchSkip(DWORD time) {
         m_SkipRecording = m_Watched;
     }
     SkipPlan();
-    const CSkipWatch::CLook look = m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs);
+    const CSkipWatch::CLook look =
+        m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs, position);
     m_NextLookMs = look.m_NextLookMs;
     if (!look.m_fSeek) return;
     if (!m_Link.RequestSeek(static_cast<DWORD>(look.m_SeekTo),
@@ -339,15 +339,17 @@ void CChapterCommands::OnPickedUp(const CImportJob &job, const CListStamp &stamp
     if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
     CProblem problem = job.Problem();
     if (job.Read()) {
-        CChapterData chapters;
-        AddImported(chapters, job.Imported().m_Chapters);
-        if (m_Session.Save(chapterFile, chapters)) {
+        // A chapter file made meanwhile, even while this writes, is left
+        // alone.
+        const CChapterUpdate update = m_Session.Update(chapterFile, [&](CChapterFileNow &now) {
+            return !now.m_fExists && AddImported(now.m_Chapters, job.Imported().m_Chapters) > 0;
+        });
+        if (!update.m_Problem) {
             m_EditDlg.ChaptersChanged(chapterFile);
             m_SelectDlg.ChaptersChanged(chapterFile);
             return;
         }
-        problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_File = chapterFile;
+        problem = update.m_Problem;
     }
     if (m_pNotice != nullptr) m_pNotice->ListNotTaken(job.ListPath(), problem);
 }
@@ -397,19 +399,20 @@ PlayedNow CChapterCommands::SeekTo(const std::wstring &recording, const CChapter
     return played;
 }
 
-std::unique_ptr<CChapterData> CChapterCommands::ReadChapters(const std::wstring &chapterFile) {
+CChapterRead CChapterCommands::ReadChapters(const std::wstring &chapterFile) {
     return m_Session.Read(chapterFile);
 }
 
-bool CChapterCommands::SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) {
-    if (!m_Session.Save(chapterFile, chapters)) return false;
-    m_SelectDlg.ChaptersChanged(chapterFile);
-    return true;
+CProblem CChapterCommands::SaveChapters(const std::wstring &chapterFile,
+                                        const CChapterData &chapters, const CChapterData &read) {
+    const CProblem problem = m_Session.Save(chapterFile, chapters, read);
+    if (!problem) m_SelectDlg.ChaptersChanged(chapterFile);
+    return problem;
 }
 
 bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat format,
                                       const std::wstring &path) {
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ExportChapterFile(chapters, format, path, writer);
 }
 

@@ -123,8 +123,9 @@ public:
     PlayedNow ReadPlayingPoint(const std::wstring &recording, DWORD &time,
                                ULONGLONG &position) override;
     PlayedNow SeekTo(const std::wstring &recording, const CChapterInfo &chapter) override;
-    std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) override;
-    bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
+    CChapterRead ReadChapters(const std::wstring &chapterFile) override;
+    CProblem SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters,
+                          const CChapterData &read) override;
     bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                         const std::wstring &path) override;
     std::shared_ptr<CJobState> StartImport(const std::wstring &listPath,
@@ -157,8 +158,8 @@ private:
     // dialogs draw their rows again.
     void SkipRuleChanged();
     void CompileSkipRule();
-    // The watch's part for skipping, at the driver's time.
-    void WatchSkip(DWORD time);
+    // The watch's part for skipping, at the driver's time and position.
+    void WatchSkip(DWORD time, ULONGLONG position);
     // The plan of the session's chapters under the rule now; made again,
     // and handed to the skip watch, only when either has changed.
     const CSkipPlan &SkipPlan();

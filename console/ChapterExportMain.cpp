@@ -21,6 +21,7 @@
 #include "OutputCheck.h"
 #include "chapter/ChapterExport.h"
 #include "chapter/ChapterFile.h"
+#include "win/FileGuard.h"
 
 namespace {
 
@@ -84,9 +85,13 @@ int Run(int argc, wchar_t **argv) {
         problem = MakeProblem(ProblemCode::kFileWrite);
         problem.m_SystemError = ::GetLastError();
     } else {
-        CChapterFileWriter writer;
-        DWORD error = ERROR_SUCCESS;
-        if (ExportChapterFile(chapters, format, output, writer, &error)) return kExitDone;
+        // Under the output's guard: no writer of the plug-in's or of another
+        // program of these may replace it while this writes.
+        const CFileGuard guard(output);
+        CFileWriter writer;
+        DWORD error = guard.Error();
+        if (guard.Held() && ExportChapterFile(chapters, format, output, writer, &error))
+            return kExitDone;
         problem = FileProblemAt(ProblemCode::kFileWrite, output, error);
     }
     WriteError(FailureLine(kProgram, ConsoleLine::kCannotWriteOutput, output, problem, language));

@@ -22,6 +22,7 @@
 #include "ConsoleText.h"
 #include "Messages.h"
 #include "chapter/ChapterFile.h"
+#include "chapter/ChapterStore.h"
 #include "import/ChapterImport.h"
 #include "import/ChapterList.h"
 
@@ -88,15 +89,27 @@ int Run(int argc, wchar_t **argv) {
     }
     if (!mapped) return Failed(ConsoleLine::kCannotImportList, arguments.m_List, problem, language);
 
-    const size_t added = AddImported(chapters, imported.m_Chapters).size();
-    if (added > 0) {
-        CChapterFileWriter writer;
-        DWORD error = ERROR_SUCCESS;
-        if (!CChapterFile::Save(chapters, arguments.m_ChapterFile, writer, &error))
-            return Failed(ConsoleLine::kCannotWriteChapterFile, arguments.m_ChapterFile,
-                          CChapterFile::SaveProblem(arguments.m_ChapterFile, error), language);
+    // Into the file as it is now, not as it was before the recording was
+    // read: chapters that the plug-in or another import saved meanwhile stay.
+    size_t added = 0;
+    CChapterUpdateOptions options;
+    options.m_Check = ChapterFileCheck::kChapterFileOnly;
+    const CChapterUpdate update = UpdateChapterFile(
+        arguments.m_ChapterFile,
+        [&](CChapterFileNow &now) {
+            added = AddImported(now.m_Chapters, imported.m_Chapters);
+            return added > 0;
+        },
+        options);
+    if (update.m_Problem) {
+        const bool read = update.m_Problem.m_Code != ProblemCode::kFileWrite &&
+                          update.m_Problem.m_Code != ProblemCode::kChapterFileFull;
+        return Failed(
+            read ? ConsoleLine::kCannotReadChapterFile : ConsoleLine::kCannotWriteChapterFile,
+            arguments.m_ChapterFile, update.m_Problem, language);
     }
-    WriteOutput(ImportSummary(added, imported.m_Chapters.size(), chapters.GetCount(),
+    // What the file holds now, the chapters saved meanwhile among them.
+    WriteOutput(ImportSummary(added, imported.m_Chapters.size(), update.m_pChapters->GetCount(),
                               arguments.m_Recording, imported.m_Method == MappingMethod::kClock,
                               language));
     return kExitDone;

@@ -140,6 +140,10 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kFileWrite:
         return WithError(ja ? L"ファイルに書き込めません" : L"cannot write the file",
                          p.m_SystemError, l);
+    case ProblemCode::kFolderCreate:
+        return WithError(ja ? L"フォルダー" + Quoted(p.m_File, l) + L"を作れません"
+                            : L"cannot create the folder " + Quoted(p.m_File, l),
+                         p.m_SystemError, l);
     case ProblemCode::kChapterFileFull:
         return ja ? L"チャプターが " + GroupedNumber(p.m_Value) +
                         L" 個を超えるか、チャプターファイルに収まる大きさを超えています"

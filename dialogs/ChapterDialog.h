@@ -13,8 +13,8 @@
 
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
-#include "commands/FileStamp.h"
 #include "dialogs/ChapterListView.h"
+#include "win/FileStamp.h"
 #include "win/Resource.h"
 
 class CChapterDialog : public CChapterView {
@@ -87,6 +87,12 @@ protected:
     // Whether the list's menu offers 「インポート...」, and what it does.
     virtual bool TakesImports() const { return false; }
     virtual void ImportFile(const std::wstring & /*listPath*/) {}
+    // Why the chapter file could not be read whole when the list was last
+    // read from it (kNone when it was): the list then holds none of its
+    // chapters, and a save would replace them with nothing.
+    const CProblem &ReadProblem() const { return m_ReadProblem; }
+    // Called when Show has shown the window.
+    virtual void OnShown() {}
     // The object bound to a dialog window; null once the window is gone.
     static CChapterDialog *FromWindow(HWND hDlg);
 
@@ -100,8 +106,9 @@ private:
     // after it but through the window, while that is still bound.
     void OpenMenu(LPARAM point);
     void Unbind();
-    // Drops the list and fills it with what m_FilePath holds now.
-    void ReadList();
+    // Drops the list and fills it with what m_FilePath holds now; refresh:
+    // as a new version of the chapters shown (RefillList).
+    void ReadList(bool refresh = false);
     void RememberFocus();
     void TakeFocus();
     void NameRecording();
@@ -111,6 +118,7 @@ private:
     std::wstring m_Caption;
     // The chapter file as it was when the list was read from it.
     CFileStamp m_ReadStamp;
+    CProblem m_ReadProblem;
     HWND m_hwndLastFocus;
     CDialogOwner *const &m_rOwner;
     // The menu key opened the menu and its WM_CONTEXTMENU may follow.

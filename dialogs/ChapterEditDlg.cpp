@@ -135,18 +135,34 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
 
 // The owner writes the file and keeps its chapters when they belong to the
 // recording played. A failed save keeps the dialog and its list as they are,
-// so the user's edits survive, and says so. Nothing of this object is
-// touched once the box has returned: the host may have switched the plug-in
-// off meanwhile.
+// so the user's edits survive, and says why. A file that the list could not
+// be read from is not replaced: its chapters are not in the list. Nothing of
+// this object is touched once the box has returned: the host may have
+// switched the plug-in off meanwhile.
 void CChapterEditDlg::OnSave() {
-    if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, m_ListView.Chapters())) {
-        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_File = m_FilePath;
+    if (ReadProblem()) {
+        const std::wstring text = SaveRefusedMessage(m_FilePath, ReadProblem());
+        ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CProblem problem = MakeProblem(ProblemCode::kFileWrite);
+    problem.m_File = m_FilePath;
+    if (Owner() != nullptr)
+        problem =
+            Owner()->SaveChapters(m_FilePath, m_ListView.Chapters(), m_ListView.FilledChapters());
+    if (problem) {
+        if (problem.m_File.empty()) problem.m_File = m_FilePath;
         const std::wstring text = SaveFailedMessage(problem);
         ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
     Hide();
+}
+
+void CChapterEditDlg::OnShown() {
+    if (!ReadProblem()) return;
+    const std::wstring text = ReadFailedMessage(m_FilePath, ReadProblem());
+    ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
 }
 
 // The first file dropped; the others are left alone.

@@ -36,6 +36,9 @@ private:
     INT_PTR OnCommand(int id);
 
     void OnSave();
+    // A chapter file that could not be read is said to be so as the dialog
+    // shows.
+    void OnShown() override;
     bool TakesImports() const override { return true; }
     // Starts mapping the list's times in the recording shown, in the
     // background, with its progress and 中止 shown; ImportDone puts its

@@ -60,6 +60,8 @@ std::wstring Reason(const CProblem &p) {
         return WithError(L"ファイルを読めません", p.m_SystemError);
     case ProblemCode::kFileWrite:
         return WithError(L"ファイルに書き込めません", p.m_SystemError);
+    case ProblemCode::kFolderCreate:
+        return WithError(L"フォルダー「" + p.m_File + L"」を作れません", p.m_SystemError);
     case ProblemCode::kIsFolder:
         return L"ファイルではなくフォルダーです。";
     case ProblemCode::kNotChapterFile:
@@ -145,6 +147,27 @@ std::wstring SaveFailedMessage(const CProblem &problem) {
     if (problem.m_SystemError != 0 || problem.m_Code != ProblemCode::kFileWrite)
         text += L"\r\n" + ProblemText(problem);
     return text;
+}
+
+namespace {
+
+const wchar_t kWhatToDo[] =
+    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは"
+    L"「Chapter」フォルダーの外へ移してから、このダイアログを開き直してください。";
+
+}  // namespace
+
+std::wstring ReadFailedMessage(const std::wstring &path, const CProblem &problem) {
+    return L"チャプターファイルを読み込めませんでした。\r\n" + path + L"\r\n" +
+           ProblemText(problem) +
+           L"\r\nファイルのチャプターは一覧になく、このダイアログでは保存できません。" + kWhatToDo;
+}
+
+std::wstring SaveRefusedMessage(const std::wstring &path, const CProblem &problem) {
+    return L"チャプターを保存しませんでした。\r\n" + path + L"\r\n" +
+           L"このダイアログはチャプターファイルを読み込めなかったため、"
+           L"保存するとファイルのチャプターが失われます。\r\n" +
+           ProblemText(problem) + L"\r\n" + kWhatToDo;
 }
 
 std::wstring BadListNameMessage(const std::wstring &name) {

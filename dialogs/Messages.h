@@ -17,6 +17,11 @@ std::wstring ProblemText(const CProblem &problem);
 // A save that failed: the file's path on a line of its own, then the reason
 // where one is known.
 std::wstring SaveFailedMessage(const CProblem &problem);
+// The edit dialog could not read its chapter file (path), so its list holds
+// none of the file's chapters: said as the dialog shows, and when 保存 is
+// refused, since a save would replace those chapters with the list.
+std::wstring ReadFailedMessage(const std::wstring &path, const CProblem &problem);
+std::wstring SaveRefusedMessage(const std::wstring &path, const CProblem &problem);
 // A copy to the clipboard that failed.
 std::wstring CopyFailedMessage();
 // An export that failed: the file's path on a line of its own.

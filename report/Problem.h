@@ -15,6 +15,7 @@ enum class ProblemCode {
     kFileTooLarge,     // over the limit in m_Value (bytes)
     kFileRead,         // a read failed
     kFileWrite,        // cannot be written or replaced
+    kFolderCreate,     // the folder m_File, which the file goes into, cannot be made
     kIsFolder,         // a folder stands where a file was named
     kNotChapterFile,   // no [Settings] section with a Count
     kChapterFileFull,  // a save over kMaxChapterCount (m_Value) chapters or the file limit

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "chapter/IniReader.h"
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 #include "win/Resource.h"
 
 namespace {
@@ -305,7 +305,7 @@ bool WriteSettingsFile(const std::wstring &path, const CSettingsFile &file, DWOR
     std::wstring text = L"\xFEFF" + SettingsSection(file.m_Settings);
     const size_t limit = kMaxSettingsFileBytes / sizeof(wchar_t);
     text += MemorySection(file.m_PickedUp, limit > text.size() ? limit - text.size() : 0);
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ReplaceFileWith(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)),
                            writer, pError);
 }

@@ -354,7 +354,11 @@ TEST_F(ChapterFileTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
 
     ASSERT_TRUE(WriteBytes(path, old));
     CDiskFullWriter full;
-    EXPECT_FALSE(CChapterFile::Save(one, path, full));
+    CProblem problem;
+    EXPECT_FALSE(CChapterFile::Save(one, path, full, problem));
+    EXPECT_EQ(ProblemCode::kFileWrite, problem.m_Code);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), problem.m_SystemError);
+    EXPECT_EQ(path, problem.m_File);
     std::string now;
     ASSERT_TRUE(ReadBytes(path, now));
     EXPECT_EQ(old, now) << "disk full";

@@ -85,6 +85,14 @@ protected:
         return chapters;
     }
 
+    // The user deletes every chapter of the recording in the edit dialog and
+    // saves.
+    bool DeleteAll(const std::wstring &recording) {
+        const std::wstring file = ChapterFileOf(recording);
+        const CChapterRead read = m_Probe.Commands().ReadChapters(file);
+        return !m_Probe.Commands().SaveChapters(file, CChapterData(), *read.m_pChapters);
+    }
+
     struct CTestWindow {
         CTestWindow() {
             m_hwnd = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPED, 0, 0, 100, 100,
@@ -173,7 +181,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     Turn();
     ASSERT_EQ(2u, Saved(recording).size());
 
-    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_TRUE(DeleteAll(recording));
     ASSERT_FALSE(FileExists(ChapterFileOf(recording))) << "an empty list is no file";
     for (int i = 0; i < 3; ++i) Turn();
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
@@ -191,7 +199,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     ASSERT_EQ(1u, Saved(recording).size());
     EXPECT_EQ(L"new", Saved(recording)[0].m_Text);
 
-    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_TRUE(DeleteAll(recording));
     Turn();
     ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
     // The same bytes, written again later.
@@ -300,7 +308,7 @@ TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
     Turn();
-    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_TRUE(DeleteAll(recording));
     ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
     ASSERT_TRUE(WriteSettings(m_Probe.SettingsFile(), CPluginSettings()));
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
@@ -330,7 +338,7 @@ TEST_F(PickupTest, TheMemoryKeepsNamesOutsideTheCodePageInAFileWithoutAMark) {
     ASSERT_TRUE(m_Driver.SetFileName(recording));
     Turn();
     ASSERT_EQ(2u, Saved(recording).size());
-    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_TRUE(DeleteAll(recording));
     std::string bytes;
     ASSERT_TRUE(ReadBytes(m_Probe.SettingsFile(), bytes));
     EXPECT_EQ("\xFF\xFE", bytes.substr(0, 2)) << "UTF-16 with its mark";
