@@ -7,6 +7,7 @@
 
 #include "dialogs/Messages.h"
 #include "res/resource.h"
+#include "win/ModuleHold.h"
 
 namespace {
 
@@ -17,10 +18,8 @@ const UINT kProgressPeriodMs = 100;
 
 }  // namespace
 
-CDialogOwner *CChapterEditDlg::s_pOwner = nullptr;
-
-CChapterEditDlg::CChapterEditDlg()
-    : CChapterDialog(IDD_CHAPTER_EDIT, s_pOwner, IDC_CHAPTER_LIST, IDC_SET) {}
+CChapterEditDlg::CChapterEditDlg(CDialogOwner *pOwner)
+    : CChapterDialog(IDD_CHAPTER_EDIT, pOwner, IDC_CHAPTER_LIST, IDC_SET) {}
 
 // Chapter lists dropped from Explorer are imported.
 BOOL CChapterEditDlg::OnInitDialog() {
@@ -118,7 +117,7 @@ void CChapterEditDlg::OnSave() {
         CProblem problem = MakeProblem(ProblemCode::kFileWrite);
         problem.m_File = m_FilePath;
         const std::wstring text = SaveFailedMessage(problem);
-        ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+        win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
     Hide();
@@ -151,13 +150,13 @@ void CChapterEditDlg::ImportDone(const std::wstring &listPath, bool read,
     if (!m_hDlg) return;
     if (!read) {
         const std::wstring text = ImportFailedMessage(listPath, problem);
-        ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+        win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
     if (m_ListView.AddChapters(imported.m_Chapters) > 0) return;
     // Otherwise nothing shows that the list was read at all.
     const std::wstring text = NothingImportedMessage(listPath, imported.m_Chapters.size());
-    ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
+    win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void CChapterEditDlg::CancelImport() {

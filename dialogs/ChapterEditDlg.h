@@ -12,7 +12,7 @@
 
 class CChapterEditDlg : public CChapterDialog, private CImportReceiver {
 public:
-    CChapterEditDlg();
+    explicit CChapterEditDlg(CDialogOwner *pOwner = nullptr);
 
     void AddPlayingPoint(const CChapterInfo &chapter) override;
     // Closing cancels an import under way.
@@ -22,8 +22,6 @@ public:
     // Its list holds the user's unsaved work, which no write of another
     // program may drop: it reads its file when it is shown, and only then.
     void CatchUp() override {}
-
-    static CDialogOwner *s_pOwner;
 
 private:
     BOOL OnInitDialog() override;

@@ -5,6 +5,7 @@
 
 #include "res/resource.h"
 #include "win/Boundary.h"
+#include "win/ModuleHold.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ std::wstring ItemText(HWND hDlg, int id) {
 bool CSettingsDlg::Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &settings) {
     CPluginSettings edited = settings;
     CSettingsDlg dialog(edited);
+    // The host may finalise and free the plug-in while the dialog is up.
+    win::CModuleHold hold;
     const INT_PTR result = ::DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_SETTINGS), hwndOwner,
                                              DialogProc, reinterpret_cast<LPARAM>(&dialog));
     if (result != IDOK) return false;

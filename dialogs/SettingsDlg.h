@@ -9,7 +9,8 @@ class CSettingsDlg {
 public:
     // Shows settings for the user to change; true, with settings changed,
     // when the user pressed OK; false for キャンセル or when the dialog
-    // could not be shown.
+    // could not be shown. The plug-in that asked may have been finalised
+    // when it returns: nothing of it is touched here.
     static bool Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &settings);
 
 private:

@@ -31,8 +31,6 @@ protected:
     }
     void TearDown() override {
         CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Owner);
-        CChapterEditDlg::s_pOwner = nullptr;
-        CChapterSelectDlg::s_pOwner = nullptr;
     }
 
     HWND EditDlg() { return m_Probe.EditDlg().GetHandle(); }
