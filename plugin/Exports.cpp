@@ -7,6 +7,7 @@
 #include "plugin/Globals.h"
 #include "plugin/TavrelChapter.h"
 #include "win/Boundary.h"
+#include "win/ModuleHold.h"
 
 // Nothing of the plug-in is made here: the host may load the same image
 // again without a second attach (a thread of ours still held it when the
@@ -27,11 +28,16 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved) {
             return TRUE;
         }
         // FreeLibrary without TVTFinalize: everything goes, dialogs and hooks
-        // as well, before the module's code is unmapped. No thread of ours
-        // runs plug-in code now: a running worker or a modal loop holds a
-        // reference on this module, so the last one given back may be that
-        // of such a thread, which is no owner of the windows.
-        if (g_pPlugin != nullptr && !g_pPlugin->DropOnHostThread()) g_pPlugin.release();
+        // as well, before the module's code is unmapped. A modal loop's
+        // reference is kept until TVTFinalize, so this is the host's thread,
+        // unless a worker's read outlasted the host's reference: the worker
+        // then gives back the last one, and the host's thread, which owns
+        // the windows and the hook, is asked to drop the plug-in.
+        if (g_pPlugin == nullptr) return TRUE;
+        if (g_pPlugin->OnHostThread())
+            g_pPlugin.reset();
+        else if (!g_pPlugin->DropOnHostThread())
+            g_pPlugin.release();
         return TRUE;
     }
     return TRUE;
@@ -52,12 +58,14 @@ extern "C" BOOL WINAPI TVTInitialize(TVTest::PluginParam *pParam) {
         if (g_pPlugin != nullptr) {
             g_pPlugin->Finalize();
             g_pPlugin.reset();
+            win::KeepHolds(false);
         }
         std::unique_ptr<CTavrelChapter> plugin(new CTavrelChapter);
         plugin->m_pApp.reset(new TVTest::CTVTestApp(pParam));
         plugin->m_pParam = pParam;
         if (!plugin->Initialize()) return FALSE;
         g_pPlugin = std::move(plugin);
+        win::KeepHolds(true);
         return TRUE;
     });
 }
@@ -66,5 +74,6 @@ extern "C" BOOL WINAPI TVTFinalize() {
     if (g_pPlugin == nullptr) return FALSE;
     const BOOL result = CallGuarded(FALSE, [] { return g_pPlugin->Finalize() ? TRUE : FALSE; });
     g_pPlugin.reset();
+    win::KeepHolds(false);
     return result;
 }

@@ -13,6 +13,13 @@
 // own); then that thread frees the module and ends, without returning into
 // it (FreeLibraryAndExitThread). Code of ours between the end of the loop and
 // the return to the host must not ask for messages.
+//
+// While the plug-in is initialised, the reference of a loop that ends is kept
+// instead, until the plug-in is finalised: a host that freed the DLL without
+// finalising it inside the loop would otherwise have the module unloaded by
+// that thread of ours, away from the host's thread that owns the plug-in's
+// windows and hook. Such a plug-in then stays loaded until the host loads
+// it again, which finalises it first.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +40,10 @@ public:
 private:
     HMODULE m_Module;
 };
+
+// From TVTInitialize (true) to TVTFinalize (false, which gives back, as
+// above, every reference kept meanwhile).
+void KeepHolds(bool keep);
 
 // MessageBoxW, with the module held while the box is up.
 int ModalBox(HWND owner, const wchar_t *text, const wchar_t *caption, UINT type);
