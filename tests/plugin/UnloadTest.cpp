@@ -242,3 +242,152 @@ std::string BoxName(const ::testing::TestParamInfo<BoxCase> &info) {
 INSTANTIATE_TEST_SUITE_P(EveryBox, BoxTest, ::testing::ValuesIn(kBoxes), BoxName);
 
 }  // namespace
+
+namespace {
+
+// A Matroska list of some 30 MB just under the limit, each chapter with
+// a hundred elements that the reader passes by: some eight million nodes,
+// whose parse takes seconds.
+std::string LargeMatroskaList() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Chapters><EditionEntry>";
+    std::string atom = "<ChapterAtom><ChapterTimeStart>00:00:01.000000000</ChapterTimeStart>";
+    for (int i = 0; i < 100; ++i) atom += "<x/>";
+    atom += "</ChapterAtom>\n";
+    while (xml.size() + atom.size() < 32u * 1024 * 1024 - 64) xml += atom;
+    return xml + "</EditionEntry></Chapters>\n";
+}
+
+// Plays the recordings of lists one after another, each once the notices
+// name the one before, and records the most notice windows up at once.
+struct CNoticeScript {
+    UnloadTest *test;
+    const std::vector<std::wstring> *lists;
+    int played;
+    size_t mostWindows;
+    bool done;
+    std::wstring text;
+
+    static CNoticeScript *s_pActive;
+    static void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
+        CNoticeScript &s = *s_pActive;
+        if (s.done) return;
+        const std::vector<HWND> windows =
+            OwnedWindowsCaptioned(s.test->Host().MainWindow(), kPickupCaption);
+        if (windows.size() > s.mostWindows) s.mostWindows = windows.size();
+        s.text.clear();
+        for (HWND window : windows) s.text += WindowTexts(window);
+        int told = 0;
+        for (const std::wstring &list : *s.lists)
+            if (s.text.find(list) != std::wstring::npos) ++told;
+        if (told < s.played) return;
+        if (s.played == static_cast<int>(s.lists->size())) {
+            s.done = true;
+            for (HWND window : windows) PressOk(window);
+            return;
+        }
+        const std::wstring &list = (*s.lists)[s.played++];
+        s.test->m_Driver.SetFileName(list.substr(0, list.size() - 13) + L".ts");
+    }
+};
+CNoticeScript *CNoticeScript::s_pActive = nullptr;
+
+// Recordings with bad lists played one after another: the notices join one
+// window, never a box inside another's loop. The driver moves on from a
+// timer of the test's, which runs in any loop, the test's own or a box's.
+TEST_F(UnloadTest, NoticesOneAfterAnotherJoinOneWindow) {
+    const int kRecordings = 4;
+    std::vector<std::wstring> lists;
+    for (int i = 0; i < kRecordings; ++i) {
+        const std::wstring name = L"bad" + std::to_wstring(i);
+        lists.push_back(m_Folder / (name + L".chapters.txt"));
+        ASSERT_TRUE(WriteBytes(lists.back(), kBadList));
+        Recording(name + L".ts");
+    }
+    Start();
+    CNoticeScript script = {this, &lists, 0, 0, false, L""};
+    CNoticeScript::s_pActive = &script;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, CNoticeScript::OnTick);
+    EXPECT_TRUE(PumpUntil([&] { return script.done; }, 30000));
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(1u, script.mostWindows);
+    for (const std::wstring &list : lists)
+        EXPECT_NE(std::wstring::npos, script.text.find(list)) << "the notice names every list";
+    PumpFor(100);
+    EXPECT_TRUE(OwnedWindowsCaptioned(Host().MainWindow(), kPickupCaption).empty());
+    Host().End(HostEnd::kFinalizeAndFree);
+    ExpectAllGone();
+}
+
+// Freed without TVTFinalize once a pickup is done, the DLL goes: the idle
+// worker keeps nothing of it, and nothing watches what is played after.
+TEST_F(UnloadTest, AFreeWithoutFinalizeAfterAPickupLeavesNothingRunning) {
+    ASSERT_TRUE(WriteBytes(m_Folder / L"first.chapters.txt", kGoodList));
+    ASSERT_TRUE(WriteBytes(m_Folder / L"later.chapters.txt", kGoodList));
+    const std::wstring first = Recording(L"first.ts"), later = Recording(L"later.ts");
+    Start();
+    ASSERT_TRUE(m_Driver.SetFileName(first));
+    ASSERT_TRUE(PumpUntil([&] { return FileExists(Chapter(L"first.ini")); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return ThreadsStartedIn(m_Range) == 0; }, 5000));
+    Host().End(HostEnd::kFree);
+    EXPECT_FALSE(IsModuleLoaded(m_Plugin));
+    ASSERT_TRUE(m_Driver.SetFileName(later));
+    PumpFor(2500);
+    EXPECT_FALSE(FileExists(Chapter(L"later.ini")));
+    ExpectAllGone();
+}
+
+// A stop reaches the worker inside a read that hangs (the system cancels
+// it) and inside a long list's parse: the thread is gone within the stop's
+// second, so the DLL is unloaded when the host frees it.
+TEST_F(UnloadTest, AnEndDuringAHungReadOrALongParseUnloadsTheDll) {
+    const struct {
+        const char *name;
+        bool hangs;
+    } cases[] = {{"hung read", true}, {"long parse", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileW(Chapter(L"rec.ini").c_str());
+        const std::wstring recording = Recording(L"rec.ts");
+        ASSERT_TRUE(WriteBytes(m_Folder / L"rec.chapters.xml",
+                               c.hangs ? std::string(kGoodList) : LargeMatroskaList()));
+        Start();
+        std::unique_ptr<CStuckReads> stuck;
+        if (c.hangs) stuck.reset(new CStuckReads(Host().Module(), true));
+        ASSERT_TRUE(m_Driver.SetFileName(recording));
+        ASSERT_TRUE(PumpUntil([&] { return ThreadsStartedIn(m_Range) > 0; }, 5000));
+        if (c.hangs) ASSERT_TRUE(PumpUntil([&] { return stuck->Hanging() > 0; }, 5000));
+        PumpFor(100);
+        Host().End(HostEnd::kFinalizeAndFree);
+        EXPECT_TRUE(PumpUntil([&] { return ThreadsStartedIn(m_Range) == 0; }, 1000))
+            << "a thread outlived the stop";
+        EXPECT_FALSE(IsModuleLoaded(m_Plugin));
+        stuck.reset();
+        ExpectAllGone();
+        EXPECT_FALSE(FileExists(Chapter(L"rec.ini")));
+    }
+}
+
+// A read that no cancel ends keeps the worker past its stop, and with it
+// the DLL's image: the host's next load gets that image without an attach,
+// and the plug-in starts all the same.
+TEST_F(UnloadTest, ALoadOfTheImageAThreadStillHoldsStarts) {
+    ASSERT_TRUE(WriteBytes(m_Folder / L"rec.chapters.txt", kGoodList));
+    const std::wstring recording = Recording(L"rec.ts");
+    Start();
+    std::unique_ptr<CStuckReads> stuck(new CStuckReads(Host().Module(), false));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    ASSERT_TRUE(PumpUntil([&] { return stuck->Hanging() > 0; }, 5000));
+    Host().End(HostEnd::kFinalizeAndFree);
+    ASSERT_TRUE(IsModuleLoaded(m_Plugin)) << "the hung thread holds the image";
+    ASSERT_TRUE(m_Driver.SetFileName(L""));
+    m_pHost.reset(new CTestHost);
+    ASSERT_TRUE(m_pHost->LoadInPlace(m_Plugin));
+    EXPECT_TRUE(m_pHost->Start());
+    EXPECT_EQ(1, m_pHost->Enable(true));
+    stuck.reset();
+    m_pHost->End(HostEnd::kFinalizeAndFree);
+    ExpectAllGone();
+    EXPECT_FALSE(FileExists(Chapter(L"rec.ini"))) << "the hung pickup was dropped";
+}
+
+}  // namespace
