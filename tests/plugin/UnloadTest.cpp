@@ -82,18 +82,21 @@ public:
     // freed without TVTFinalize inside a modal loop of its own stays loaded
     // with its objects: the next load finalises it, and that load's end
     // takes all.
-    void ExpectAllGone() {
+    void ExpectAllGone(bool mayStay = false) {
         if (m_pHost && m_pHost->IsLoaded()) m_pHost->Unload();
-        EXPECT_TRUE(PumpUntil([&] { return ThreadsStartedIn(m_Range) == 0; }, 5000))
-            << ThreadsStartedIn(m_Range) << " threads of the plug-in's";
-        if (IsModuleLoaded(m_Plugin)) {
+        if (mayStay) {
+            EXPECT_TRUE(PumpUntil([&] { return ThreadsStartedIn(m_Range) == 0; }, 5000));
+            PumpFor(100);
+        }
+        if (mayStay && IsMapped(m_Range)) {
             m_pHost.reset(new CTestHost);
             ASSERT_TRUE(m_pHost->LoadInPlace(m_Plugin));
             ASSERT_TRUE(m_pHost->Start()) << "a load of the image still there starts";
             m_pHost->End(HostEnd::kFinalizeAndFree);
-            EXPECT_TRUE(PumpUntil([&] { return ThreadsStartedIn(m_Range) == 0; }, 5000));
         }
-        EXPECT_FALSE(IsModuleLoaded(m_Plugin));
+        EXPECT_TRUE(PumpUntilGone(m_Range, 5000))
+            << ThreadsStartedIn(m_Range) << " threads of the plug-in's; "
+            << (IsMapped(m_Range) ? "the DLL still loaded" : "the DLL unloaded");
         m_pHost.reset();
     }
 
@@ -176,7 +179,7 @@ TEST_P(BoxTest, TheHostEndingInsideItCrashesNothingAndWritesNothing) {
             EXPECT_FALSE(FileExists(exported)) << "exported after the end";
             EXPECT_EQ(settingsAtEnd, Contents(Settings())) << "settings written after the end";
         }
-        ExpectAllGone();
+        ExpectAllGone(how == HostEnd::kFree);
         ::RemoveDirectoryW(Chapter(L"rec.ini").c_str());
         ::DeleteFileW(Chapter(L"rec.ini").c_str());
         ::DeleteFileW(Settings().c_str());
@@ -358,9 +361,7 @@ TEST_F(UnloadTest, AnEndDuringAHungReadOrALongParseUnloadsTheDll) {
         if (c.hangs) ASSERT_TRUE(PumpUntil([&] { return stuck->Hanging() > 0; }, 5000));
         PumpFor(100);
         Host().End(HostEnd::kFinalizeAndFree);
-        EXPECT_TRUE(PumpUntil([&] { return ThreadsStartedIn(m_Range) == 0; }, 1000))
-            << "a thread outlived the stop";
-        EXPECT_FALSE(IsModuleLoaded(m_Plugin));
+        EXPECT_TRUE(PumpUntilGone(m_Range, 1000)) << "a thread outlived the stop";
         stuck.reset();
         ExpectAllGone();
         EXPECT_FALSE(FileExists(Chapter(L"rec.ini")));

@@ -100,6 +100,19 @@ long ThreadsStartedIn(const ModuleRange &range) {
     return count;
 }
 
+bool IsMapped(const ModuleRange &range) {
+    MEMORY_BASIC_INFORMATION info = {};
+    if (range.Base == 0 ||
+        ::VirtualQuery(reinterpret_cast<void *>(range.Base), &info, sizeof(info)) == 0)
+        return false;
+    return info.State == MEM_COMMIT && info.Type == MEM_IMAGE &&
+           reinterpret_cast<ULONG_PTR>(info.AllocationBase) == range.Base;
+}
+
+bool PumpUntilGone(const ModuleRange &range, DWORD timeoutMs) {
+    return PumpUntil([&] { return ThreadsStartedIn(range) == 0 && !IsMapped(range); }, timeoutMs);
+}
+
 long HandleCount() {
     DWORD count = 0;
     if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0)

@@ -32,8 +32,15 @@ struct ModuleRange {
 };
 ModuleRange RangeOf(HMODULE module);
 // The threads of this process that started at an address inside range: a
-// module's own threads, whichever of its functions they run.
+// module's own threads, whichever of its functions they run. Under Wine a
+// thread made but not yet running shows no start address.
 long ThreadsStartedIn(const ModuleRange &range);
+// Whether the image is still mapped there, asked without the loader's lock,
+// which a thread unloading it may hold while it waits for this one.
+bool IsMapped(const ModuleRange &range);
+// Delivers this thread's messages until the module's threads have ended and
+// its image is gone; false when they had not after timeoutMs.
+bool PumpUntilGone(const ModuleRange &range, DWORD timeoutMs);
 
 // Delivers this thread's messages until done() holds or timeoutMs has
 // passed; true when it held.
