@@ -46,8 +46,9 @@ public:
     }
     bool Ok() const { return m_Ok; }
 
-    // A chapter file of count chapters for the recording D:\rec\<name>.ts.
-    bool WriteChapters(const std::wstring &name, int count) {
+    // A chapter file of count chapters for the recording D:\rec\<name>.ts,
+    // titled by their number or, with titleUnits, titles of that length.
+    bool WriteChapters(const std::wstring &name, int count, size_t titleUnits = 0) {
         CChapterData chapters;
         for (int i = 0; i < count; ++i) {
             CChapterInfo info;
@@ -55,6 +56,7 @@ public:
             info.m_PosHigh = static_cast<DWORD>(ChapterPosition(i) >> 32);
             info.m_Time = static_cast<DWORD>(i) * 30000u;
             info.m_Text = L"チャプター " + std::to_wstring(i + 1);
+            if (titleUnits > info.m_Text.size()) info.m_Text.resize(titleUnits, L'章');
             chapters.Add(info);
         }
         const std::wstring path = ChapterPath(name);
@@ -133,6 +135,7 @@ public:
     CTestHost &Host() { return m_Host; }
     // A file the benchmark writes, removed with the rest.
     void AddFile(const std::wstring &path) { m_Files.push_back(path); }
+    CFakeDriver &Driver() { return m_Driver; }
 
 private:
     bool Start() { return m_Host.Initialize() == TRUE && m_Host.Enable(true) == 1; }

@@ -7,6 +7,10 @@
 // Key-by-key access through the Windows private-profile functions, as the
 // file was first read and written, sits beside them against the same floors.
 //
+// Adding the 100,000 chapters of an imported list, in time order, reversed
+// and shuffled, into a chapter list sits beside a sort of as many times and
+// one copy of the finished list (goal: at most 1.5 times).
+//
 // Goals at 10,000 and 100,000 chapters: load at most 3 times its floor, save
 // at most 2 times; ten times the chapters costing at most ten times the
 // time; the store at least 100 times faster than key by key at 1,000
@@ -29,6 +33,7 @@
 #include "bench/Floors.h"
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterFile.h"
+#include "import/ChapterImport.h"
 
 namespace {
 
@@ -87,6 +92,58 @@ DWORD LoadKeyByKey(const std::wstring &path) {
     return data.GetCount();
 }
 
+// The chapters of an imported list, by time, reversed or shuffled.
+enum class ListOrder { kTime, kReversed, kRandom };
+
+std::vector<CChapterInfo> ImportedList(DWORD count, ListOrder order) {
+    CChapterData data;
+    Fill(data, count);
+    std::vector<CChapterInfo> list(count);
+    for (DWORD i = 0; i < count; ++i) data.GetAt(static_cast<int>(i), list[i]);
+    if (order == ListOrder::kReversed) std::reverse(list.begin(), list.end());
+    if (order == ListOrder::kRandom) {
+        unsigned seed = 12345;
+        for (DWORD i = count - 1; i > 0; --i) {
+            seed = seed * 1103515245u + 12345u;
+            std::swap(list[i], list[(seed >> 8) % (i + 1)]);
+        }
+    }
+    return list;
+}
+
+// Adding a list of count chapters into an empty chapter list, against a
+// sort of as many times and one copy of the finished list.
+void TimeImports(DWORD count, std::vector<bench::Row> &rows) {
+    const struct {
+        ListOrder m_Order;
+        const char *m_Name;
+    } kOrders[] = {{ListOrder::kTime, "import, in time order"},
+                   {ListOrder::kReversed, "import, reversed"},
+                   {ListOrder::kRandom, "import, random order"}};
+    for (const auto &order : kOrders) {
+        const std::vector<CChapterInfo> list = ImportedList(count, order.m_Order);
+        std::vector<DWORD> times(count);
+        for (DWORD i = 0; i < count; ++i) times[i] = list[i].m_Time;
+        std::unique_ptr<CChapterData> into, finished(new CChapterData);
+        AddImported(*finished, list);
+        if (finished->GetCount() != count) std::printf("import: wrong count\n");
+        std::vector<DWORD> sorted;
+        std::unique_ptr<CChapterData> copy;
+        const bench::Work add = {[&] { into.reset(new CChapterData); },
+                                 [&] { AddImported(*into, list); }};
+        const bench::Work floor = {[&] {
+                                       sorted = times;
+                                       copy.reset();
+                                   },
+                                   [&] {
+                                       std::sort(sorted.begin(), sorted.end());
+                                       copy = finished->Copy();
+                                   }};
+        rows.push_back({order.m_Name, static_cast<int>(count), bench::TimeInTurns(9, add, floor),
+                        1.5, "sort of the times + copy"});
+    }
+}
+
 int RunsFor(DWORD count) {
     return count >= 100000 ? 9 : count >= 10000 ? 21 : count >= 1000 ? 51 : 101;
 }
@@ -117,8 +174,8 @@ int main(int argc, char **argv) {
         const bench::Work save = {nullptr, [&] {
                                       if (!data.Save(store)) std::printf("save failed\n");
                                   }};
-        const bench::Work saveFloor = {nullptr,
-                                       [&] { bench::WriteAndReplace(bytes, plain + L".tmp", plain); }};
+        const bench::Work saveFloor = {
+            nullptr, [&] { bench::WriteAndReplace(bytes, plain + L".tmp", plain); }};
         rows.push_back(
             {"save", n, bench::TimeInTurns(RunsFor(count), save, saveFloor), saveGoal, kSaveFloor});
 
@@ -151,6 +208,7 @@ int main(int argc, char **argv) {
                          kLoadFloor});
         ::DeleteFileW(keys.c_str());
     }
+    TimeImports(100000, rows);
     const size_t storeRows = rows.size();
     rows.insert(rows.end(), byKey.begin(), byKey.end());
 

@@ -1,6 +1,7 @@
 // Times to positions in a gigabyte transport stream: a file of made-up
-// packets (quiet and busy stretches, a PCR every 40 ms, two recordings
-// joined) written to the temporary folder, and lists of 1, 10, 1,000 and
+// packets (quiet and busy stretches, a PCR every 40 ms, programme tables
+// about every second, two recordings joined) written to the temporary
+// folder, and lists of 1, 10, 1,000 and
 // 100,000 chapters spread over it, in random order. The clock is read in one
 // pass in order, so the floor is reading the file once in order (ReadFile of
 // the same size in turn, on a handle of its own, to the end). Each row prints
@@ -28,11 +29,12 @@
 
 #include "bench/BenchClock.h"
 #include "chapter/ChapterExport.h"
-#include "import/ChapterList.h"
+#include "clock/ClockChoice.h"
 #include "clock/ClockMap.h"
 #include "clock/PcrScan.h"
 #include "clock/RecordingClock.h"
 #include "import/ChapterImport.h"
+#include "import/ChapterList.h"
 #include "tests/support/TransportStreams.h"
 
 using testing_support::CMadeUpStream;
@@ -149,7 +151,7 @@ bool WriteList(const std::wstring &path, const std::vector<DWORD> &times) {
         chapter.m_Text = L"チャプター " + std::to_wstring(i + 1);
         data.Add(std::move(chapter));
     }
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ExportChapterFile(data, ExportFormat::kOgm, path, writer);
 }
 
@@ -203,19 +205,13 @@ bool SixGigabytes() {
         std::printf("the clock did not map the made-up stream\n");
         return false;
     }
-    // The map alone, as the mapping built it.
+    // The clocks alone, as the mapping built them.
     CMadeUpStream again(Recording(31000), 188);
-    clock_detail::CClockMap map;
-    struct CAll : clock_detail::CPcrSink {
-        clock_detail::CClockMap *m_Map;
-        bool Take(const clock_detail::CPcrSample &s) override {
-            m_Map->Add(s);
-            return true;
-        }
-    } all;
-    all.m_Map = &map;
+    clock_detail::CClockChoice all(~0ULL);
     clock_detail::CScanFacts facts;
     clock_detail::ScanPcrs(again, all, nullptr, facts);
+    all.Finish();
+    const clock_detail::CClockMap &map = *all.Followed();
     std::printf(
         "%.1f GB made up, never on disk: 100,000 chapters, %lu reads, %llu bytes (%.3fx), "
         "map %zu PCRs in %.2f MB\n",

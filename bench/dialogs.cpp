@@ -17,6 +17,10 @@
 //    shown and hidden: one load of it and showing and hiding the dialog of a
 //    recording without chapters.
 //
+// Memory: with both dialogs shown on a file of 100,000 chapters with titles
+// of 80 characters, the process holds at most 1.5 times the file's size more
+// than with both hidden on a recording without chapters.
+//
 // Goals at 10,000 and 100,000 chapters: show at most 1.25 times its floor,
 // hide at most 1.25 times, save at most 1.5 times, the hostile file at most
 // 1.25 times; ten times the chapters costing at most ten times the time.
@@ -137,6 +141,51 @@ private:
     std::vector<bench::Row> &m_Rows;
 };
 
+// The process's private bytes, committed for it alone: summed over its
+// address space, as Wine's GetProcessMemoryInfo gives no private usage.
+double PrivateMegabytes() {
+    double bytes = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    for (const char *at = nullptr; ::VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
+         at = static_cast<const char *>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            bytes += static_cast<double>(region.RegionSize);
+        if (static_cast<const char *>(region.BaseAddress) + region.RegionSize < at) break;
+    }
+    return bytes / (1024.0 * 1024.0);
+}
+
+// Both dialogs shown on a file of 100,000 chapters with titles of 80
+// characters (about 31 MB): what the process holds then beyond what it held
+// with both hidden on a recording without chapters, against the file's size.
+bool MeasureMemory(CBench &bench) {
+    const wchar_t kName[] = L"titles80";
+    if (!bench.WriteChapters(kName, 100000, 80)) {
+        std::printf("could not write the chapter file\n");
+        return false;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ::GetFileAttributesExW(bench.ChapterPath(kName).c_str(), GetFileExInfoStandard, &data);
+    const double file = static_cast<double>(data.nFileSizeLow) / (1024.0 * 1024.0);
+    bench.Follow(kEmpty);
+    bench.SetShown(3, false);
+    bench.SetShown(4, false);
+    const double before = PrivateMegabytes();
+    bench.Follow(kName);
+    bench.Command(3);
+    bench.Command(4);
+    const double shown = PrivateMegabytes() - before;
+    bench.Command(3);
+    bench.Command(4);
+    const double ratio = shown / file;
+    const bool met = ratio <= bench::Limit(1.5);
+    std::printf(
+        "both dialogs shown on 100000 chapters: %.1f MB private beside a file of %.1f MB: "
+        "%.2fx (goal <= %.2fx: %s)\n",
+        shown, file, ratio, bench::Limit(1.5), met ? "met" : "MISSED");
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -173,6 +222,7 @@ int main(int argc, char **argv) {
 
     bool met = bench::PrintTable(rows);
     std::printf("\n");
+    met = MeasureMemory(bench) && met;
     for (const char *name :
          {"show the edit dialog", "hide the edit dialog", "show the select dialog",
           "hide the select dialog", "save the edit dialog"})

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The longest title, in UTF-16 units: what GetPrivateProfileStringW gives
@@ -84,6 +85,20 @@ public:
     // Puts the chapter before the first one that lies strictly beyond it,
     // so after every chapter at its position; returns its index.
     int AddByPosition(const CChapterInfo &info);
+    // Puts count chapters in where AddByPosition puts them, called for each
+    // in turn, in one pass over the list however many there are: a merge
+    // with them sorted by position. Returns the index that chapters[0] then
+    // has; -1 when count is 0. Out of memory leaves the list as it was.
+    int AddByPosition(const CChapterInfo *const *chapters, size_t count);
+    void Swap(CChapterData &other) {
+        m_List.swap(other.m_List);
+        m_Titles.swap(other.m_Titles);
+        std::swap(m_fOrdered, other.m_fOrdered);
+    }
+    // A copy whose blocks are of their exact size.
+    std::unique_ptr<CChapterData> Copy() const;
+    // The units the titles' block holds, slack and unused pieces included.
+    size_t TitleCapacity() const { return m_Titles.capacity(); }
     // A chapter at this time and position is in the list.
     bool Contains(DWORD time, ULONGLONG position) const;
 
@@ -121,13 +136,17 @@ private:
         DWORD m_TitleLength;
     };
     CEntry MakeEntry(const CChapterInfo &info);
+    // The index of the first chapter beyond position as the searches find
+    // it; the count when there is none.
+    size_t FirstBeyond(ULONGLONG position) const;
     void CopyOut(const CEntry &entry, CChapterInfo &info) const;
     void NoteAdded(const CEntry &entry);
 
     // Indexed: the dialogs read chapters by index. The titles of all the
     // chapters lie one after another in m_Titles, so that a list of any
     // length is two blocks of memory: loading, copying and freeing it cost
-    // no allocation per chapter. A title changed or a chapter removed
+    // no allocation per chapter. A list loaded or copied holds both in
+    // blocks of their exact size; a title changed or a chapter removed
     // leaves its old piece unused until the list goes.
     std::vector<CEntry> m_List;
     std::wstring m_Titles;

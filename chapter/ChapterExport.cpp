@@ -234,7 +234,7 @@ std::string ExportChapters(const CChapterData &data, ExportFormat format) {
 }
 
 bool ExportChapterFile(const CChapterData &data, ExportFormat format, const std::wstring &path,
-                       CChapterFileWriter &writer, DWORD *pError) {
+                       CFileWriter &writer, DWORD *pError) {
     const std::string bytes = ExportChapters(data, format);
     return ReplaceFileWith(path, bytes.data(), static_cast<DWORD>(bytes.size()), writer, pError);
 }

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "chapter/ChapterData.h"
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 
 enum class ExportFormat { kOgm, kFfMetadata, kMatroska, kText };
 
@@ -47,4 +47,4 @@ std::wstring ChapterText(const CChapterData &data);
 // there is replaced whole or, on failure, left as it was. The error code on
 // failure is as for ReplaceFileWith.
 bool ExportChapterFile(const CChapterData &data, ExportFormat format, const std::wstring &path,
-                       CChapterFileWriter &writer, DWORD *pError = nullptr);
+                       CFileWriter &writer, DWORD *pError = nullptr);

@@ -186,7 +186,6 @@ wchar_t *PutNumberLine(wchar_t *p, ChapterKey key, DWORD index, DWORD value) {
     return p;
 }
 
-
 // A CR or LF would end the line and let the rest of the title be read as
 // keys of its own; it is written as a space.
 wchar_t Flattened(wchar_t c) { return c == L'\r' || c == L'\n' ? L' ' : c; }
@@ -209,7 +208,10 @@ class CTextPieces {
 public:
     typedef std::function<bool(const wchar_t *, size_t)> Sink;
     explicit CTextPieces(const Sink &sink)
-        : m_Sink(sink), m_Buffer(new wchar_t[kPieceUnits]), m_p(m_Buffer.get()), m_fOk(true) {}
+        : m_Sink(sink),
+          m_Buffer(new wchar_t[kPieceUnits]),
+          m_p(m_Buffer.get()),
+          m_fOk(true) {}
 
     // At least units of room, the buffer handed on first where it has less.
     wchar_t *Room(size_t units) {
@@ -303,7 +305,7 @@ size_t FormattedUnits(const CChapterData &data) {
 class CChapterFileContent : public CFileContent {
 public:
     explicit CChapterFileContent(const CChapterData &data) : m_Data(data) {}
-    bool WriteTo(HANDLE file, CChapterFileWriter &writer) const override {
+    bool WriteTo(HANDLE file, CFileWriter &writer) const override {
         return FormatInPieces(m_Data, [&](const wchar_t *text, size_t units) {
             return writer.Write(file, text, static_cast<DWORD>(units * sizeof(wchar_t)));
         });
@@ -399,20 +401,30 @@ bool ParseText(const wchar_t *text, size_t length, CChapterData &data) {
     return true;
 }
 
-bool Refused(DWORD *pError, DWORD error) {
-    if (pError != nullptr) *pError = error;
+bool Refused(const std::wstring &path, DWORD error, CProblem &problem) {
+    if (error != ERROR_FILE_TOO_LARGE) {
+        problem = FileProblemAt(ProblemCode::kFileWrite, path, error);
+        return false;
+    }
+    problem = MakeProblem(ProblemCode::kChapterFileFull);
+    problem.m_Value = kMaxChapterCount;
+    problem.m_File = path;
     return false;
 }
 
-// An empty list is kept as the absence of its file.
-bool RemoveChapterFile(const std::wstring &path) {
+// An empty list is kept as the absence of its file. ERROR_SUCCESS when it
+// is gone, else the system's error.
+DWORD RemoveChapterFile(const std::wstring &path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS
+                                                                              : error;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    return ::DeleteFileW(path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
+    if (::DeleteFileW(path.c_str())) return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
 }
 
 }  // namespace
@@ -444,13 +456,13 @@ bool CChapterFile::Read(const std::wstring &path, CChapterData &data, CProblem &
     CFileText text;
     DWORD error = ERROR_SUCCESS;
     if (!text.Read(path, error)) {
-        problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kFileTooLarge
-                                                            : ProblemCode::kFileRead);
-        if (error == ERROR_FILE_TOO_LARGE)
+        if (error == ERROR_FILE_TOO_LARGE) {
+            problem = MakeProblem(ProblemCode::kFileTooLarge);
             problem.m_Value = kMaxChapterFileBytes;
-        else
-            problem.m_SystemError = error;
-        problem.m_File = path;
+            problem.m_File = path;
+        } else {
+            problem = FileProblemAt(ProblemCode::kFileRead, path, error);
+        }
         return false;
     }
     // A text that is no chapter file adds nothing to data.
@@ -472,29 +484,36 @@ bool CChapterFile::ReadForUpdate(const std::wstring &path, CChapterData &data, C
     return true;
 }
 
-bool CChapterFile::Save(const CChapterData &data, const std::wstring &path,
-                        CChapterFileWriter &writer, DWORD *pError) {
-    if (path.empty()) return Refused(pError, ERROR_INVALID_NAME);
+bool CChapterFile::Save(const CChapterData &data, const std::wstring &path, CFileWriter &writer,
+                        CProblem &problem) {
+    if (path.empty()) return Refused(path, ERROR_INVALID_NAME, problem);
     if (data.m_List.empty()) {
         const std::wstring target = ExtendedPath(path);
-        return (!target.empty() && RemoveChapterFile(target)) ||
-               Refused(pError, ERROR_ACCESS_DENIED);
+        if (target.empty()) return Refused(path, ERROR_INVALID_NAME, problem);
+        const DWORD error = RemoveChapterFile(target);
+        return error == ERROR_SUCCESS || Refused(path, error, problem);
     }
-    if (data.GetCount() > kMaxChapterCount) return Refused(pError, ERROR_FILE_TOO_LARGE);
+    if (data.GetCount() > kMaxChapterCount) return Refused(path, ERROR_FILE_TOO_LARGE, problem);
     if (FormattedUnits(data) > kMaxChapterFileBytes / sizeof(wchar_t))
-        return Refused(pError, ERROR_FILE_TOO_LARGE);
-    return ReplaceFileWith(path, CChapterFileContent(data), writer, pError);
+        return Refused(path, ERROR_FILE_TOO_LARGE, problem);
+    DWORD error = ERROR_SUCCESS;
+    return ReplaceFileWith(path, CChapterFileContent(data), writer, &error) ||
+           Refused(path, error, problem);
 }
 
-CProblem CChapterFile::SaveProblem(const std::wstring &path, DWORD error) {
-    CProblem problem = MakeProblem(error == ERROR_FILE_TOO_LARGE ? ProblemCode::kChapterFileFull
-                                                                 : ProblemCode::kFileWrite);
-    if (error == ERROR_FILE_TOO_LARGE)
-        problem.m_Value = kMaxChapterCount;
-    else
-        problem.m_SystemError = error;
-    problem.m_File = path;
-    return problem;
+// A high half of 4294967295 is what a read takes for a missing "PosHigh",
+// so it reads back as the missing "PowHigh": 0.
+void CChapterFile::AsSaved(CChapterData &data) {
+    for (wchar_t &c : data.m_Titles) c = Flattened(c);
+    bool ordered = true;
+    for (size_t i = 0; i < data.m_List.size(); ++i) {
+        CChapterData::CEntry &entry = data.m_List[i];
+        if (entry.m_PosHigh == kMissingPosHigh) entry.m_PosHigh = 0;
+        if (i > 0 && MakePosition(entry.m_PosLow, entry.m_PosHigh) <
+                         MakePosition(data.m_List[i - 1].m_PosLow, data.m_List[i - 1].m_PosHigh))
+            ordered = false;
+    }
+    data.m_fOrdered = ordered;
 }
 
 std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {
@@ -502,8 +521,9 @@ std::unique_ptr<CChapterData> CChapterData::Load(const std::wstring &path) {
 }
 
 bool CChapterData::Save(const std::wstring &path) const {
-    CChapterFileWriter writer;
-    return CChapterFile::Save(*this, path, writer);
+    CFileWriter writer;
+    CProblem problem;
+    return CChapterFile::Save(*this, path, writer, problem);
 }
 
 std::wstring ChapterFolderOf(HMODULE module) {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
-#include "chapter/SafeFile.h"
 #include "report/Problem.h"
+#include "win/FileReplace.h"
 
 // A hostile "Count" must not make a load run without bound: at most this many
 // chapters are read, and a save of a longer list is refused.
@@ -46,8 +46,9 @@ public:
     static std::unique_ptr<CChapterData> Load(const std::wstring &path);
     // Appends the chapters of the file at path to data, as Load reads them.
     // False when there is nothing to read, with the problem naming the file:
-    // kFileTooLarge for a file over kMaxChapterFileBytes, kFileRead with the
-    // system's error otherwise. Load takes such a file as an empty list.
+    // kFileTooLarge for a file over kMaxChapterFileBytes, kIsFolder for a
+    // folder, kFileRead with the system's error otherwise. Load takes such a
+    // file as an empty list.
     static bool Read(const std::wstring &path, CChapterData &data, CProblem &problem,
                      ChapterFileCheck check = ChapterFileCheck::kAnyFile);
     // Read, for a file about to be written again: one that is not there yet
@@ -55,12 +56,13 @@ public:
     // the save after would replace it with less.
     static bool ReadForUpdate(const std::wstring &path, CChapterData &data, CProblem &problem,
                               ChapterFileCheck check = ChapterFileCheck::kAnyFile);
-    // False when the file could not be written or replaced, or the list breaks
-    // a limit (error ERROR_FILE_TOO_LARGE), with the file left as it was and
-    // the error in *pError unless pError is null.
-    static bool Save(const CChapterData &data, const std::wstring &path, CChapterFileWriter &writer,
-                     DWORD *pError = nullptr);
-    // The problem of a save of path that failed with error: kChapterFileFull
-    // for a list over the limits, else kFileWrite.
-    static CProblem SaveProblem(const std::wstring &path, DWORD error);
+    // False when the file could not be written, replaced or removed, or the
+    // list breaks a limit, with the file left as it was and the reason in
+    // problem: kChapterFileFull for a list over the limits, else kFileWrite
+    // with the system's error; the problem names path.
+    static bool Save(const CChapterData &data, const std::wstring &path, CFileWriter &writer,
+                     CProblem &problem);
+    // Makes data what a load of the file Save writes for it gives back:
+    // line breaks in titles become spaces, a high half of 4294967295 0.
+    static void AsSaved(CChapterData &data);
 };

@@ -8,9 +8,12 @@
 namespace {
 
 // (0, 0) and the points in order of time, one per time (the first given): a
-// line needs two distinct times.
+// line needs two distinct times. A point at byte 0 past time 0 says nothing
+// of the rate.
 std::vector<CTimedPoint> LinePoints(const std::vector<CTimedPoint> &knownPoints) {
-    std::vector<CTimedPoint> points(knownPoints);
+    std::vector<CTimedPoint> points;
+    for (const CTimedPoint &point : knownPoints)
+        if (point.m_Position > 0 || point.m_Time == 0) points.push_back(point);
     std::stable_sort(points.begin(), points.end(), [](const CTimedPoint &a, const CTimedPoint &b) {
         return a.m_Time < b.m_Time;
     });
@@ -37,7 +40,17 @@ size_t StretchOf(const std::vector<CTimedPoint> &points, DWORD time) {
     return static_cast<size_t>(after - points.begin()) - 1;
 }
 
+bool AtPoint(const std::vector<CTimedPoint> &points, DWORD time, ULONGLONG &position) {
+    auto at = std::lower_bound(points.begin(), points.end(), time,
+                               [](const CTimedPoint &p, DWORD value) { return p.m_Time < value; });
+    if (at == points.end() || at->m_Time != time) return false;
+    position = at->m_Position;
+    return true;
+}
+
 ULONGLONG PositionAt(const std::vector<CTimedPoint> &points, DWORD time) {
+    ULONGLONG known = 0;
+    if (AtPoint(points, time, known)) return known;
     const size_t k = StretchOf(points, time);
     const CTimedPoint &a = points[k];
     const double position = static_cast<double>(a.m_Position) +
@@ -60,6 +73,20 @@ DWORD EndTime(const std::vector<CTimedPoint> &points, ULONGLONG size) {
     return 0;
 }
 
+// The first stretch that a time lies on (a time at a point is that point's
+// position) whose end does not lie after its start; points.size() when
+// they all rise.
+size_t FirstNotRising(const std::vector<CTimedPoint> &points, const std::vector<DWORD> &times) {
+    size_t first = points.size();
+    ULONGLONG known = 0;
+    for (DWORD time : times) {
+        if (AtPoint(points, time, known)) continue;
+        const size_t k = StretchOf(points, time);
+        if (points[k + 1].m_Position <= points[k].m_Position) first = std::min(first, k);
+    }
+    return first;
+}
+
 }  // namespace
 
 bool MapTimesByInterpolation(const std::vector<DWORD> &times,
@@ -68,6 +95,13 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
     const std::vector<CTimedPoint> points = LinePoints(knownPoints);
     if (points.size() < 2) {
         problem = MakeProblem(ProblemCode::kNoKnownPoints);
+        return false;
+    }
+    const size_t falling = FirstNotRising(points, times);
+    if (falling < points.size()) {
+        problem = MakeProblem(ProblemCode::kKnownPointsFall);
+        problem.m_Time = points[falling].m_Time;
+        problem.m_EndTime = points[falling + 1].m_Time;
         return false;
     }
     std::vector<ULONGLONG> mapped;

@@ -1,21 +1,30 @@
-// The PCRs of a transport stream's clock, read from the file once, in order,
-// in large reads.
+// The PCRs of a transport stream and its programme tables, read from the file
+// once, in order, in large reads.
 //
-// The packets: 188 bytes, or 192 with a 4-byte time stamp first; the size
-// and the first packet are where eight sync bytes a packet apart first start
-// in the first 4 MiB, whatever lies before. From there packets are taken one
-// after the other. Where the packet after one does not start with a sync
-// byte, a packet that a run of five sync bytes a packet apart (as many as
-// the file still holds, at its end) starts inside is a cut packet and is
-// left out, and the reading goes on from the next such run. A packet with
-// its transport_error_indicator set is passed over.
+// The packets: 188 bytes; 192 with a 4-byte time stamp first; or 204, with
+// 16 parity bytes after them. The grid (size and place of the packets) is
+// found where a run of sync bytes a packet apart first starts: among the
+// grids that hold such a run there or within a packet after it, the one
+// whose next 256 packets start with a sync byte most often, the earlier and
+// then the smaller one on a tie. At the start of the file the run is eight
+// packets and must start in the first 4 MiB, whatever lies before. From
+// there packets are taken one after the other. Where the packet after one
+// does not start with a sync byte, a packet that a run of five sync bytes a
+// packet apart of the same grid (as many as the file still holds, at its
+// end) starts inside is a cut packet and is left out, and reading goes on at
+// that run. Otherwise the packets are lost: the grid is found again from
+// there as at the start, with runs of five, in any of the three sizes (a
+// join of recordings of two packet sizes). A packet with its
+// transport_error_indicator set is passed over.
 //
-// The clock: the PCRs of the PID that carries the file's first PCR, when the
-// first 4 MiB hold a second PCR of that PID.
+// Every PCR of every PID goes to the sink, and the programme tables
+// (ProgramTables.h) as they are read. The first 4 MiB must hold what the
+// sink takes as a clock.
 #pragma once
 
 #include <windows.h>
 
+#include "clock/ProgramTables.h"
 #include "clock/RecordingClock.h"
 
 namespace clock_detail {
@@ -29,20 +38,22 @@ const ULONGLONG kHeadBytes = 4 * 1024 * 1024;
 // The size of each read.
 const DWORD kReadBytes = 2 * 1024 * 1024;
 
-// One packet of the clock's PID that carries a PCR.
+// One packet that carries a PCR.
 struct CPcrSample {
     ULONGLONG m_Offset;  // the packet's start (the 192-byte unit's)
     ULONGLONG m_Pcr;
-    // A discontinuity_indicator was set in a packet of the clock's PID after
-    // the PCR before, up to and including this one.
+    int m_Pid;
+    // A discontinuity_indicator was set in a packet of its PID after the
+    // PID's PCR before, up to and including this one.
     bool m_Discontinuity;
 };
 
-class CPcrSink {
+class CPcrSink : public CTableSink {
 public:
-    virtual ~CPcrSink() = default;
-    // Each PCR of the clock in the file's order; false when no more is needed.
+    // Each PCR in the file's order; false when no more is needed.
     virtual bool Take(const CPcrSample &sample) = 0;
+    // What was taken holds a clock.
+    virtual bool ClockFound() const = 0;
 };
 
 enum class ScanResult {
@@ -53,10 +64,9 @@ enum class ScanResult {
 };
 
 struct CScanFacts {
-    DWORD m_Packet = 0;
+    DWORD m_Packet = 0;  // the first grid's size
     ULONGLONG m_FirstPacket = 0;
-    int m_ClockPid = -1;
-    bool m_ClockFound = false;  // two PCRs of the clock were read
+    bool m_ClockFound = false;
 };
 
 ScanResult ScanPcrs(CByteSource &source, CPcrSink &sink, CJobProgress *progress, CScanFacts &facts);

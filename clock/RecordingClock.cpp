@@ -2,31 +2,26 @@
 
 #include <algorithm>
 
+#include "clock/ClockChoice.h"
 #include "clock/ClockLookup.h"
 #include "clock/ClockMap.h"
 #include "clock/PcrScan.h"
 
+using clock_detail::CClockChoice;
 using clock_detail::CClockMap;
-using clock_detail::CPcrSample;
 using clock_detail::CScanFacts;
 using clock_detail::kTicksPerMs;
 using clock_detail::ScanResult;
 
 namespace {
 
-// Fills the map until it is past the latest time wanted: every time up to it
-// then has its answer.
-class CMapFiller : public clock_detail::CPcrSink {
+// Has enough at the first PCR: the packets are found by then.
+class CFirstPcr : public clock_detail::CPcrSink {
 public:
-    CMapFiller(CClockMap &map, ULONGLONG latest) : m_Map(map), m_Latest(latest) {}
-    bool Take(const CPcrSample &sample) override {
-        m_Map.Add(sample);
-        return m_Map.LastTime() <= m_Latest;
-    }
-
-private:
-    CClockMap &m_Map;
-    ULONGLONG m_Latest;
+    bool Take(const clock_detail::CPcrSample &) override { return false; }
+    bool ClockFound() const override { return false; }
+    void TakeProgrammes(const std::vector<WORD> &) override {}
+    void TakePcrPid(WORD, int) override {}
 };
 
 ClockResult Failed(CProblem &problem, ProblemCode code, DWORD systemError) {
@@ -82,33 +77,44 @@ bool CRecordingFile::ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &g
     return false;
 }
 
+bool HoldsTransportStream(CByteSource &source) {
+    CFirstPcr first;
+    CScanFacts facts;
+    clock_detail::ScanPcrs(source, first, nullptr, facts);
+    return facts.m_Packet != 0;
+}
+
 ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times,
                             std::vector<ULONGLONG> &positions, CProblem &problem,
                             CJobProgress *progress) {
-    CClockMap map;
-    CMapFiller filler(map, clock_detail::LatestTicks(times));
+    CClockChoice choice(clock_detail::LatestTicks(times));
     CScanFacts facts;
-    switch (clock_detail::ScanPcrs(source, filler, progress, facts)) {
+    switch (clock_detail::ScanPcrs(source, choice, progress, facts)) {
     case ScanResult::kDone:
         break;
     case ScanResult::kNoClock:
         return ClockResult::kNoClock;
     case ScanResult::kReadFailed:
+        if (HeldWithoutSharing(source.LastError()))
+            return Failed(problem, ProblemCode::kRecordingInUse, source.LastError());
         return Failed(
             problem, facts.m_ClockFound ? ProblemCode::kClockGaveUp : ProblemCode::kClockUnreadable,
             source.LastError());
     case ScanResult::kCancelled:
         return Failed(problem, ProblemCode::kCancelled, 0);
     }
+    choice.Finish();
+    const CClockMap *map = choice.Followed();
+    if (map == nullptr) return ClockResult::kNoClock;
     DWORD beyond = 0;
-    if (clock_detail::FirstBeyond(times, map.LastTime(), beyond)) {
+    if (clock_detail::FirstBeyond(times, map->LastTime(), beyond)) {
         Failed(problem, ProblemCode::kBeyondEnd, 0);
         problem.m_Time = beyond;
         problem.m_EndTime =
-            static_cast<DWORD>(std::min<ULONGLONG>(map.LastTime() / kTicksPerMs, 0xFFFFFFFFULL));
+            static_cast<DWORD>(std::min<ULONGLONG>(map->LastTime() / kTicksPerMs, 0xFFFFFFFFULL));
         return ClockResult::kFailed;
     }
-    positions = clock_detail::LocateTimes(map, times);
+    positions = clock_detail::LocateTimes(*map, times);
     return ClockResult::kMapped;
 }
 
@@ -135,10 +141,16 @@ bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DW
         case ClockResult::kNoClock:
             break;
         }
-    } else if (!HeldWithoutSharing(error)) {
-        problem = MakeProblem(ProblemCode::kRecordingOpen);
+    } else if (HeldWithoutSharing(error)) {
+        // A recording that its writer holds without sharing is in use, not
+        // without a clock: the user can try again once it has ended.
+        problem = MakeProblem(ProblemCode::kRecordingInUse);
         problem.m_File = recordingPath;
         problem.m_SystemError = error;
+        return false;
+    } else {
+        problem = FileProblemAt(ProblemCode::kRecordingOpen, recordingPath, error,
+                                ProblemCode::kRecordingIsFolder);
         return false;
     }
     if (MapTimesByInterpolation(times, knownPoints, size, positions, problem)) return true;

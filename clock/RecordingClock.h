@@ -66,26 +66,38 @@ enum class ClockResult {
     // No transport stream, or none with a clock: the caller interpolates.
     kNoClock,
     // The clock is there and the times cannot all be mapped from it: problem
-    // says why (kBeyondEnd, kClockGaveUp, kClockUnreadable, kCancelled).
+    // says why (kBeyondEnd, kClockGaveUp, kClockUnreadable, kRecordingInUse
+    // where a read met another program's lock, kCancelled).
     kFailed,
 };
 
 // From the transport stream's PCR, in one reading of the source in order
-// (no further than the latest time needs): each time (ms, any order) maps to
-// the start of the packet that carries the last PCR whose playing time is at
-// or before it, time 0 being the file's first PCR. positions is written only
+// (no further than the latest time needs), the clock chosen as ClockChoice.h
+// says: each time (ms, any order) maps to the start of the packet that
+// carries the last PCR whose playing time is at or before it, time 0 being
+// the clock's first PCR. positions is written only
 // with kMapped. progress (may be null) hears of the bytes read.
 ClockResult MapTimesByClock(CByteSource &source, const std::vector<DWORD> &times,
                             std::vector<ULONGLONG> &positions, CProblem &problem,
                             CJobProgress *progress);
 
-// The size of a recording that could not be opened to learn it.
+// Whether the source holds transport-stream packets where the clock looks
+// for them (in its first 4 MiB), with a clock or without. Reads no further
+// than the first PCR or those 4 MiB.
+bool HoldsTransportStream(CByteSource &source);
+
+// The size of a recording, where it is not known.
 const ULONGLONG kSizeUnknown = ~0ULL;
 
 // Straight lines through (0, 0) and knownPoints, extended past the last point
-// with the rate of the last stretch. Refused (kNoKnownPoints) when no point
-// but (0, 0) is known, and (kBeyondEnd) when a position would lie past
-// recordingSize; positions is then left as it was.
+// with the rate of the last stretch. A known point at byte 0 with a time
+// above 0 takes no part (追加 clamps a chapter of the first seconds there),
+// nor does a second point at one time. A time at a point is its position.
+// Refused (kNoKnownPoints) when no point but (0, 0) is left;
+// (kKnownPointsFall, with the two times) when a stretch that a time lies on
+// does not rise, which would put later times before earlier ones; and
+// (kBeyondEnd) when a position would lie past recordingSize. positions is
+// then left as it was.
 bool MapTimesByInterpolation(const std::vector<DWORD> &times,
                              const std::vector<CTimedPoint> &knownPoints, ULONGLONG recordingSize,
                              std::vector<ULONGLONG> &positions, CProblem &problem);
@@ -93,11 +105,13 @@ bool MapTimesByInterpolation(const std::vector<DWORD> &times,
 // Maps each time (ms, any order) to a position of the recording at path.
 // With a transport stream that has a clock: from its PCR (method kClock).
 // Otherwise by interpolation through points (0,0) and knownPoints (method
-// kInterpolation): a recording that opens and holds no such clock, checked
-// against its size, or one that another program holds without sharing, with
-// no size known. A recording that is not there or cannot be opened for any
-// other reason is refused (kRecordingOpen). False with problem (m_File the
-// recording) when it cannot map them all; positions is then left as it was.
+// kInterpolation), checked against the recording's size. A recording that
+// another program holds without sharing is refused as in use
+// (kRecordingInUse: the recording program still writes it), one that is not
+// there or cannot be opened for any other reason as kRecordingOpen
+// (kRecordingIsFolder for a folder). False with problem (m_File the
+// recording) when it cannot map them all;
+// positions is then left as it was.
 bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DWORD> &times,
                          const std::vector<CTimedPoint> &knownPoints,
                          std::vector<ULONGLONG> &positions, MappingMethod &method,

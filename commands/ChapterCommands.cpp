@@ -4,8 +4,8 @@
 
 #include <shlwapi.h>
 
-#include "chapter/SafeFile.h"
 #include "commands/TickCount.h"
+#include "win/FileReplace.h"
 
 TickCountFunc g_pfnGetTickCount = ::GetTickCount;
 
@@ -18,9 +18,14 @@ const DWORD kPrevChapterWindowMs = 5000;
 const CCommandRow CChapterCommands::kCommands[] = {
     {COMMAND_NEXT_CHAPTER, L"NextChapter", L"次のチャプター", &CChapterCommands::NextChapter},
     {COMMAND_PREV_CHAPTER, L"PrevChapter", L"前のチャプター", &CChapterCommands::PrevChapter},
-    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集", &CChapterCommands::ToggleEditDialog},
-    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択", &CChapterCommands::ToggleSelectDialog},
+    {COMMAND_EDIT_CHAPTER, L"EditChapter", L"チャプターの編集",
+     &CChapterCommands::ToggleEditDialog},
+    {COMMAND_SELECT_CHAPTER, L"SelectChapter", L"チャプターの選択",
+     &CChapterCommands::ToggleSelectDialog},
     {COMMAND_ADD_CHAPTER, L"AddChapter", L"チャプターを追加", &CChapterCommands::AddChapter},
+    {COMMAND_UNDO_SKIP, L"UndoSkip", L"スキップの取り消し", &CChapterCommands::UndoSkip},
+    {COMMAND_TOGGLE_SKIP, L"ToggleChapterSkip", L"チャプタースキップの切り替え",
+     &CChapterCommands::ToggleSkip},
 };
 const size_t CChapterCommands::kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
@@ -32,7 +37,13 @@ CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDl
       m_pWorker(nullptr),
       m_pNotice(nullptr),
       m_fPickupPending(false),
-      m_PendingImports(0) {}
+      m_PendingImports(0),
+      m_PlanGeneration(0),
+      m_PlanRuleVersion(0),
+      m_fPlanMade(false),
+      m_NextLookMs(kWatchPeriodMs) {
+    CompileSkipRule();
+}
 
 // Before the command, a select dialog up catches up with what another
 // program wrote into its chapter file since it read it.
@@ -68,7 +79,7 @@ bool CChapterCommands::Prepare() {
 
 void CChapterCommands::JumpChapter(JumpDirection direction) {
     if (!Prepare()) return;
-    const CChapterData *pChapters = m_Session.Chapters();
+    const CChapterData *pChapters = JumpChapters();
     if (pChapters == nullptr) return;
 
     CChapterInfo target;
@@ -79,10 +90,12 @@ void CChapterCommands::JumpChapter(JumpDirection direction) {
         int index = 0;
         if (!pChapters->FindNext(posLow, posHigh, target, &index)) return;
         m_Session.RememberJump(index);
+        m_SkipWatch.Seeked();
         m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
         return;
     }
-    StepBack(MakePosition(posLow, posHigh), target);
+    StepBack(*pChapters, MakePosition(posLow, posHigh), target);
+    m_SkipWatch.Seeked();
     m_Link.RequestSeek(target.m_PosLow, target.m_PosHigh);
     m_Session.SetLastPrevTick(g_pfnGetTickCount());
 }
@@ -91,20 +104,22 @@ void CChapterCommands::JumpChapter(JumpDirection direction) {
 // from the one last jumped to; otherwise, or when that jump was into another
 // list than the one in memory now, the last chapter before the playing
 // point. Stepping by an index of another list could seek forward. target
-// stays at the start when there is no chapter to go to.
-void CChapterCommands::StepBack(ULONGLONG position, CChapterInfo &target) {
-    const CChapterData &chapters = *m_Session.Chapters();
+// stays at the start when there is no chapter to go to. chapters are those
+// jumped between: with skipping on, fewer than the session's.
+void CChapterCommands::StepBack(const CChapterData &chapters, ULONGLONG position,
+                                CChapterInfo &target) {
     // Unsigned subtraction: one wrap of the tick count between two commands
     // still gives the true difference.
     const DWORD elapsed = g_pfnGetTickCount() - m_Session.LastPrevTick();
     int index = 0;
-    if (elapsed <= kPrevChapterWindowMs && m_Session.JumpIndex(index)) {
+    if (elapsed <= kPrevChapterWindowMs && m_Session.JumpIndex(index) &&
+        static_cast<DWORD>(index) < chapters.GetCount()) {
         if (index > 0) chapters.GetAt(--index, target);
         m_Session.RememberJump(index);
         return;
     }
-    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32),
-                           target, &index))
+    if (!chapters.FindPrev(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32), target,
+                           &index))
         index = 0;
     m_Session.RememberJump(index);
 }
@@ -144,10 +159,9 @@ void CChapterCommands::AddChapter() {
         return;
     }
     bool added = false;
-    if (!m_Session.AddChapter(chapter, added)) {
+    const CProblem problem = m_Session.AddChapter(chapter, added);
+    if (problem) {
         // Nothing of this object is touched once the box has returned.
-        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_File = m_Session.ChapterFile();
         m_EditDlg.ShowAddFailed(m_hwndHost, problem);
         return;
     }
@@ -159,12 +173,105 @@ void CChapterCommands::ForgetFile() {
     m_Watched.clear();
 }
 
+// A turn near a skipped segment's start that finds the driver's mutex held
+// looks again at once, not a period later.
 void CChapterCommands::Watch() {
+    const bool nearStart = m_NextLookMs < kWatchPeriodMs;
+    m_NextLookMs = kWatchPeriodMs;
     if (!EnsureLinked()) return;
     std::wstring name;
-    if (!m_Link.GetFileName(name, 0)) return;
+    DWORD time = 0, low = 0, high = 0;
+    if (!m_Link.GetPlayingPoint(name, time, low, high, 0)) {
+        if (nearStart) m_NextLookMs = CSkipWatch::kMinLookMs;
+        return;
+    }
     m_Watched.swap(name);
     if (!m_Watched.empty() && m_Settings.m_fPickup) StartPickup(m_Watched);
+    WatchSkip(time);
+}
+
+void CChapterCommands::UndoSkip() {
+    if (!Prepare() || m_Session.Recording().empty() || m_Session.Recording() != m_SkipRecording)
+        return;
+    DWORD time = 0;
+    ULONGLONG position = 0;
+    if (!m_Link.GetTime(time) || !m_SkipWatch.TakeBack(time, position)) return;
+    m_Link.RequestSeek(static_cast<DWORD>(position), static_cast<DWORD>(position >> 32));
+}
+
+// A settings file that cannot be written leaves the switch as it is now
+// until the plug-in is switched off.
+void CChapterCommands::ToggleSkip() {
+    m_Settings.m_fSkip = !m_Settings.m_fSkip;
+    if (!m_SettingsFile.empty()) WriteSettings(m_SettingsFile, m_Settings);
+    SkipRuleChanged();
+}
+
+// The memory of the last jump goes with a change of what is skipped: its
+// index is one of the chapters jumped between before.
+void CChapterCommands::SkipRuleChanged() {
+    const bool skipped = m_SkipRule.Skips();
+    CompileSkipRule();
+    if (skipped || m_SkipRule.Skips()) m_Session.RememberJump(-1);
+    m_EditDlg.SkipRuleChanged();
+    m_SelectDlg.SkipRuleChanged();
+}
+
+void CChapterCommands::CompileSkipRule() {
+    m_SkipRule.m_fOn = m_Settings.m_fSkip;
+    m_SkipRule.m_Titles = CSkipTitles(m_Settings.m_SkipTitles);
+    ++m_SkipRule.m_Version;
+}
+
+// The chapters are those of the recording played, followed as a command
+// follows it: the chapter file is read once, when the recording changes.
+// The seek is asked for without a wait, as the look was made; while the
+// driver holds its mutex the watch looks again at once.
+void CChapterCommands::WatchSkip(DWORD time) {
+    if (!m_SkipRule.Skips() || m_Watched.empty()) {
+        m_SkipWatch.Forget();
+        m_SkipRecording.clear();
+        return;
+    }
+    m_Session.Follow(m_Watched);
+    if (m_SkipRecording != m_Watched) {
+        m_SkipWatch.Forget();
+        m_SkipRecording = m_Watched;
+    }
+    SkipPlan();
+    const CSkipWatch::CLook look = m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs);
+    m_NextLookMs = look.m_NextLookMs;
+    if (!look.m_fSeek) return;
+    if (!m_Link.RequestSeek(static_cast<DWORD>(look.m_SeekTo),
+                            static_cast<DWORD>(look.m_SeekTo >> 32), 0)) {
+        m_SkipWatch.SeekRefused();
+        m_NextLookMs = CSkipWatch::kMinLookMs;
+    }
+}
+
+const CSkipPlan &CChapterCommands::SkipPlan() {
+    const unsigned generation = m_Session.ChaptersGeneration();
+    if (m_fPlanMade && generation == m_PlanGeneration && m_SkipRule.m_Version == m_PlanRuleVersion)
+        return m_SkipPlan;
+    const CChapterData *pChapters = m_Session.Chapters();
+    m_SkipPlan = pChapters != nullptr && m_SkipRule.Skips()
+                     ? CSkipPlan(*pChapters, m_SkipRule.m_Titles)
+                     : CSkipPlan();
+    m_SkipWatch.SetSegments(m_SkipPlan.Segments());
+    m_pRemaining.reset();
+    m_PlanGeneration = generation;
+    m_PlanRuleVersion = m_SkipRule.m_Version;
+    m_fPlanMade = true;
+    return m_SkipPlan;
+}
+
+const CChapterData *CChapterCommands::JumpChapters() {
+    const CChapterData *pChapters = m_Session.Chapters();
+    if (pChapters == nullptr || !m_SkipRule.Skips()) return pChapters;
+    const CSkipPlan &plan = SkipPlan();
+    if (plan.Segments().empty()) return pChapters;
+    if (!m_pRemaining) m_pRemaining = plan.Remaining(*pChapters);
+    return m_pRemaining.get();
 }
 
 void CChapterCommands::StopJobs() {
@@ -182,9 +289,9 @@ void CChapterCommands::StartPickup(const std::wstring &recording) {
     CListStamp stamp;
     if (!FindListBeside(recording, m_Settings.m_ListNames, stamp) || m_PickupMemory.Knows(stamp))
         return;
-    std::unique_ptr<CImportJob> job(new CImportJob(
-        stamp.m_List, recording, PlayingPointNow(recording),
-        [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
+    std::unique_ptr<CImportJob> job(
+        new CImportJob(stamp.m_List, recording, PlayingPointNow(recording),
+                       [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
     m_fPickupPending = m_pWorker->Post(std::move(job));
 }
 
@@ -195,12 +302,17 @@ bool CChapterCommands::EditedNow(const std::wstring &recording) const {
     return m_EditDlg.IsVisible() && m_EditDlg.Shows(recording);
 }
 
-// A settings file not there yet is made first, so that the profile
-// functions write the recordings' names in Unicode.
+// A settings file not there yet gets the settings in force rather than the
+// defaults.
 void CChapterCommands::KeepPickupMemory() {
-    if (!::PathFileExistsW(m_PickupMemoryFile.c_str()))
-        WriteSettings(m_PickupMemoryFile, m_Settings);
-    m_PickupMemory.Save(m_PickupMemoryFile);
+    if (::PathFileExistsW(m_PickupMemoryFile.c_str())) {
+        m_PickupMemory.Save(m_PickupMemoryFile);
+        return;
+    }
+    CSettingsFile file;
+    file.m_Settings = m_Settings;
+    file.m_PickedUp = m_PickupMemory.Values();
+    WriteSettingsFile(m_PickupMemoryFile, file);
 }
 
 // The name was read in this turn of the watch; the point lies where 追加
@@ -226,15 +338,17 @@ void CChapterCommands::OnPickedUp(const CImportJob &job, const CListStamp &stamp
     if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
     CProblem problem = job.Problem();
     if (job.Read()) {
-        CChapterData chapters;
-        AddImported(chapters, job.Imported().m_Chapters);
-        if (m_Session.Save(chapterFile, chapters)) {
+        // A chapter file made meanwhile, even while this writes, is left
+        // alone.
+        const CChapterUpdate update = m_Session.Update(chapterFile, [&](CChapterFileNow &now) {
+            return !now.m_fExists && AddImported(now.m_Chapters, job.Imported().m_Chapters) > 0;
+        });
+        if (!update.m_Problem) {
             m_EditDlg.ChaptersChanged(chapterFile);
             m_SelectDlg.ChaptersChanged(chapterFile);
             return;
         }
-        problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_File = chapterFile;
+        problem = update.m_Problem;
     }
     if (m_pNotice != nullptr) m_pNotice->ListNotTaken(job.ListPath(), problem);
 }
@@ -278,25 +392,26 @@ PlayedNow CChapterCommands::ReadPlayingPoint(const std::wstring &recording, DWOR
 PlayedNow CChapterCommands::SeekTo(const std::wstring &recording, const CChapterInfo &chapter) {
     const PlayedNow played = CheckPlayed(recording);
     if (played != PlayedNow::kThisRecording) return played;
+    m_SkipWatch.Seeked();
     m_Link.RequestSeek(chapter.m_PosLow, chapter.m_PosHigh);
     m_Session.RememberJump(0);
     return played;
 }
 
-std::unique_ptr<CChapterData> CChapterCommands::ReadChapters(const std::wstring &chapterFile) {
+CChapterRead CChapterCommands::ReadChapters(const std::wstring &chapterFile) {
     return m_Session.Read(chapterFile);
 }
 
-bool CChapterCommands::SaveChapters(const std::wstring &chapterFile,
-                                    const CChapterData &chapters) {
-    if (!m_Session.Save(chapterFile, chapters)) return false;
-    m_SelectDlg.ChaptersChanged(chapterFile);
-    return true;
+CProblem CChapterCommands::SaveChapters(const std::wstring &chapterFile,
+                                        const CChapterData &chapters, const CChapterData &read) {
+    const CProblem problem = m_Session.Save(chapterFile, chapters, read);
+    if (!problem) m_SelectDlg.ChaptersChanged(chapterFile);
+    return problem;
 }
 
 bool CChapterCommands::ExportChapters(const CChapterData &chapters, ExportFormat format,
                                       const std::wstring &path) {
-    CChapterFileWriter writer;
+    CFileWriter writer;
     return ExportChapterFile(chapters, format, path, writer);
 }
 

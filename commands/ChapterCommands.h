@@ -18,6 +18,9 @@
 #include "jobs/Worker.h"
 #include "link/Tavrel.h"
 #include "settings/PluginSettings.h"
+#include "skip/SkipPlan.h"
+#include "skip/SkipTitles.h"
+#include "skip/SkipWatch.h"
 
 enum JumpDirection { JUMP_NEXT, JUMP_PREV };
 
@@ -28,6 +31,8 @@ enum CommandId {
     COMMAND_EDIT_CHAPTER = 3,
     COMMAND_SELECT_CHAPTER = 4,
     COMMAND_ADD_CHAPTER = 5,
+    COMMAND_UNDO_SKIP = 6,
+    COMMAND_TOGGLE_SKIP = 7,
 };
 
 class CChapterCommands;
@@ -60,8 +65,13 @@ public:
     // The worker that reads lists and recordings; none: nothing is read.
     void SetWorker(CWorker *pWorker) { m_pWorker = pWorker; }
     void SetPickupNotice(CPickupNotice *pNotice) { m_pNotice = pNotice; }
-    // Moved in: a move allocates nothing.
-    void SetSettings(CPluginSettings settings) { m_Settings = std::move(settings); }
+    // Moved in: a move allocates nothing; the skip titles are compiled.
+    void SetSettings(CPluginSettings settings) {
+        m_Settings = std::move(settings);
+        SkipRuleChanged();
+    }
+    // Where the settings are kept, for the skip switch; empty: nowhere.
+    void SetSettingsFile(const std::wstring &path) { m_SettingsFile = path; }
     const CPluginSettings &Settings() const { return m_Settings; }
     // Where the memory of the lists taken in is kept (the settings file),
     // and what it holds now; empty: kept in memory only.
@@ -71,11 +81,18 @@ public:
         m_PickupMemory.Swap(memory);
     }
 
+    // The watch's usual period: a change of recording is noticed within it.
+    static constexpr DWORD kWatchPeriodMs = 1000;
     // One turn of the watch on what is played: reads the driver's file name
-    // without waiting (the turn is skipped while the driver holds its
-    // mutex), and starts the pickup of a list beside the recording when it
-    // has no chapter file. Nothing that the commands keep changes.
+    // (and its time and position in the same hold) without waiting (the
+    // turn is skipped while the driver holds its mutex), and starts the
+    // pickup of a list beside the recording when it has no chapter file.
+    // While skipping is on it follows the recording's chapters as a command
+    // does and skips a segment that playback ran into.
     void Watch();
+    // When the watch should turn next: sooner than its period only while a
+    // skipped segment's start comes near.
+    DWORD NextLookMs() const { return m_NextLookMs; }
     // The recording the watch last saw played; empty: none yet.
     const std::wstring &Watched() const { return m_Watched; }
     // Cancels the worker's jobs and waits for it; their results are dropped.
@@ -92,6 +109,10 @@ public:
     // is shown on the recording played, otherwise straight into the chapter
     // file.
     void AddChapter();
+    // Back to the start of the segment skipped last, which then plays once.
+    void UndoSkip();
+    // Skipping on or off, kept in the settings file.
+    void ToggleSkip();
 
     // The driver changed: the file and its chapters are forgotten; the link
     // and the memory of the last jump stay.
@@ -102,14 +123,16 @@ public:
     PlayedNow ReadPlayingPoint(const std::wstring &recording, DWORD &time,
                                ULONGLONG &position) override;
     PlayedNow SeekTo(const std::wstring &recording, const CChapterInfo &chapter) override;
-    std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) override;
-    bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) override;
+    CChapterRead ReadChapters(const std::wstring &chapterFile) override;
+    CProblem SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters,
+                          const CChapterData &read) override;
     bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                         const std::wstring &path) override;
     std::shared_ptr<CJobState> StartImport(const std::wstring &listPath,
                                            const std::wstring &recording, const CChapterData &shown,
                                            CImportReceiver &receiver) override;
     void StopImports() override;
+    const CSkipRule *SkipRule() const override { return &m_SkipRule; }
 
 private:
     // Tests reach the state below through it.
@@ -117,7 +140,7 @@ private:
 
     // Links and follows the recording; false when the driver is out of reach.
     bool Prepare();
-    void StepBack(ULONGLONG position, CChapterInfo &target);
+    void StepBack(const CChapterData &chapters, ULONGLONG position, CChapterInfo &target);
     void ToggleDialog(CChapterView &dialog);
     bool EditedNow(const std::wstring &recording) const;
     void StartPickup(const std::wstring &recording);
@@ -131,6 +154,18 @@ private:
     // first. False, with nothing read, while the link is not open or when
     // either value could not be read.
     bool ReadDriverPoint(DWORD &time, ULONGLONG &position);
+    // The skip titles or the switch changed: the plan is made again and the
+    // dialogs draw their rows again.
+    void SkipRuleChanged();
+    void CompileSkipRule();
+    // The watch's part for skipping, at the driver's time.
+    void WatchSkip(DWORD time);
+    // The plan of the session's chapters under the rule now; made again,
+    // and handed to the skip watch, only when either has changed.
+    const CSkipPlan &SkipPlan();
+    // The chapters next and previous go to: those not skipped while
+    // skipping is on.
+    const CChapterData *JumpChapters();
 
     CChapterView &m_EditDlg;
     CChapterView &m_SelectDlg;
@@ -148,4 +183,18 @@ private:
     bool m_fPickupPending;
     // The dialog's imports not yet ended.
     int m_PendingImports;
+
+    std::wstring m_SettingsFile;
+    CSkipRule m_SkipRule;
+    CSkipWatch m_SkipWatch;
+    // The recording the skip watch follows.
+    std::wstring m_SkipRecording;
+    CSkipPlan m_SkipPlan;
+    // What the plan was made from: the session's chapters and the rule.
+    unsigned m_PlanGeneration;
+    unsigned m_PlanRuleVersion;
+    bool m_fPlanMade;
+    // The chapters not skipped, made when a jump first needs them.
+    std::unique_ptr<CChapterData> m_pRemaining;
+    DWORD m_NextLookMs;
 };

@@ -1,37 +1,53 @@
 #include "commands/ChapterSession.h"
 
-#include <shlwapi.h>
-
 #include <utility>
 
 #include "chapter/ChapterFile.h"
 #include "import/ChapterImport.h"
 
 CChapterSession::CChapterSession()
-    : m_ChaptersGeneration(0), m_CurrentIndex(0), m_JumpGeneration(0), m_LastPrevTick(0) {}
+    : m_ChaptersGeneration(0),
+      m_CurrentIndex(0),
+      m_JumpGeneration(0),
+      m_LastPrevTick(0) {}
 
+namespace {
+
+// The chapters of a file with this stamp; null when it is not there.
+std::shared_ptr<CChapterData> LoadFrom(const std::wstring &chapterFile, const CFileStamp &stamp) {
+    if (!stamp.m_fExists) return nullptr;
+    return std::shared_ptr<CChapterData>(CChapterData::Load(chapterFile));
+}
+
+}  // namespace
+
+// The stamp is taken before each read: a write between the two shows as a
+// change at the next look, and is read then.
 void CChapterSession::Follow(const std::wstring &recording) {
     if (recording.empty()) {
         Forget();
         return;
     }
-    if (recording == m_Recording) return;
-
+    if (recording == m_Recording) {
+        // One look at the file's entry: a console import or another host
+        // wrote it since it was read.
+        const CFileStamp stamp = FileStampOf(m_ChapterFile);
+        if (stamp != m_Stamp) ReplaceChapters(LoadFrom(m_ChapterFile, stamp), stamp);
+        return;
+    }
     // Everything that can fail comes before the first change, so an
     // out-of-memory failure leaves the old recording and its chapters.
     std::wstring name = recording;
     std::wstring chapterFile = ChapterFileOf(recording);
-    std::unique_ptr<CChapterData> chapters;
-    if (!chapterFile.empty() && ::PathFileExistsW(chapterFile.c_str()))
-        chapters = CChapterData::Load(chapterFile);
-
-    ReplaceChapters(std::move(chapters));
+    const CFileStamp stamp = FileStampOf(chapterFile);
+    std::shared_ptr<CChapterData> chapters = LoadFrom(chapterFile, stamp);
+    ReplaceChapters(std::move(chapters), stamp);
     m_Recording.swap(name);
     m_ChapterFile.swap(chapterFile);
 }
 
 void CChapterSession::Forget() {
-    ReplaceChapters(nullptr);
+    ReplaceChapters(nullptr, CFileStamp());
     m_Recording.clear();
     m_ChapterFile.clear();
 }
@@ -42,39 +58,79 @@ std::wstring CChapterSession::ChapterFileOf(const std::wstring &recording) const
     return chapterFile;
 }
 
-std::unique_ptr<CChapterData> CChapterSession::Read(const std::wstring &chapterFile) const {
-    return CChapterData::Load(chapterFile);
+CChapterRead CChapterSession::Read(const std::wstring &chapterFile) {
+    CChapterRead read;
+    const bool own = IsOwnChapterFile(chapterFile);
+    const CFileStamp stamp = FileStampOf(chapterFile);
+    if (own && m_pChapters && stamp == m_Stamp) {
+        read.m_pChapters = m_pChapters;
+        return read;
+    }
+    std::shared_ptr<CChapterData> chapters(new CChapterData);
+    if (stamp.m_fExists && !chapterFile.empty())
+        CChapterFile::Read(chapterFile, *chapters, read.m_Problem);
+    // The commands' own chapters follow the file at their next command.
+    read.m_pChapters = std::move(chapters);
+    return read;
 }
 
-bool CChapterSession::Save(const std::wstring &chapterFile, const CChapterData &chapters) {
-    if (!chapters.Save(chapterFile)) return false;
-    if (!IsOwnChapterFile(chapterFile)) return true;
-    // What the file now holds, as a load reads it back, and nothing else.
-    std::unique_ptr<CChapterData> saved = CChapterData::Load(chapterFile);
-    if (saved) ReplaceChapters(std::move(saved));
-    return true;
+CChapterUpdate CChapterSession::Update(const std::wstring &chapterFile,
+                                       const ChapterChange &change) {
+    CChapterUpdateOptions options;
+    options.m_Folder = m_ChapterFolder;
+    CChapterUpdate update = UpdateChapterFile(chapterFile, change, options);
+    TakeUpdate(chapterFile, update);
+    return update;
 }
 
-bool CChapterSession::AddChapter(const CChapterInfo &chapter, bool &added) {
+// Nothing written to a file read as it was: the chapters in memory and the
+// memory of the last jump stay.
+void CChapterSession::TakeUpdate(const std::wstring &chapterFile, CChapterUpdate &update) {
+    if (update.m_pChapters && IsOwnChapterFile(chapterFile) &&
+        (update.m_fWritten || update.m_Stamp != m_Stamp))
+        ReplaceChapters(std::shared_ptr<CChapterData>(std::move(update.m_pChapters)),
+                        update.m_Stamp);
+}
+
+// The edited list goes in whole, the user's deletions and titles with it;
+// of what the file holds now only the chapters that arrived since the read
+// are added.
+CProblem CChapterSession::Save(const std::wstring &chapterFile, const CChapterData &edited,
+                               const CChapterData &read) {
+    return Update(chapterFile,
+                  [&](CChapterFileNow &now) {
+                      std::unique_ptr<CChapterData> saved = edited.Copy();
+                      KeepArrived(*saved, read, now.m_Chapters);
+                      now.m_Chapters.Swap(*saved);
+                      return true;
+                  })
+        .m_Problem;
+}
+
+// From the file, not from memory: chapters that another program wrote
+// since they were loaded stay.
+CProblem CChapterSession::AddChapter(const CChapterInfo &chapter, bool &added) {
     added = false;
-    if (m_ChapterFile.empty()) return false;
-    // From the file, not from memory: chapters that another program wrote
-    // since they were loaded stay.
-    CChapterData chapters;
-    CProblem problem;
-    if (!CChapterFile::ReadForUpdate(m_ChapterFile, chapters, problem)) return false;
-    if (AddImported(chapters, {chapter}).empty()) return true;
-    if (!Save(m_ChapterFile, chapters)) return false;
-    added = true;
-    return true;
+    if (m_ChapterFile.empty()) {
+        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_SystemError = ERROR_INVALID_NAME;
+        return problem;
+    }
+    const CChapterUpdate update = Update(m_ChapterFile, [&](CChapterFileNow &now) {
+        return AddImported(now.m_Chapters, {chapter}) > 0;
+    });
+    added = update.m_fWritten;
+    return update.m_Problem;
 }
 
 bool CChapterSession::IsOwnChapterFile(const std::wstring &chapterFile) const {
     return IsSameChapterFile(m_ChapterFile, chapterFile);
 }
 
-void CChapterSession::ReplaceChapters(std::unique_ptr<CChapterData> chapters) {
+void CChapterSession::ReplaceChapters(std::shared_ptr<CChapterData> chapters,
+                                      const CFileStamp &stamp) {
     m_pChapters = std::move(chapters);
+    m_Stamp = stamp;
     ++m_ChaptersGeneration;
 }
 

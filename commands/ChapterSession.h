@@ -10,6 +10,19 @@
 #include <string>
 
 #include "chapter/ChapterData.h"
+#include "chapter/ChapterStore.h"
+#include "report/Problem.h"
+#include "win/FileStamp.h"
+
+// A chapter file as read: its chapters, shared with whoever else shows the
+// same version of it (never null), and why it could not be read whole
+// (kNone when it was, or when there is no file).
+struct CChapterRead {
+    // Shared, never changed once read: the dialogs show the same list while
+    // the file holds it.
+    std::shared_ptr<CChapterData> m_pChapters;
+    CProblem m_Problem;
+};
 
 class CChapterSession {
 public:
@@ -28,32 +41,49 @@ public:
     const std::wstring &ChapterFile() const { return m_ChapterFile; }
     // Null when no chapter file was loaded for the recording.
     const CChapterData *Chapters() const { return m_pChapters.get(); }
+    // Changes whenever the chapters are replaced.
+    unsigned ChaptersGeneration() const { return m_ChaptersGeneration; }
 
     // The recording the driver now plays (empty: none). Another name than
     // the last drops the chapters and loads the new recording's chapter file
-    // when there is one; the same name keeps the chapters in memory, even if
-    // the file has changed on disk since.
+    // when there is one; the same name keeps the chapters in memory while
+    // the file's stamp is the one they were read with, and reads the file
+    // again once another program has written it.
     void Follow(const std::wstring &recording);
     // No recording, no chapters.
     void Forget();
 
     // The chapter file of a recording; empty when it cannot be formed.
     std::wstring ChapterFileOf(const std::wstring &recording) const;
-    // The chapters chapterFile holds now; an empty list when there is none.
-    // Null only when the list cannot be allocated.
-    std::unique_ptr<CChapterData> Read(const std::wstring &chapterFile) const;
-    // Writes chapters to chapterFile. They become the session's chapters
-    // only when chapterFile is the recording's own: a dialog left open on a
-    // recording played before writes that recording's file and nothing else.
-    // False when the file could not be written; it is then as it was.
-    bool Save(const std::wstring &chapterFile, const CChapterData &chapters);
+    // The chapters chapterFile holds now: the session's own list while it
+    // is what the recording's file holds, else read from the file (the
+    // session's own then follow at the next command).
+    CChapterRead Read(const std::wstring &chapterFile);
+    // The edit dialog's save: writes edited to chapterFile, with the
+    // chapters that another writer put in the file since read was read from
+    // it kept (KeepArrived). They become the session's chapters when
+    // chapterFile is the recording's own: a dialog left open on a recording
+    // played before writes that recording's file and nothing else. The
+    // problem is kNone when the file was written; otherwise it is as it was.
+    CProblem Save(const std::wstring &chapterFile, const CChapterData &edited,
+                  const CChapterData &read);
+    // Any write of a chapter file by the plug-in: the change runs on what the
+    // file holds at the moment of the write, under its guard; the file's new
+    // chapters become the session's when it is the recording's own. The
+    // "Chapter" folder is made first when it is missing.
+    CChapterUpdate Update(const std::wstring &chapterFile, const ChapterChange &change);
+    // The result of an UpdateChapterFile of chapterFile made elsewhere (on
+    // the worker): its finished list becomes the session's chapters, taken
+    // out of update, when the file is the recording's own. Nothing here
+    // grows with the list.
+    void TakeUpdate(const std::wstring &chapterFile, CChapterUpdate &update);
 
     // Adds the chapter to the recording's chapter file as it is on disk now,
     // where the edit dialog would put it, and saves the file. Nothing is
     // added when a chapter at its time is there already, wherever it lies
-    // (added is then false). False when the file cannot be read whole or
+    // (added is then false). A problem when the file cannot be read whole or
     // written: nothing is added then, on disk or here.
-    bool AddChapter(const CChapterInfo &chapter, bool &added);
+    CProblem AddChapter(const CChapterInfo &chapter, bool &added);
 
     // The memory of the last jump: the index of the chapter jumped to, and
     // the tick at the end of the last previous-chapter command.
@@ -69,12 +99,16 @@ private:
     friend class CTavrelChapterProbe;
 
     bool IsOwnChapterFile(const std::wstring &chapterFile) const;
-    void ReplaceChapters(std::unique_ptr<CChapterData> chapters);
+    void ReplaceChapters(std::shared_ptr<CChapterData> chapters, const CFileStamp &stamp);
 
     std::wstring m_ChapterFolder;
     std::wstring m_Recording;
     std::wstring m_ChapterFile;
-    std::unique_ptr<CChapterData> m_pChapters;
+    // Shared, never changed once read: the dialogs show the same list while
+    // the file holds it.
+    std::shared_ptr<CChapterData> m_pChapters;
+    // The chapter file's stamp when m_pChapters was read from it or written.
+    CFileStamp m_Stamp;
     // Counts the replacements of m_pChapters; a jump remembers the count it
     // was made under.
     unsigned m_ChaptersGeneration;

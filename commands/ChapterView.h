@@ -31,6 +31,9 @@ public:
     // The add command could not save into the chapter file: says why, in a
     // box owned by owner, as no dialog need be up.
     virtual void ShowAddFailed(HWND owner, const CProblem &problem) = 0;
+    // Skipping was turned on or off, or its titles changed: the rows are
+    // drawn again.
+    virtual void SkipRuleChanged() {}
 };
 
 // Where the pickup says that a list beside the recording could not be taken

@@ -10,9 +10,11 @@
 
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterExport.h"
+#include "commands/ChapterSession.h"
 #include "import/ChapterImport.h"
 #include "jobs/Job.h"
 #include "report/Problem.h"
+#include "skip/SkipTitles.h"
 
 // A chapter added at the playing point lies this far before the driver's
 // position (11,154 transport packets of 188 bytes), at 0 at the least.
@@ -56,12 +58,15 @@ public:
     // Asks the driver to seek to the chapter's position, when it plays
     // recording, and restarts the previous-chapter steps from index 0.
     virtual PlayedNow SeekTo(const std::wstring &recording, const CChapterInfo &chapter) = 0;
-    // The chapters chapterFile holds now: an empty list when there is none.
-    virtual std::unique_ptr<CChapterData> ReadChapters(const std::wstring &chapterFile) = 0;
-    // Writes the chapters of a dialog to its chapter file; they become the
-    // plug-in's chapters when that file belongs to the recording played, and
-    // every list up on that file shows them.
-    virtual bool SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters) = 0;
+    // The chapters chapterFile holds now: an empty list when there is none,
+    // and with the problem when it could not be read whole.
+    virtual CChapterRead ReadChapters(const std::wstring &chapterFile) = 0;
+    // Writes the chapters of a dialog to its chapter file, with those that
+    // another writer put there since the dialog read read from it; they
+    // become the plug-in's chapters when that file belongs to the recording
+    // played, and every list up on that file shows them. kNone when saved.
+    virtual CProblem SaveChapters(const std::wstring &chapterFile, const CChapterData &chapters,
+                                  const CChapterData &read) = 0;
     // Writes the chapters to path in a format that video tools read.
     virtual bool ExportChapters(const CChapterData &chapters, ExportFormat format,
                                 const std::wstring &path) = 0;
@@ -78,4 +83,7 @@ public:
                                                    CImportReceiver &receiver) = 0;
     // A dialog closes: its imports are cancelled and the worker joined.
     virtual void StopImports() = 0;
+    // Which chapters are skipped, for the rows drawn grey; null: none. It
+    // lives as long as the owner.
+    virtual const CSkipRule *SkipRule() const { return nullptr; }
 };

@@ -8,7 +8,6 @@
 
 namespace {
 
-const WCHAR kMemorySection[] = L"PickedUp";
 // size*time*recording*list: no path holds a '*'.
 const WCHAR kSeparator = L'*';
 
@@ -76,30 +75,33 @@ void CPickupMemory::Remember(const CListStamp &stamp) {
     while (m_Stamps.size() > kCapacity) m_Stamps.pop_front();
 }
 
-void CPickupMemory::Load(const std::wstring &path) {
+void CPickupMemory::Load(const std::vector<std::wstring> &values) {
     std::deque<CListStamp> stamps;
-    std::vector<WCHAR> section(64 * 1024);
-    const DWORD length = ::GetPrivateProfileSectionW(
-        kMemorySection, section.data(), static_cast<DWORD>(section.size()), path.c_str());
-    for (DWORD at = 0; at < length && section[at] != L'\0';) {
-        const std::wstring line(&section[at]);
-        at += static_cast<DWORD>(line.size()) + 1;
-        const size_t equals = line.find(L'=');
+    for (const std::wstring &value : values) {
         CListStamp stamp;
-        if (equals == line.npos || !ParseStamp(line.substr(equals + 1), stamp)) continue;
-        stamps.push_back(stamp);
+        if (ParseStamp(value, stamp)) stamps.push_back(stamp);
     }
     while (stamps.size() > kCapacity) stamps.pop_front();
     m_Stamps.swap(stamps);
 }
 
-bool CPickupMemory::Save(const std::wstring &path) const {
-    std::wstring section;
-    size_t n = 0;
+void CPickupMemory::Load(const std::wstring &path) { Load(ReadSettingsFile(path).m_PickedUp); }
+
+std::vector<std::wstring> CPickupMemory::Values() const {
+    std::vector<std::wstring> values;
     for (const CListStamp &stamp : m_Stamps)
-        section += L"List" + std::to_wstring(++n) + L"=" + std::to_wstring(stamp.m_Size) +
-                   kSeparator + std::to_wstring(stamp.m_Written) + kSeparator + stamp.m_Recording +
-                   kSeparator + stamp.m_List + L'\0';
-    section += L'\0';
-    return ::WritePrivateProfileSectionW(kMemorySection, section.c_str(), path.c_str()) != FALSE;
+        values.push_back(std::to_wstring(stamp.m_Size) + kSeparator +
+                         std::to_wstring(stamp.m_Written) + kSeparator + stamp.m_Recording +
+                         kSeparator + stamp.m_List);
+    return values;
+}
+
+// What the file remembers of other recordings stays, older than this
+// memory: this memory may lack it (the file could not be read when it was
+// loaded), and nothing else forgets a list before the capacity does.
+bool CPickupMemory::Save(const std::wstring &path) const {
+    CPickupMemory kept;
+    kept.Load(path);
+    for (const CListStamp &stamp : m_Stamps) kept.Remember(stamp);
+    return WritePickupMemory(path, kept.Values());
 }

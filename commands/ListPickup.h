@@ -38,9 +38,16 @@ public:
     size_t Count() const { return m_Stamps.size(); }
     void Swap(CPickupMemory &other) { m_Stamps.swap(other.m_Stamps); }
 
-    // What path keeps; entries that cannot be read are left out.
+    // The settings file's memory values, oldest first; entries that cannot
+    // be read are left out.
+    void Load(const std::vector<std::wstring> &values);
+    // What the settings file at path keeps.
     void Load(const std::wstring &path);
-    // Writes the section whole; false when it could not be written.
+    // The values as the settings file keeps them, oldest first.
+    std::vector<std::wstring> Values() const;
+    // This memory into the settings file, through its one writer, after
+    // what the file remembers of other recordings; false when it could not
+    // be written.
     bool Save(const std::wstring &path) const;
 
 private:

@@ -8,7 +8,8 @@
 // second run of the same import, or the import of the file's own export,
 // changes nothing (and leaves the file as it is). The file is written as the
 // plug-in writes it. Exit status: 0 with one line on standard output saying
-// what was added, from which recording and how; 1 when the list cannot be
+// how many of the list's chapters were added and how many the file holds
+// now, from which recording and how; 1 when the list cannot be
 // read or mapped, the recording cannot be read, or the chapter file is no
 // chapter file or cannot be read whole or written, with the file and the
 // reason on standard error and nothing written; 2 for wrong arguments, with
@@ -21,6 +22,7 @@
 #include "ConsoleText.h"
 #include "Messages.h"
 #include "chapter/ChapterFile.h"
+#include "chapter/ChapterStore.h"
 #include "import/ChapterImport.h"
 #include "import/ChapterList.h"
 
@@ -38,11 +40,12 @@ int Usage(const std::wstring &complaint, Language language) {
     return kExitUsage;
 }
 
-// kExitDone when the arguments make sense, else the exit status.
+// kExitDone when the arguments make sense, kExitHelpShown after the usage
+// on standard output, else the exit status.
 int ParseArguments(int argc, wchar_t **argv, Arguments &arguments, Language language) {
     if (argc == 2 && IsHelp(argv[1])) {
         WriteOutput(ImportUsage(language));
-        return kExitDone + 1;
+        return kExitHelpShown;
     }
     int first = 1;
     if (argc > 1 && std::wstring(argv[1]) == L"--format") {
@@ -68,9 +71,8 @@ int Failed(ConsoleLine what, const std::wstring &file, const CProblem &problem, 
 int Run(int argc, wchar_t **argv) {
     const Language language = UserLanguage();
     Arguments arguments;
-    const int parsed = ParseArguments(argc, argv, arguments, language);
-    if (parsed == kExitDone + 1) return kExitDone;
-    if (parsed != kExitDone) return parsed;
+    int status = kExitDone;
+    if (EndsAfterArguments(ParseArguments(argc, argv, arguments, language), status)) return status;
 
     CChapterData chapters;
     CProblem problem;
@@ -87,16 +89,29 @@ int Run(int argc, wchar_t **argv) {
     }
     if (!mapped) return Failed(ConsoleLine::kCannotImportList, arguments.m_List, problem, language);
 
-    const size_t added = AddImported(chapters, imported.m_Chapters).size();
-    if (added > 0) {
-        CChapterFileWriter writer;
-        DWORD error = ERROR_SUCCESS;
-        if (!CChapterFile::Save(chapters, arguments.m_ChapterFile, writer, &error))
-            return Failed(ConsoleLine::kCannotWriteChapterFile, arguments.m_ChapterFile,
-                          CChapterFile::SaveProblem(arguments.m_ChapterFile, error), language);
+    // Into the file as it is now, not as it was before the recording was
+    // read: chapters that the plug-in or another import saved meanwhile stay.
+    size_t added = 0;
+    CChapterUpdateOptions options;
+    options.m_Check = ChapterFileCheck::kChapterFileOnly;
+    const CChapterUpdate update = UpdateChapterFile(
+        arguments.m_ChapterFile,
+        [&](CChapterFileNow &now) {
+            added = AddImported(now.m_Chapters, imported.m_Chapters);
+            return added > 0;
+        },
+        options);
+    if (update.m_Problem) {
+        const bool read = update.m_Problem.m_Code != ProblemCode::kFileWrite &&
+                          update.m_Problem.m_Code != ProblemCode::kChapterFileFull;
+        return Failed(
+            read ? ConsoleLine::kCannotReadChapterFile : ConsoleLine::kCannotWriteChapterFile,
+            arguments.m_ChapterFile, update.m_Problem, language);
     }
-    WriteOutput(ImportSummary(added, imported.m_Chapters.size() - added, arguments.m_Recording,
-                              imported.m_Method == MappingMethod::kClock, language));
+    // What the file holds now, the chapters saved meanwhile among them.
+    WriteOutput(ImportSummary(added, imported.m_Chapters.size(), update.m_pChapters->GetCount(),
+                              arguments.m_Recording, imported.m_Method == MappingMethod::kClock,
+                              language));
     return kExitDone;
 }
 

@@ -11,6 +11,16 @@
 const int kExitDone = 0;
 const int kExitFailed = 1;
 const int kExitUsage = 2;
+// Not an exit status: the argument parsers' word for a usage shown on
+// request, after which the program ends with kExitDone.
+const int kExitHelpShown = -1;
+
+// Whether the program ends once its arguments are parsed (kExitDone: they
+// make sense and it goes on), with the exit status in status.
+inline bool EndsAfterArguments(int parsed, int &status) {
+    status = parsed == kExitHelpShown ? kExitDone : parsed;
+    return parsed != kExitDone;
+}
 
 // A console gets the text as it is; a pipe or a file gets UTF-8.
 void WriteText(DWORD stdHandle, const std::wstring &text);

@@ -67,6 +67,7 @@ bool PlainReason(ProblemCode code, CReason &reason) {
         {ProblemCode::kNotChapterFile,
          {L"チャプターファイルではありません (「[Settings]」セクションの「Count」がありません)",
           L"not a chapter file (no [Settings] section with a Count)"}},
+        {ProblemCode::kIsFolder, {L"ファイルではなくフォルダーです", L"a folder, not a file"}},
         {ProblemCode::kNotAList, {L"チャプターリストではありません", L"not a chapter list"}},
         {ProblemCode::kNoChapters, {L"チャプターがありません", L"no chapters"}},
         {ProblemCode::kBadTime, {L"時刻を読めません", L"the time cannot be read"}},
@@ -96,6 +97,18 @@ bool PlainReason(ProblemCode code, CReason &reason) {
          {L"XML を読む部品「xmllite.dll」を使えません",
           L"the XML reader (xmllite.dll) cannot be used"}},
         {ProblemCode::kCancelled, {L"中止しました", L"stopped"}},
+        {ProblemCode::kOutputIsInput,
+         {L"書き出すチャプターファイルそのものです", L"it is the chapter file being exported"}},
+        {ProblemCode::kOutputIsRecording,
+         {L"録画ファイルのようです (置き換えるときは -y を指定してください)",
+          L"it looks like a recording (give -y to replace it)"}},
+        {ProblemCode::kOutputIsChapterFile,
+         {L"チャプターファイルのようです (置き換えるときは -y を指定してください)",
+          L"it looks like a chapter file (give -y to replace it)"}},
+        {ProblemCode::kOutputIsOther,
+         {L"チャプターリストでも空のファイルでもありません (置き換えるときは -y "
+          L"を指定してください)",
+          L"it is neither a chapter list nor empty (give -y to replace it)"}},
     };
     for (const auto &entry : kPlain) {
         if (entry.m_Code != code) continue;
@@ -127,6 +140,10 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kFileWrite:
         return WithError(ja ? L"ファイルに書き込めません" : L"cannot write the file",
                          p.m_SystemError, l);
+    case ProblemCode::kFolderCreate:
+        return WithError(ja ? L"フォルダー" + Quoted(p.m_File, l) + L"を作れません"
+                            : L"cannot create the folder " + Quoted(p.m_File, l),
+                         p.m_SystemError, l);
     case ProblemCode::kChapterFileFull:
         return ja ? L"チャプターが " + GroupedNumber(p.m_Value) +
                         L" 個を超えるか、チャプターファイルに収まる大きさを超えています"
@@ -141,6 +158,16 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kRecordingOpen:
         return WithError(ja ? recording + L"を開けません" : L"cannot open " + recording,
                          p.m_SystemError, l);
+    case ProblemCode::kRecordingIsFolder:
+        return ja ? recording + L"はファイルではなくフォルダーです"
+                  : recording + L" is a folder, not a file";
+    case ProblemCode::kRecordingInUse:
+        return ja ? recording +
+                        L"はほかのプログラムが使用中のため読めません。録画が終わってから、もう一度"
+                        L"お試しください"
+                  : recording +
+                        L" is in use by another program and cannot be read: try again once the "
+                        L"recording has ended";
     case ProblemCode::kClockUnreadable:
         return ja ? recording + L"の時刻をたどれません"
                   : L"the clock of " + recording + L" cannot be followed";
@@ -150,14 +177,22 @@ std::wstring Reason(const CProblem &p, Language l) {
     case ProblemCode::kBeyondEnd:
         return ja ? L"チャプターの時刻 " + TimeText(p.m_Time) + L" が" + recording + L"の長さ " +
                         TimeText(p.m_EndTime) + L" を超えています"
-                  : L"the chapter time " + TimeText(p.m_Time) + L" lies past the end of " + recording +
-                        L" at " + TimeText(p.m_EndTime);
+                  : L"the chapter time " + TimeText(p.m_Time) + L" lies past the end of " +
+                        recording + L" at " + TimeText(p.m_EndTime);
     case ProblemCode::kNoKnownPoints:
         return ja ? recording +
                         L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置"
                         L"を決められません"
                   : L"no clock in " + recording +
                         L" and no chapter of known position to interpolate through";
+    case ProblemCode::kKnownPointsFall:
+        return ja ? L"位置の分かっているチャプター " + TimeText(p.m_Time) + L" と " +
+                        TimeText(p.m_EndTime) +
+                        L" の位置が時刻の順に並んでいないため、" + recording +
+                        L"でのチャプターの位置を決められません"
+                  : L"the chapters of known position at " + TimeText(p.m_Time) + L" and " +
+                        TimeText(p.m_EndTime) + L" do not lie in the order of their times in " +
+                        recording + L", so no position can be interpolated";
     default:
         break;
     }
@@ -177,29 +212,38 @@ std::wstring ProblemText(const CProblem &problem, Language language) {
 
 std::wstring FailureLine(const wchar_t *program, ConsoleLine what, const std::wstring &file,
                          const CProblem &problem, Language language) {
+    // m_Said: the problem that the head says already, whose reason would
+    // only say it again ("cannot read ...: cannot read the file: ..."); its
+    // system error is said alone.
     static const struct {
         ConsoleLine m_Line;
         const wchar_t *m_JapaneseWhat;
         const wchar_t *m_JapaneseVerb;
         const wchar_t *m_English;
+        ProblemCode m_Said;
     } kLines[] = {
         {ConsoleLine::kCannotReadChapterFile, L"チャプターファイル", L"を読めません",
-         L"cannot read chapter file"},
+         L"cannot read chapter file", ProblemCode::kFileRead},
         {ConsoleLine::kCannotWriteOutput, L"出力ファイル", L"に書き込めません",
-         L"cannot write output file"},
+         L"cannot write output file", ProblemCode::kFileWrite},
         {ConsoleLine::kCannotImportList, L"チャプターリスト", L"をインポートできません",
-         L"cannot import chapter list"},
+         L"cannot import chapter list", ProblemCode::kNone},
         {ConsoleLine::kCannotWriteChapterFile, L"チャプターファイル", L"に書き込めません",
-         L"cannot write chapter file"},
+         L"cannot write chapter file", ProblemCode::kFileWrite},
+        {ConsoleLine::kWillNotReplaceOutput, L"出力ファイル", L"は置き換えません",
+         L"will not replace output file", ProblemCode::kNone},
     };
-    std::wstring head;
+    std::wstring head, reason = ProblemText(problem, language);
     for (const auto &entry : kLines) {
         if (entry.m_Line != what) continue;
         head = Japanese(language)
                    ? entry.m_JapaneseWhat + Quoted(file, language) + entry.m_JapaneseVerb
                    : entry.m_English + (L" " + Quoted(file, language));
+        if (problem.m_Code == entry.m_Said)
+            reason = problem.m_SystemError == 0 ? std::wstring()
+                                                : SystemErrorText(problem.m_SystemError, language);
     }
-    return std::wstring(program) + L": " + head + L": " + ProblemText(problem, language) + L"\n";
+    return std::wstring(program) + L": " + head + (reason.empty() ? L"" : L": " + reason) + L"\n";
 }
 
 std::wstring UnknownFormatLine(const wchar_t *program, const std::wstring &name,
@@ -223,44 +267,62 @@ std::wstring OutOfMemoryLine(const wchar_t *program, Language language) {
            (Japanese(language) ? L"メモリが足りません" : L"out of memory") + L"\n";
 }
 
+// The placeholders are the readme's, in both languages.
 std::wstring ExportUsage(Language language) {
     if (Japanese(language))
-        return L"使い方: Tavrel_ChapterExport 形式 チャプターファイル 出力ファイル\n"
-               L"形式は ogm、ffmetadata、matroska、text のいずれかです (大文字と小文字は区別しま"
-               L"せん)。出力ファイルを「-」にすると標準出力に書き出します。\n";
-    return L"usage: Tavrel_ChapterExport FORMAT CHAPTER_FILE OUTPUT_FILE\n"
-           L"FORMAT is one of ogm, ffmetadata, matroska, text (in any letter case); "
-           L"OUTPUT_FILE - writes to standard output\n";
+        return L"使い方: Tavrel_ChapterExport [-y] FORMAT CHAPTER_FILE OUTPUT_FILE\n"
+               L"チャプターファイル CHAPTER_FILE のチャプターを、"
+               L"FORMAT の形式で OUTPUT_FILE に書き出します。"
+               L"FORMAT は ogm、ffmetadata、matroska、text のいずれかです"
+               L" (大文字と小文字は区別しません)。"
+               L"OUTPUT_FILE を「-」にすると標準出力に書き出します。\n"
+               L"OUTPUT_FILE がすでにあるときは、"
+               L"それがチャプターリストか空のファイルのときだけ置き換えます。"
+               L"-y (--overwrite) を指定すると、"
+               L"CHAPTER_FILE 以外のどのファイルも置き換えます。\n";
+    return L"usage: Tavrel_ChapterExport [-y] FORMAT CHAPTER_FILE OUTPUT_FILE\n"
+           L"Writes the chapters of the chapter file CHAPTER_FILE to OUTPUT_FILE as a list of "
+           L"FORMAT: ogm, ffmetadata, matroska or text (in any letter case). An OUTPUT_FILE of - "
+           L"writes to standard output.\n"
+           L"An OUTPUT_FILE there already is replaced only when it is a chapter list or empty; "
+           L"-y (--overwrite) replaces any file but CHAPTER_FILE itself.\n";
 }
 
 std::wstring ImportUsage(Language language) {
     if (Japanese(language))
-        return L"使い方: Tavrel_ChapterImport [--format 形式] チャプターリスト 録画ファイル "
-               L"チャプターファイル\n"
-               L"形式は ogm、ffmetadata、matroska、text のいずれかです (大文字と小文字は区別しま"
-               L"せん)。省略するとリストの内容から判断します。\n";
+        return L"使い方: Tavrel_ChapterImport [--format FORMAT] CHAPTER_LIST RECORDING "
+               L"CHAPTER_FILE\n"
+               L"チャプターリスト CHAPTER_LIST のチャプターを、"
+               L"録画ファイル RECORDING の中の位置を求めて、"
+               L"チャプターファイル CHAPTER_FILE に追加します。"
+               L"FORMAT は ogm、ffmetadata、matroska、text のいずれかです"
+               L" (大文字と小文字は区別しません)。"
+               L"省略するとリストの内容から判断します。\n";
     return L"usage: Tavrel_ChapterImport [--format FORMAT] CHAPTER_LIST RECORDING CHAPTER_FILE\n"
-           L"FORMAT is one of ogm, ffmetadata, matroska, text (in any letter case; found from "
-           L"the list when not given)\n";
+           L"Adds the chapters of the list CHAPTER_LIST to the chapter file CHAPTER_FILE, their "
+           L"positions found in the recording RECORDING. FORMAT is one of ogm, ffmetadata, "
+           L"matroska, text (in any letter case; found from the list when not given).\n";
 }
 
-std::wstring ImportSummary(size_t added, size_t already, const std::wstring &recording,
+std::wstring ImportSummary(size_t added, size_t listed, size_t holds, const std::wstring &recording,
                            bool fromClock, Language language) {
+    const std::wstring a = std::to_wstring(added), l = std::to_wstring(listed),
+                       there = std::to_wstring(listed - added), h = std::to_wstring(holds),
+                       quoted = Quoted(recording, language);
     if (Japanese(language))
-        return std::to_wstring(added) + L" 個のチャプターを追加しました (" +
-               std::to_wstring(already) + L" 個はチャプターファイルにありました)。位置は" +
-               (fromClock
-                    ? L"録画ファイル" + Quoted(recording, language) + L"の時刻から求めました。"
-                    : L"録画ファイル" + Quoted(recording, language) +
-                          L"の時刻を読めないため、チャプターファイルのチャプターから補間しました"
-                          L"。") +
+        return L"リストのチャプター " + l + L" 個のうち " + a + L" 個を追加しました (" + there +
+               L" 個はすでにありました)。チャプターファイルには " + h +
+               L" 個のチャプターがあります。位置は録画ファイル" + quoted +
+               (fromClock ? L"の時刻から求めました。"
+                          : L"の時刻を読めないため、チャプターファイルのチャプターから補間しました"
+                            L"。") +
                L"\n";
-    return std::to_wstring(added) + (added == 1 ? L" chapter" : L" chapters") + L" added, " +
-           std::to_wstring(already) + L" already in the chapter file; positions " +
-           (fromClock ? L"from the clock of the recording " + Quoted(recording, language)
+    return a + L" of the list's " + l + L" chapters added; " + there +
+           L" were there already; the chapter file now holds " + h + L"; positions " +
+           (fromClock ? L"from the clock of the recording " + quoted
                       : L"by interpolation through the chapters in the chapter file, as the "
                         L"recording " +
-                            Quoted(recording, language) + L" has no clock") +
+                            quoted + L" has no clock") +
            L"\n";
 }
 

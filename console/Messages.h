@@ -25,6 +25,7 @@ enum class ConsoleLine {
     kCannotWriteOutput,
     kCannotImportList,
     kCannotWriteChapterFile,
+    kWillNotReplaceOutput,
 };
 // "program: what "file": why".
 std::wstring FailureLine(const wchar_t *program, ConsoleLine what, const std::wstring &file,
@@ -37,9 +38,10 @@ std::wstring OutOfMemoryLine(const wchar_t *program, Language language);
 std::wstring ExportUsage(Language language);
 std::wstring ImportUsage(Language language);
 
-// What the importer did: how many were added and were there already, and
+// What the importer did: how many of the list's chapters it added, how many
+// of them the chapter file held already, how many the file holds now, and
 // from which recording and how the positions came.
-std::wstring ImportSummary(size_t added, size_t already, const std::wstring &recording,
+std::wstring ImportSummary(size_t added, size_t listed, size_t holds, const std::wstring &recording,
                            bool fromClock, Language language);
 // How far the reading of the recording is, for a console (no line break).
 std::wstring ProgressText(ULONGLONG done, ULONGLONG total, Language language);

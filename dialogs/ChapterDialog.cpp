@@ -10,8 +10,7 @@
 #include "win/Boundary.h"
 #include "win/ModuleHold.h"
 
-CChapterDialog::CChapterDialog(int templateId, CDialogOwner *pOwner, int listId,
-                               int setButtonId)
+CChapterDialog::CChapterDialog(int templateId, CDialogOwner *pOwner, int listId, int setButtonId)
     : m_ListView(listId, setButtonId),
       m_TemplateId(templateId),
       m_hwndLastFocus(nullptr),
@@ -164,11 +163,13 @@ CDialogOwner *CChapterDialog::LiveOwner(HWND hDlg) {
 
 void CChapterDialog::Show() {
     if (!m_hDlg) return;
+    m_ListView.SetSkipRule(Owner() != nullptr ? Owner()->SkipRule() : nullptr);
     ReadList();
     NameRecording();
     ::ShowWindow(m_hDlg.get(), SW_SHOW);
     m_ListView.FitColumns();
     TakeFocus();
+    OnShown();
 }
 
 // The file name alone: the caption is short, and the name is what the user
@@ -183,16 +184,20 @@ void CChapterDialog::NameRecording() {
 
 // The stamp is taken first: a write between it and the read shows as a
 // change at the next look, and is read then.
-void CChapterDialog::ReadList() {
-    m_ListView.ClearList();
+void CChapterDialog::ReadList(bool refresh) {
+    if (!refresh) m_ListView.ClearList();
     m_ReadStamp = FileStampOf(m_FilePath);
-    if (m_FilePath.empty() || Owner() == nullptr) return;
-    std::unique_ptr<CChapterData> chapters = Owner()->ReadChapters(m_FilePath);
-    if (chapters) m_ListView.FillList(std::move(chapters));
+    m_ReadProblem = CProblem();
+    CChapterRead read;
+    if (!m_FilePath.empty() && Owner() != nullptr) read = Owner()->ReadChapters(m_FilePath);
+    m_ReadProblem = read.m_Problem;
+    if (refresh)
+        m_ListView.RefillList(std::move(read.m_pChapters));
+    else if (read.m_pChapters)
+        m_ListView.FillList(std::move(read.m_pChapters));
 }
 
-void CChapterDialog::ShowRecording(const std::wstring &recording,
-                                   const std::wstring &chapterFile) {
+void CChapterDialog::ShowRecording(const std::wstring &recording, const std::wstring &chapterFile) {
     m_Recording = recording;
     m_FilePath = chapterFile;
     Show();
@@ -200,11 +205,11 @@ void CChapterDialog::ShowRecording(const std::wstring &recording,
 
 void CChapterDialog::ChaptersChanged(const std::wstring &chapterFile) {
     // The list only: the focus stays where the user's key was pressed.
-    if (IsVisible() && IsSameChapterFile(chapterFile, m_FilePath)) ReadList();
+    if (IsVisible() && IsSameChapterFile(chapterFile, m_FilePath)) ReadList(true);
 }
 
 void CChapterDialog::CatchUp() {
-    if (IsVisible() && FileStampOf(m_FilePath) != m_ReadStamp) ReadList();
+    if (IsVisible() && FileStampOf(m_FilePath) != m_ReadStamp) ReadList(true);
 }
 
 bool CChapterDialog::Shows(const std::wstring &recording) const {

@@ -13,8 +13,8 @@
 
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
-#include "commands/FileStamp.h"
 #include "dialogs/ChapterListView.h"
+#include "win/FileStamp.h"
 #include "win/Resource.h"
 
 class CChapterDialog : public CChapterView {
@@ -48,6 +48,7 @@ public:
     void ChaptersChanged(const std::wstring &chapterFile) override;
     void CatchUp() override;
     void ShowAddFailed(HWND owner, const CProblem &problem) override;
+    void SkipRuleChanged() override { m_ListView.SkipRuleChanged(); }
 
     // A key message meant for this dialog, handled as the dialog manager
     // handles it, but for Enter as OnEnterKey decides. True when used up.
@@ -88,6 +89,12 @@ protected:
     // Whether the list's menu offers 「インポート...」, and what it does.
     virtual bool TakesImports() const { return false; }
     virtual void ImportFile(const std::wstring & /*listPath*/) {}
+    // Why the chapter file could not be read whole when the list was last
+    // read from it (kNone when it was): the list then holds none of its
+    // chapters, and a save would replace them with nothing.
+    const CProblem &ReadProblem() const { return m_ReadProblem; }
+    // Called when Show has shown the window.
+    virtual void OnShown() {}
     // The object bound to a dialog window; null once the window is gone.
     static CChapterDialog *FromWindow(HWND hDlg);
     // The owner of the dialog whose window that is, while it is there.
@@ -103,8 +110,9 @@ private:
     // after it but through the window, while that is still bound.
     void OpenMenu(LPARAM point);
     void Unbind();
-    // Drops the list and fills it with what m_FilePath holds now.
-    void ReadList();
+    // Drops the list and fills it with what m_FilePath holds now; refresh:
+    // as a new version of the chapters shown (RefillList).
+    void ReadList(bool refresh = false);
     void RememberFocus();
     void TakeFocus();
     void NameRecording();
@@ -114,6 +122,7 @@ private:
     std::wstring m_Caption;
     // The chapter file as it was when the list was read from it.
     CFileStamp m_ReadStamp;
+    CProblem m_ReadProblem;
     HWND m_hwndLastFocus;
     CDialogOwner *m_pOwner;
     // The menu key opened the menu and its WM_CONTEXTMENU may follow.

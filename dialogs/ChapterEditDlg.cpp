@@ -42,9 +42,31 @@ INT_PTR CChapterEditDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<const NMHDR *>(lParam));
     case WM_COMMAND:
+        if (HIWORD(wParam) == EN_SETFOCUS) FrameDefaultButton();
         return OnCommand(LOWORD(wParam));
     }
     return FALSE;
+}
+
+// The dialog manager moves the default button's frame to a push button that
+// its keys focus, and back to the default button (キャンセル, as the template
+// has it) only when its keys move the focus on; a click, or the focus given
+// at a show, leaves the frame where it was. The frame goes back here when
+// the list or the title box takes the focus, however it came: Enter there
+// presses no button.
+void CChapterEditDlg::FrameDefaultButton() {
+    const HWND hDlg = m_hDlg.get();
+    const LRESULT defId = ::SendMessageW(hDlg, DM_GETDEFID, 0, 0);
+    const int id = HIWORD(defId) == DC_HASDEFID ? LOWORD(defId) : IDCANCEL;
+    for (HWND child = ::GetWindow(hDlg, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const LRESULT code = ::SendMessageW(child, WM_GETDLGCODE, 0, 0);
+        if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) continue;
+        const bool framed = (code & DLGC_DEFPUSHBUTTON) != 0;
+        const bool isDefault = ::GetDlgCtrlID(child) == id;
+        if (framed != isDefault)
+            ::SendMessageW(child, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    }
 }
 
 // Enter in the title box sets the title, as 設定 does; on a button it presses
@@ -73,6 +95,9 @@ void CChapterEditDlg::PressButton(HWND button) {
 INT_PTR CChapterEditDlg::OnNotify(const NMHDR *pHeader) {
     if (pHeader == nullptr || pHeader->idFrom != IDC_CHAPTER_LIST) return FALSE;
     switch (pHeader->code) {
+    case NM_SETFOCUS:
+        FrameDefaultButton();
+        return FALSE;
     case LVN_ITEMCHANGED:
         OnItemChanged();
         return TRUE;
@@ -109,18 +134,34 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
 
 // The owner writes the file and keeps its chapters when they belong to the
 // recording played. A failed save keeps the dialog and its list as they are,
-// so the user's edits survive, and says so. Nothing of this object is
-// touched once the box has returned: the host may have switched the plug-in
-// off meanwhile.
+// so the user's edits survive, and says why. A file that the list could not
+// be read from is not replaced: its chapters are not in the list. Nothing of
+// this object is touched once the box has returned: the host may have
+// switched the plug-in off meanwhile.
 void CChapterEditDlg::OnSave() {
-    if (Owner() == nullptr || !Owner()->SaveChapters(m_FilePath, m_ListView.Chapters())) {
-        CProblem problem = MakeProblem(ProblemCode::kFileWrite);
-        problem.m_File = m_FilePath;
+    if (ReadProblem()) {
+        const std::wstring text = SaveRefusedMessage(m_FilePath, ReadProblem());
+        win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CProblem problem = MakeProblem(ProblemCode::kFileWrite);
+    problem.m_File = m_FilePath;
+    if (Owner() != nullptr)
+        problem =
+            Owner()->SaveChapters(m_FilePath, m_ListView.Chapters(), m_ListView.FilledChapters());
+    if (problem) {
+        if (problem.m_File.empty()) problem.m_File = m_FilePath;
         const std::wstring text = SaveFailedMessage(problem);
         win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
     Hide();
+}
+
+void CChapterEditDlg::OnShown() {
+    if (!ReadProblem()) return;
+    const std::wstring text = ReadFailedMessage(m_FilePath, ReadProblem());
+    win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
 }
 
 // The first file dropped; the others are left alone.
@@ -238,10 +279,14 @@ void CChapterEditDlg::OnDelete() {
     const int index = m_ListView.GetSelectedItem();
     if (index < 0) return;
     m_ListView.DeleteItem(index);
+    // With no chapter left to select, the title box would still show the
+    // deleted one's title.
     if (index > 0)
         m_ListView.SelectItem(index - 1);
     else if (m_ListView.GetItemCount() > 0)
         m_ListView.SelectItem(0);
+    else
+        ::SetDlgItemTextW(m_hDlg.get(), IDC_TITLE, L"");
     m_ListView.UpdateSetButton();
 }
 

@@ -28,10 +28,15 @@ private:
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool OnEnterKey(HWND focus) override;
     void PressButton(HWND button);
+    // Puts the default button's frame back on the default button.
+    void FrameDefaultButton();
     INT_PTR OnNotify(const NMHDR *pHeader);
     INT_PTR OnCommand(int id);
 
     void OnSave();
+    // A chapter file that could not be read is said to be so as the dialog
+    // shows.
+    void OnShown() override;
     bool TakesImports() const override { return true; }
     // Starts mapping the list's times in the recording shown, in the
     // background, with its progress and 中止 shown; ImportDone puts its

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -184,16 +185,22 @@ const CChapterData kNoChapters;
 }  // namespace
 
 const CChapterData &CChapterListView::Chapters() const {
-    return m_Chapters ? *m_Chapters : kNoChapters;
+    return m_Edited ? *m_Edited : FilledChapters();
+}
+
+const CChapterData &CChapterListView::FilledChapters() const {
+    return m_Filled ? *m_Filled : kNoChapters;
 }
 
 CChapterData &CChapterListView::Editable() {
-    if (!m_Chapters) m_Chapters.reset(new CChapterData);
-    return *m_Chapters;
+    if (!m_Edited)
+        m_Edited = m_Filled ? m_Filled->Copy() : std::unique_ptr<CChapterData>(new CChapterData);
+    return *m_Edited;
 }
 
 void CChapterListView::SetCount() {
     ::SendMessageW(m_hList, LVM_SETITEMCOUNT, static_cast<WPARAM>(Chapters().GetCount()), 0);
+    m_Shading.Invalidate(nullptr);
 }
 
 int CChapterListView::FocusedItem() const {
@@ -249,14 +256,71 @@ void CChapterListView::ClearList() {
 // as Wine's virtual list finds the focused row by asking every row in turn.
 // One change of the count: each costs Wine a new layout of the list and its
 // scroll bars.
-void CChapterListView::FillList(std::unique_ptr<CChapterData> chapters) {
+void CChapterListView::FillList(std::shared_ptr<const CChapterData> chapters) {
     if (m_hList == nullptr) return;
     if (chapters && chapters->GetCount() > 0 && GetItemCount() > 0) MoveMarks(-1, -1);
-    m_Chapters = std::move(chapters);
+    m_Edited.reset();
+    m_Filled = std::move(chapters);
     SetCount();
     if (Chapters().GetCount() > 0) SelectItem(0);
     FitColumns();
     UpdateSetButton();
+}
+
+namespace {
+
+// The row of the chapter at this time and position nearest to the row it
+// had; -1 when none is.
+int FindAgain(const CChapterData &chapters, DWORD time, ULONGLONG position, int was) {
+    const int count = static_cast<int>(chapters.GetCount());
+    int found = -1;
+    for (int i = 0; i < count; ++i) {
+        if (chapters.TimeAt(i) != time || chapters.PositionAt(i) != position) continue;
+        if (found < 0 || std::abs(i - was) < std::abs(found - was)) found = i;
+    }
+    return found;
+}
+
+}  // namespace
+
+void CChapterListView::RefillList(std::shared_ptr<const CChapterData> chapters) {
+    if (m_hList == nullptr) return;
+    const int selected = GetSelectedItem(), top = TopItem();
+    const int perPage = static_cast<int>(::SendMessageW(m_hList, LVM_GETCOUNTPERPAGE, 0, 0));
+    if (selected < 0 || !chapters) {
+        FillList(std::move(chapters));
+        if (top > 0) ScrollTo(top);
+        return;
+    }
+    const DWORD time = Chapters().TimeAt(selected);
+    const ULONGLONG position = Chapters().PositionAt(selected);
+    const int again = FindAgain(*chapters, time, position, selected);
+    FillList(std::move(chapters));
+    if (again < 0) {
+        if (top > 0) ScrollTo(top);
+        return;
+    }
+    MoveMarks(again, again);
+    // A chapter that was in sight stays on its line; one that was not
+    // leaves the view where it was.
+    const bool inSight = selected >= top && selected < top + perPage;
+    ScrollTo(inSight ? std::max(0, top + again - selected) : top);
+    UpdateSetButton();
+}
+
+int CChapterListView::TopItem() const {
+    return static_cast<int>(::SendMessageW(m_hList, LVM_GETTOPINDEX, 0, 0));
+}
+
+// A report list scrolls by pixels: rows times the height of one.
+void CChapterListView::ScrollTo(int top) {
+    if (Chapters().GetCount() == 0) return;
+    RECT row = {};
+    row.left = LVIR_BOUNDS;
+    if (!::SendMessageW(m_hList, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row))) return;
+    const int height = row.bottom - row.top;
+    const int rows = top - TopItem();
+    if (height > 0 && rows != 0) ::SendMessageW(m_hList, LVM_SCROLL, 0, rows * height);
 }
 
 void CChapterListView::UpdateSetButton() {
@@ -281,6 +345,7 @@ void CChapterListView::SetItemTitle(int index, const std::wstring &title) {
     if (m_hList == nullptr || index < 0 || index >= static_cast<int>(Chapters().GetCount())) return;
     Editable().SetTitleAt(index, title);
     ::SendMessageW(m_hList, LVM_REDRAWITEMS, index, index);
+    m_Shading.Invalidate(m_hList);
 }
 
 // As an ordinary list does: the deleted row's selection and focus go, and
@@ -318,27 +383,18 @@ int CChapterListView::FindFirstBeyond(ULONGLONG position) const {
 
 size_t CChapterListView::AddChapters(const std::vector<CChapterInfo> &chapters) {
     if (m_hList == nullptr) return 0;
-    const std::vector<CChapterInfo> fresh = AddImported(Editable(), chapters);
-    if (fresh.empty()) return 0;
     // The first of them went after every chapter at its position that was
     // there before, and before those of the list after it.
-    const int count = static_cast<int>(Chapters().GetCount());
-    int first = 0;
-    for (; first < count; ++first) {
-        size_t length = 0;
-        const wchar_t *title = Chapters().TitleAt(first, length);
-        if (Chapters().TimeAt(first) == fresh[0].m_Time &&
-            Chapters().PositionAt(first) == PositionOf(fresh[0]) &&
-            fresh[0].m_Text.compare(0, std::wstring::npos, title, length) == 0)
-            break;
-    }
+    int first = -1;
+    const size_t added = AddImported(Editable(), chapters, &first);
+    if (added == 0) return 0;
     MoveMarks(-1, -1);
     SetCount();
     SelectItem(first);
     ::SendMessageW(m_hList, LVM_ENSUREVISIBLE, first, FALSE);
     FitColumns();
     UpdateSetButton();
-    return fresh.size();
+    return added;
 }
 
 bool CChapterListView::OnNotify(const NMHDR *pHeader, LRESULT &result) const {
@@ -350,6 +406,10 @@ bool CChapterListView::OnNotify(const NMHDR *pHeader, LRESULT &result) const {
         return true;
     case LVN_ODFINDITEMW:
         result = FindItem(*reinterpret_cast<const NMLVFINDITEMW *>(pHeader));
+        return true;
+    case NM_CUSTOMDRAW:
+        result = m_Shading.OnCustomDraw(
+            *reinterpret_cast<NMLVCUSTOMDRAW *>(const_cast<NMHDR *>(pHeader)), Chapters());
         return true;
     }
     return false;

@@ -30,6 +30,7 @@
 
 #include "chapter/ChapterData.h"
 #include "chapter/ChapterTime.h"
+#include "dialogs/SkipShading.h"
 
 class CChapterListView {
 public:
@@ -60,8 +61,14 @@ public:
     bool GetItemChapter(int index, CChapterInfo &info) const;
     void ClearList();
     // The list shows these chapters from now on, row 0 selected and
-    // focused; null shows none.
-    void FillList(std::unique_ptr<CChapterData> chapters);
+    // focused; null shows none. They are shared, never changed here: the
+    // first change makes the list a copy of its own.
+    void FillList(std::shared_ptr<const CChapterData> chapters);
+    // FillList for a new version of the chapters shown: the chapter that was
+    // selected (found again by its position and time) stays selected, on the
+    // same line of the list where it can, and otherwise the list keeps its
+    // scroll position; row 0 when that chapter is gone.
+    void RefillList(std::shared_ptr<const CChapterData> chapters);
     void UpdateSetButton();
 
     HWND GetList() const { return m_hList; }
@@ -74,6 +81,8 @@ public:
     void DeleteItem(int index);
     // The chapters shown, in list order.
     const CChapterData &Chapters() const;
+    // The chapters as the list was filled with them, before any change.
+    const CChapterData &FilledChapters() const;
     // Appends a copy of each chapter, in list order.
     void CopyChapters(CChapterData &data) const;
     // The first item whose chapter lies strictly beyond position (comparing
@@ -87,6 +96,11 @@ public:
     // A notification the dialog received; true when it was this list's and
     // answered here, with the dialog's answer in result.
     bool OnNotify(const NMHDR *pHeader, LRESULT &result) const;
+
+    // The rows of chapters that rule skips are drawn grey.
+    void SetSkipRule(const CSkipRule *pRule) { m_Shading.SetRule(pRule); }
+    void SkipRuleChanged() { m_Shading.Invalidate(m_hList); }
+    bool IsRowGrey(int index) const { return m_Shading.IsGrey(Chapters(), index); }
 
 private:
     static LRESULT CALLBACK ListProc(HWND hList, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -115,7 +129,17 @@ private:
     // Room for a chapter to go in: the list of chapters, made if none.
     CChapterData &Editable();
 
-    // The rows' chapters, row i being chapter i; null when there are none,
-    // so that an empty list holds no memory.
-    std::unique_ptr<CChapterData> m_Chapters;
+    int TopItem() const;
+    // Scrolls the list so that row top is the first shown.
+    void ScrollTo(int top);
+
+    // The chapters the list was filled with, shared with the commands and
+    // the other dialog while they show the same version of the file; null
+    // when there are none, so that an empty list holds no memory.
+    std::shared_ptr<const CChapterData> m_Filled;
+    // The rows' chapters once they were changed here (row i being chapter
+    // i); until then null, and the rows are m_Filled's.
+    std::unique_ptr<CChapterData> m_Edited;
+    // Worked out as the list paints.
+    mutable CSkipShading m_Shading;
 };

@@ -25,7 +25,7 @@ const ExportFormat kFilterFormats[] = {ExportFormat::kOgm, ExportFormat::kFfMeta
                                        ExportFormat::kMatroska};
 // The open dialog's: the reader finds the format from the content.
 const WCHAR kListFilter[] =
-    L"チャプターリスト (*.txt;*.xml;*.ffmeta)\0*.txt;*.xml;*.ffmeta\0"
+    L"チャプターリスト (*.txt;*.xml;*.ffmeta;*.ffmetadata)\0*.txt;*.xml;*.ffmeta;*.ffmetadata\0"
     L"OGM チャプター (*.txt)\0*.txt\0"
     L"FFmpeg メタデータ (*.txt)\0*.txt\0"
     L"Matroska チャプター XML (*.xml)\0*.xml\0"

@@ -48,8 +48,7 @@ public:
     // true when the user chose a chapter list for it, whose path is then in
     // *pListPath: the dialog, if its window is still there, takes it in.
     static bool Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
-                     CDialogOwner *(*ownerOf)(HWND hDlg), LPARAM point,
-                     std::wstring *pListPath);
+                     CDialogOwner *(*ownerOf)(HWND hDlg), LPARAM point, std::wstring *pListPath);
 
     // The file choice; null means the system's save dialog.
     static CExportFileChooser *s_pFileChooser;

@@ -27,8 +27,24 @@ void CDialogKeyboard::Remove() {
     m_pDialogs[0] = m_pDialogs[1] = nullptr;
 }
 
+namespace {
+
+// A menu tracked on this thread (a context menu, or a menu bar's) reads the
+// keys from the queue in a loop of its own, which this hook also sees: there
+// Escape, Enter and the arrows are the menu's, and the dialog manager would
+// take them from it (Escape would close the dialog under the menu).
+bool MenuIsUp() {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(::GetCurrentThreadId(), &info) &&
+           (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
+}
+
+}  // namespace
+
 bool CDialogKeyboard::Translate(MSG &msg) {
     if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || msg.hwnd == nullptr) return false;
+    if (MenuIsUp()) return false;
     const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
     for (CChapterDialog *pDialog : m_pDialogs) {
         if (pDialog != nullptr && root != nullptr && pDialog->GetHandle() == root)

@@ -9,7 +9,8 @@
 // user-interface thread) takes each key message meant for one of the
 // dialogs as the host's loop retrieves it, hands it to that dialog, and
 // leaves the host a WM_NULL in its place. Keys for every other window pass
-// untouched.
+// untouched, and so does every key while a menu is up: the menu's own loop
+// reads them, and they are the menu's.
 #pragma once
 
 #include <windows.h>

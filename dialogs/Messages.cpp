@@ -1,6 +1,7 @@
 #include "dialogs/Messages.h"
 
 #include "chapter/ChapterTime.h"
+#include "settings/PluginSettings.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ std::wstring Reason(const CProblem &p) {
         return WithError(L"ファイルを読めません", p.m_SystemError);
     case ProblemCode::kFileWrite:
         return WithError(L"ファイルに書き込めません", p.m_SystemError);
+    case ProblemCode::kFolderCreate:
+        return WithError(L"フォルダー「" + p.m_File + L"」を作れません", p.m_SystemError);
+    case ProblemCode::kIsFolder:
+        return L"ファイルではなくフォルダーです。";
     case ProblemCode::kNotChapterFile:
         return L"チャプターファイルではありません "
                L"(「[Settings]」セクションの「Count」がありません)。";
@@ -101,6 +106,11 @@ std::wstring Reason(const CProblem &p) {
         return L"XML を読む部品「xmllite.dll」を使えません。";
     case ProblemCode::kRecordingOpen:
         return WithError(Recording(p) + L"を開けません", p.m_SystemError);
+    case ProblemCode::kRecordingIsFolder:
+        return Recording(p) + L"はファイルではなくフォルダーです。";
+    case ProblemCode::kRecordingInUse:
+        return Recording(p) + L"はほかのプログラムが使用中のため読めません。" +
+               L"録画が終わってから、もう一度お試しください。";
     case ProblemCode::kClockUnreadable:
         return Recording(p) + L"の時刻をたどれません。";
     case ProblemCode::kClockGaveUp:
@@ -112,8 +122,18 @@ std::wstring Reason(const CProblem &p) {
         return Recording(p) +
                L"から時刻を読み取れず、位置の分かっている時刻もないため、チャプターの位置を決められ"
                L"ません。";
+    case ProblemCode::kKnownPointsFall:
+        return L"位置の分かっているチャプター " + TimeText(p.m_Time) + L" と " +
+               TimeText(p.m_EndTime) + L" の位置が時刻の順に並んでいないため、" +
+               Recording(p) + L"でのチャプターの位置を決められません。";
     case ProblemCode::kCancelled:
         return L"中止しました。";
+    // The console exporter's alone: the dialogs ask before they replace a file.
+    case ProblemCode::kOutputIsInput:
+    case ProblemCode::kOutputIsRecording:
+    case ProblemCode::kOutputIsChapterFile:
+    case ProblemCode::kOutputIsOther:
+        break;
     }
     return L"原因不明の問題が起きました。";
 }
@@ -127,6 +147,48 @@ std::wstring SaveFailedMessage(const CProblem &problem) {
     if (problem.m_SystemError != 0 || problem.m_Code != ProblemCode::kFileWrite)
         text += L"\r\n" + ProblemText(problem);
     return text;
+}
+
+namespace {
+
+const wchar_t kWhatToDo[] =
+    L"ほかのプログラムがファイルを使用していれば閉じ、大きすぎるファイルは"
+    L"「Chapter」フォルダーの外へ移してから、このダイアログを開き直してください。";
+
+}  // namespace
+
+std::wstring ReadFailedMessage(const std::wstring &path, const CProblem &problem) {
+    return L"チャプターファイルを読み込めませんでした。\r\n" + path + L"\r\n" +
+           ProblemText(problem) +
+           L"\r\nファイルのチャプターは一覧になく、このダイアログでは保存できません。" + kWhatToDo;
+}
+
+std::wstring SaveRefusedMessage(const std::wstring &path, const CProblem &problem) {
+    return L"チャプターを保存しませんでした。\r\n" + path + L"\r\n" +
+           L"このダイアログはチャプターファイルを読み込めなかったため、"
+           L"保存するとファイルのチャプターが失われます。\r\n" +
+           ProblemText(problem) + L"\r\n" + kWhatToDo;
+}
+
+std::wstring BadListNameMessage(const std::wstring &name) {
+    return L"ファイル名として使えない名前があります。\r\n" + name;
+}
+
+std::wstring TooManyListNamesMessage() {
+    return L"探すファイル名は" + std::to_wstring(kMaxListNames) + L"個までです。";
+}
+
+std::wstring LongSkipTitleMessage(const std::wstring &title) {
+    return L"スキップするタイトルが長すぎます (" + std::to_wstring(kMaxSkipTitleUnits) +
+           L"文字まで)。\r\n" + title.substr(0, 40);
+}
+
+std::wstring TooManySkipTitlesMessage() {
+    return L"スキップするタイトルは" + std::to_wstring(kMaxSkipTitles) + L"個までです。";
+}
+
+std::wstring SettingsSaveFailedMessage(const CProblem &problem) {
+    return L"設定を保存できませんでした。\r\n" + problem.m_File + L"\r\n" + ProblemText(problem);
 }
 
 std::wstring CopyFailedMessage() { return L"チャプターをクリップボードにコピーできませんでした。"; }

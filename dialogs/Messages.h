@@ -17,6 +17,11 @@ std::wstring ProblemText(const CProblem &problem);
 // A save that failed: the file's path on a line of its own, then the reason
 // where one is known.
 std::wstring SaveFailedMessage(const CProblem &problem);
+// The edit dialog could not read its chapter file (path), so its list holds
+// none of the file's chapters: said as the dialog shows, and when 保存 is
+// refused, since a save would replace those chapters with the list.
+std::wstring ReadFailedMessage(const std::wstring &path, const CProblem &problem);
+std::wstring SaveRefusedMessage(const std::wstring &path, const CProblem &problem);
 // A copy to the clipboard that failed.
 std::wstring CopyFailedMessage();
 // An export that failed: the file's path on a line of its own.
@@ -30,6 +35,19 @@ std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count);
 std::wstring PickupFailedMessage(const std::wstring &listPath, const CProblem &problem);
 // The caption of that box.
 const WCHAR kPickupCaption[] = L"チャプターリストの取り込み";
+
+// The settings dialog's caption, and the caption of its boxes.
+const WCHAR kSettingsCaption[] = L"Tavrel_Chapter の設定";
+// A name in the settings that no list could have: the name follows.
+std::wstring BadListNameMessage(const std::wstring &name);
+// More names than the settings keep.
+std::wstring TooManyListNamesMessage();
+// A skip title longer than a chapter's title can be: its start follows.
+std::wstring LongSkipTitleMessage(const std::wstring &title);
+// More skip titles than the settings keep.
+std::wstring TooManySkipTitlesMessage();
+// Settings that could not be saved: the file's path, then why.
+std::wstring SettingsSaveFailedMessage(const CProblem &problem);
 
 // A dialog left on a recording that the driver no longer plays: 追加 and a
 // double click have no playing point or seek of that recording to use. The

@@ -3,15 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/Messages.h"
 #include "res/resource.h"
 #include "win/Boundary.h"
 #include "win/ModuleHold.h"
 
 namespace {
-
-const WCHAR kCaption[] = L"Tavrel_Chapter の設定";
-const WCHAR kBadName[] = L"ファイル名として使えない名前があります。\r\n";
-const WCHAR kTooManyNames[] = L"探すファイル名は16個までです。";
 
 std::wstring ItemText(HWND hDlg, int id) {
     const HWND item = ::GetDlgItem(hDlg, id);
@@ -23,9 +20,10 @@ std::wstring ItemText(HWND hDlg, int id) {
 
 }  // namespace
 
-bool CSettingsDlg::Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &settings) {
+bool CSettingsDlg::Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &settings,
+                        const Save &save) {
     CPluginSettings edited = settings;
-    CSettingsDlg dialog(edited);
+    CSettingsDlg dialog(edited, save);
     // The host may finalise and free the plug-in while the dialog is up.
     win::CModuleHold hold;
     const INT_PTR result = ::DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_SETTINGS), hwndOwner,
@@ -64,18 +62,44 @@ INT_PTR CALLBACK CSettingsDlg::DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LP
 void CSettingsDlg::OnInit(HWND hDlg) {
     ::CheckDlgButton(hDlg, IDC_PICKUP, m_Settings.m_fPickup ? BST_CHECKED : BST_UNCHECKED);
     ::SetDlgItemTextW(hDlg, IDC_LIST_NAMES, JoinListNames(m_Settings.m_ListNames).c_str());
+    ::CheckDlgButton(hDlg, IDC_SKIP, m_Settings.m_fSkip ? BST_CHECKED : BST_UNCHECKED);
+    ::SetDlgItemTextW(hDlg, IDC_SKIP_TITLES, JoinListNames(m_Settings.m_SkipTitles).c_str());
+}
+
+bool CSettingsDlg::ReadSkipTitles(HWND hDlg, std::vector<std::wstring> &titles) {
+    std::wstring bad;
+    if (SplitSkipTitles(ItemText(hDlg, IDC_SKIP_TITLES), titles, bad)) return true;
+    Warn(hDlg, IsSkipTitle(bad) ? TooManySkipTitlesMessage() : LongSkipTitleMessage(bad));
+    ::SetFocus(::GetDlgItem(hDlg, IDC_SKIP_TITLES));
+    return false;
 }
 
 bool CSettingsDlg::OnOk(HWND hDlg) {
     std::vector<std::wstring> names;
     std::wstring bad;
     if (!SplitListNames(ItemText(hDlg, IDC_LIST_NAMES), names, bad)) {
-        const std::wstring text = IsListName(bad) ? std::wstring(kTooManyNames) : kBadName + bad;
-        ::MessageBoxW(hDlg, text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+        Warn(hDlg, IsListName(bad) ? TooManyListNamesMessage() : BadListNameMessage(bad));
         ::SetFocus(::GetDlgItem(hDlg, IDC_LIST_NAMES));
         return false;
     }
-    m_Settings.m_fPickup = ::IsDlgButtonChecked(hDlg, IDC_PICKUP) == BST_CHECKED;
-    m_Settings.m_ListNames.swap(names);
+    std::vector<std::wstring> titles;
+    if (!ReadSkipTitles(hDlg, titles)) return false;
+    CPluginSettings edited = m_Settings;
+    edited.m_fPickup = ::IsDlgButtonChecked(hDlg, IDC_PICKUP) == BST_CHECKED;
+    edited.m_ListNames.swap(names);
+    edited.m_fSkip = ::IsDlgButtonChecked(hDlg, IDC_SKIP) == BST_CHECKED;
+    edited.m_SkipTitles.swap(titles);
+    // Saved before the dialog goes, so that the user, told why it failed,
+    // can try again with what was entered.
+    const CProblem problem = m_Save(edited);
+    if (problem) {
+        Warn(hDlg, SettingsSaveFailedMessage(problem));
+        return false;
+    }
+    m_Settings = std::move(edited);
     return true;
+}
+
+void CSettingsDlg::Warn(HWND hDlg, const std::wstring &text) {
+    ::MessageBoxW(hDlg, text.c_str(), kSettingsCaption, MB_OK | MB_ICONWARNING);
 }

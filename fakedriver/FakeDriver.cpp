@@ -89,6 +89,7 @@ CFakeDriver::CFakeDriver(DWORD processId)
       m_fTakeOver(false),
       m_fServeWanted(true),
       m_fHolding(false),
+      m_PlayRate(0),
       m_Signals(0) {}
 
 CFakeDriver::~CFakeDriver() { Destroy(); }
@@ -155,6 +156,7 @@ bool CFakeDriver::Reopen() {
 }
 
 void CFakeDriver::Destroy() {
+    StopPlaying();
     LetGoOfMutex();
     StopServing();
     m_hEvent.reset();
@@ -232,7 +234,74 @@ bool CFakeDriver::SetPosition(DWORD posLow, DWORD posHigh) {
     return Access(OFFSET_CURPOS_LOW, 2 * sizeof(DWORD), [&](BYTE *p) {
         memcpy(p, &posLow, sizeof(DWORD));
         memcpy(p + sizeof(DWORD), &posHigh, sizeof(DWORD));
+        FollowPosition(p - OFFSET_CURPOS_LOW);
     });
+}
+
+void CFakeDriver::FollowPosition(BYTE *p) const {
+    const DWORD rate = m_PlayRate.load();
+    if (rate == 0) return;
+    DWORD low = 0, high = 0;
+    memcpy(&low, p + OFFSET_CURPOS_LOW, sizeof(DWORD));
+    memcpy(&high, p + OFFSET_CURPOS_HIGH, sizeof(DWORD));
+    const ULONGLONG position = (static_cast<ULONGLONG>(high) << 32) | low;
+    const DWORD time = static_cast<DWORD>(position * 1000 / rate);
+    memcpy(p + OFFSET_CURTIME, &time, sizeof(DWORD));
+}
+
+bool CFakeDriver::Play(DWORD bytesPerSecond) {
+    StopPlaying();
+    if (bytesPerSecond == 0) return true;
+    if (!m_pView || !m_hMutex || BlockBytes() < OFFSET_CURTIME + sizeof(DWORD)) return false;
+    m_hStopPlaying.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!m_hStopPlaying) return false;
+    m_PlayRate.store(bytesPerSecond);
+    // The time of the position playback starts from, before anyone reads it.
+    Access(0, OFFSET_CURTIME + sizeof(DWORD), [&](BYTE *p) { FollowPosition(p); });
+    m_pPlayer.reset(new CMutexThread([this, bytesPerSecond] { PlayLoop(bytesPerSecond); }));
+    if (m_pPlayer->Started()) return true;
+    StopPlaying();
+    return false;
+}
+
+void CFakeDriver::StopPlaying() {
+    if (m_hStopPlaying) ::SetEvent(m_hStopPlaying.get());
+    m_pPlayer.reset();
+    m_hStopPlaying.reset();
+    m_PlayRate.store(0);
+}
+
+// The position is one function of the clock from the last point where it
+// was put (the start, or a seek): a position found changed since the last
+// write is such a point.
+void CFakeDriver::PlayLoop(DWORD bytesPerSecond) {
+    LARGE_INTEGER frequency = {}, anchorTick = {};
+    ::QueryPerformanceFrequency(&frequency);
+    bool anchored = false;
+    ULONGLONG anchor = 0, written = 0;
+    while (::WaitForSingleObject(m_hStopPlaying.get(), PLAY_STEP_MS) == WAIT_TIMEOUT) {
+        const DriverHold hold(m_hMutex.get());
+        if (!hold.Held()) continue;
+        BYTE *p = static_cast<BYTE *>(m_pView.get());
+        DWORD low = 0, high = 0;
+        memcpy(&low, p + OFFSET_CURPOS_LOW, sizeof(DWORD));
+        memcpy(&high, p + OFFSET_CURPOS_HIGH, sizeof(DWORD));
+        const ULONGLONG current = (static_cast<ULONGLONG>(high) << 32) | low;
+        LARGE_INTEGER now = {};
+        ::QueryPerformanceCounter(&now);
+        if (!anchored || current != written) {
+            anchor = current;
+            anchorTick = now;
+            anchored = true;
+        }
+        const ULONGLONG elapsed = static_cast<ULONGLONG>(now.QuadPart - anchorTick.QuadPart);
+        written = anchor + elapsed * bytesPerSecond / static_cast<ULONGLONG>(frequency.QuadPart);
+        low = static_cast<DWORD>(written);
+        high = static_cast<DWORD>(written >> 32);
+        memcpy(p + OFFSET_CURPOS_LOW, &low, sizeof(DWORD));
+        memcpy(p + OFFSET_CURPOS_HIGH, &high, sizeof(DWORD));
+        FollowPosition(p);
+    }
 }
 
 bool CFakeDriver::GetPosition(DWORD &posLow, DWORD &posHigh) const {
@@ -332,11 +401,15 @@ void CFakeDriver::ServeSignal() {
     SeekRequest request = {};
     memcpy(&request.Action, p + OFFSET_ACTION, sizeof(DWORD));
     const bool seek = request.Action == ACTION_SEEK;
+    DWORD fromLow = 0, fromHigh = 0;
+    memcpy(&fromLow, p + OFFSET_CURPOS_LOW, sizeof(DWORD));
+    memcpy(&fromHigh, p + OFFSET_CURPOS_HIGH, sizeof(DWORD));
     if (seek) {
         memcpy(&request.PosLow, p + OFFSET_SEEKPOS_LOW, sizeof(DWORD));
         memcpy(&request.PosHigh, p + OFFSET_SEEKPOS_HIGH, sizeof(DWORD));
         memcpy(p + OFFSET_CURPOS_LOW, &request.PosLow, sizeof(DWORD));
         memcpy(p + OFFSET_CURPOS_HIGH, &request.PosHigh, sizeof(DWORD));
+        FollowPosition(p);
         const DWORD none = ACTION_NONE;
         memcpy(p + OFFSET_ACTION, &none, sizeof(DWORD));
     }
@@ -347,6 +420,7 @@ void CFakeDriver::ServeSignal() {
         ++m_Signals;
         if (seek) {
             m_Seeks.push_back(request);
+            m_SeekFroms.push_back((static_cast<ULONGLONG>(fromHigh) << 32) | fromLow);
             hook = m_Hook;
         }
     }
@@ -381,9 +455,17 @@ std::vector<CFakeDriver::SeekRequest> CFakeDriver::Seeks() const {
     return m_Seeks;
 }
 
+bool CFakeDriver::LastSeekFrom(ULONGLONG &position) const {
+    std::lock_guard<std::mutex> lock(m_StateLock);
+    if (m_SeekFroms.empty()) return false;
+    position = m_SeekFroms.back();
+    return true;
+}
+
 void CFakeDriver::ClearSeeks() {
     std::lock_guard<std::mutex> lock(m_StateLock);
     m_Seeks.clear();
+    m_SeekFroms.clear();
     m_Signals = 0;
 }
 

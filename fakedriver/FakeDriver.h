@@ -138,9 +138,25 @@ public:
     size_t SeekCount() const;
     bool LastSeek(SeekRequest &request) const;
     std::vector<SeekRequest> Seeks() const;
+    // Where playback stood when the driver took the last seek request:
+    // with steady playback, how far it had played when the seek was asked
+    // for. False before the first seek.
+    bool LastSeekFrom(ULONGLONG &position) const;
     void ClearSeeks();
     // True once SeekCount() reaches count within timeoutMs.
     bool WaitForSeeks(size_t count, DWORD timeoutMs) const;
+
+    // Steady playback, as a driver plays a recording of a constant rate:
+    // from now on the position moves on by bytesPerSecond and the time by
+    // 1,000 ms each second of the system's clock, the time being always the
+    // position's at that rate (position * 1000 / bytesPerSecond). A seek,
+    // the plug-in's or a SetPosition (the user's in the host), moves both
+    // and playback goes on from there. 0 stops it where it is. False without
+    // the mapping and the mutex.
+    bool Play(DWORD bytesPerSecond);
+    bool IsPlaying() const { return m_PlayRate.load() != 0; }
+    // How often the playing position is written.
+    enum : DWORD { PLAY_STEP_MS = 5 };
 
     // Misbehaviour.
     // Another thread takes the mutex and keeps it for durationMs (INFINITE:
@@ -174,6 +190,11 @@ private:
     void Serve();
     void ServeSignal();
     void JoinHolder();
+    void PlayLoop(DWORD bytesPerSecond);
+    void StopPlaying();
+    // Under the mutex, with p the mapping: the time at the current position
+    // while playing.
+    void FollowPosition(BYTE *p) const;
 
     const DWORD m_ProcessId;
     DWORD m_MappingSize;
@@ -193,9 +214,14 @@ private:
     std::unique_ptr<CMutexThread> m_pHolder;
     std::atomic<bool> m_fHolding;
 
+    win::unique_handle m_hStopPlaying;
+    std::unique_ptr<CMutexThread> m_pPlayer;
+    std::atomic<DWORD> m_PlayRate;
+
     mutable std::mutex m_StateLock;
     mutable std::condition_variable m_SeekAdded;
     std::vector<SeekRequest> m_Seeks;
+    std::vector<ULONGLONG> m_SeekFroms;
     size_t m_Signals;
     SeekHook m_Hook;
 };

@@ -25,8 +25,10 @@ void NullPacket(BYTE *p, ULONGLONG index) {
 
 void WritePcrPacket(BYTE *out, DWORD packet, int pid, ULONGLONG pcr) {
     std::memset(out, 0xFF, packet);
-    BYTE *p = out + (packet - 188);
+    // 192: a time stamp before the packet; 204: parity bytes after it.
+    BYTE *p = out + (packet == 192 ? 4 : 0);
     if (packet == 192) std::memset(out, 0, 4);
+    if (packet == 204) std::memset(out + 188, 0, 16);
     const ULONGLONG base = (pcr / 300) % (1ULL << 33), extension = pcr % 300;
     p[0] = 0x47;
     p[1] = static_cast<BYTE>(0x40 | (pid >> 8));  // payload start

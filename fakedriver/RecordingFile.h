@@ -16,7 +16,7 @@ const DWORD kPacketsPerPcr = 1000;
 // hour and bytesPerSecond apart from its byte positions, unless a file is
 // there already. made says whether it was written now.
 // One packet of pid carrying only pcr (27 MHz), written at out: 188 bytes,
-// or 192 with a zero time stamp first.
+// 192 with a zero time stamp first, or 204 with zero parity bytes after.
 void WritePcrPacket(BYTE *out, DWORD packet, int pid, ULONGLONG pcr);
 
 bool MakeRecordingFile(const std::wstring &path, ULONGLONG bytes, DWORD bytesPerSecond, bool &made);

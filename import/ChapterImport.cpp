@@ -44,10 +44,9 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
 namespace {
 
 std::vector<DWORD> SortedTimesOf(const CChapterData &data) {
-    std::vector<DWORD> times;
-    times.reserve(data.GetCount());
-    CChapterInfo chapter;
-    for (int i = 0; data.GetAt(i, chapter); ++i) times.push_back(chapter.m_Time);
+    const int count = static_cast<int>(data.GetCount());
+    std::vector<DWORD> times(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) times[i] = data.TimeAt(i);
     std::sort(times.begin(), times.end());
     return times;
 }
@@ -55,22 +54,24 @@ std::vector<DWORD> SortedTimesOf(const CChapterData &data) {
 }  // namespace
 
 bool HasChapterAt(const CChapterData &data, DWORD time) {
-    CChapterInfo chapter;
-    for (int i = 0; data.GetAt(i, chapter); ++i)
-        if (chapter.m_Time == time) return true;
+    const int count = static_cast<int>(data.GetCount());
+    for (int i = 0; i < count; ++i)
+        if (data.TimeAt(i) == time) return true;
     return false;
 }
 
 // Checked against the chapters there were before: two chapters of the list
-// at one time, with their own titles, both go in. The times are sorted once,
-// so that a long list into a long file stays a matter of a moment.
-std::vector<CChapterInfo> AddImported(CChapterData &data,
-                                      const std::vector<CChapterInfo> &imported) {
+// at one time, with their own titles, both go in. The times are sorted once
+// and the chapters merged in one pass, so that a long list into a long file
+// stays a matter of a moment.
+size_t AddImported(CChapterData &data, const std::vector<CChapterInfo> &imported, int *pFirst) {
     const std::vector<DWORD> times = SortedTimesOf(data);
-    std::vector<CChapterInfo> fresh;
+    std::vector<const CChapterInfo *> fresh;
+    fresh.reserve(imported.size());
     for (const CChapterInfo &chapter : imported)
         if (!std::binary_search(times.begin(), times.end(), chapter.m_Time))
-            fresh.push_back(chapter);
-    for (const CChapterInfo &chapter : fresh) data.AddByPosition(chapter);
-    return fresh;
+            fresh.push_back(&chapter);
+    const int first = data.AddByPosition(fresh.data(), fresh.size());
+    if (pFirst != nullptr) *pFirst = first;
+    return fresh.size();
 }

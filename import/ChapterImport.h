@@ -46,6 +46,7 @@ bool HasChapterAt(const CChapterData &data, DWORD time);
 // each after every chapter at its position, chapters of the list at one
 // position in the list's order. One whose time is in data already is left
 // out, so importing a list twice, or an export of data, changes nothing.
-// Returns those that were added, in their order.
-std::vector<CChapterInfo> AddImported(CChapterData &data,
-                                      const std::vector<CChapterInfo> &imported);
+// Returns how many were added, with the index of the first of them (-1 for
+// none) in *pFirst unless pFirst is null.
+size_t AddImported(CChapterData &data, const std::vector<CChapterInfo> &imported,
+                   int *pFirst = nullptr);

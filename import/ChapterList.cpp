@@ -24,10 +24,14 @@ const CListReader *ReaderFor(ChapterListFormat format, const std::wstring &text)
     return nullptr;
 }
 
+bool Blank(const std::wstring &text) {
+    return text.find_first_not_of(L" \t\r\n") == std::wstring::npos;
+}
+
 bool ReadAs(const std::string &bytes, ChapterListFormat format, CListBuilder &list,
             CProblem &problem) {
     const std::wstring text = DecodeList(bytes);
-    if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) {
+    if (Blank(text)) {
         problem = MakeProblem(ProblemCode::kNoChapters);
         return false;
     }
@@ -49,12 +53,12 @@ CProblem FileProblem(ProblemCode code, DWORD error) {
 const DWORD kReadPiece = 1 << 20;
 
 bool ReadBytes(const std::wstring &path, std::string &bytes, CProblem &problem,
-               CJobProgress *progress) {
+               CJobProgress *progress = nullptr) {
     win::unique_hfile file(::CreateFileW(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
-        problem = FileProblem(ProblemCode::kFileOpen, ::GetLastError());
+        problem = FileProblemAt(ProblemCode::kFileOpen, path, ::GetLastError());
         return false;
     }
     LARGE_INTEGER size;
@@ -73,9 +77,8 @@ bool ReadBytes(const std::wstring &path, std::string &bytes, CProblem &problem,
     while (done < bytes.size()) {
         DWORD read = 0;
         const DWORD left = static_cast<DWORD>(bytes.size()) - done;
-        const bool ok =
-            ::ReadFile(file.get(), &bytes[done], left < kReadPiece ? left : kReadPiece, &read,
-                       nullptr) != FALSE;
+        const bool ok = ::ReadFile(file.get(), &bytes[done], left < kReadPiece ? left : kReadPiece,
+                                   &read, nullptr) != FALSE;
         if (progress != nullptr && progress->Cancelled()) {
             problem = MakeProblem(ProblemCode::kCancelled);
             return false;
@@ -128,6 +131,15 @@ bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
     }
     chapters.swap(list.Chapters());
     return true;
+}
+
+bool IsChapterListFile(const std::wstring &path) {
+    std::string bytes;
+    CProblem problem;
+    if (!ReadBytes(path, bytes, problem)) return false;
+    std::vector<CListedChapter> chapters;
+    return ParseChapterList(bytes, ChapterListFormat::kAuto, chapters, problem) ||
+           problem.m_Code == ProblemCode::kNoChapters;
 }
 
 bool ReadChapterList(const std::wstring &path, ChapterListFormat format,

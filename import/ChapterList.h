@@ -52,6 +52,13 @@ bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
                       std::vector<CListedChapter> &chapters, CProblem &problem,
                       const CJobProgress *progress = nullptr);
 
+// Whether the file at path is no larger than a list may be and reads as a
+// list with kAuto, or would but for having no chapter, as an empty file, a
+// file of blanks and the exporter's lists of no chapters do. The start alone
+// is not enough: the Matroska probe takes anything that begins with "<", a
+// web page or another tool's XML too.
+bool IsChapterListFile(const std::wstring &path);
+
 // Reads the file (a file over kMaxChapterFileBytes is refused without being
 // read: kFileTooLarge) and parses it; every problem names the file. With
 // progress, a stop asked for ends the read (the one under way as well) and

@@ -146,6 +146,18 @@ bool CListBuilder::Add(DWORD time, ListText rawTitle, CProblem &problem) {
     return true;
 }
 
+void LineAndColumn(const std::wstring &text, size_t at, size_t &line, size_t &column) {
+    line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] != L'\r' && text[i] != L'\n') continue;
+        if (text[i] == L'\r' && i + 1 < at && text[i + 1] == L'\n') ++i;
+        ++line;
+        lineStart = i + 1;
+    }
+    column = at - lineStart + 1;
+}
+
 bool CLines::Next(ListText &line) {
     if (m_Pos >= m_Text.size()) return false;
     m_Number = m_Next;
@@ -169,6 +181,8 @@ bool CLines::Next(ListText &line) {
     return true;
 }
 
+// A CR LF pair is one break, counted at its CR: the LF after an escaped CR
+// still ends the line, and must not count a second time.
 void CLines::CountBreak(size_t at) {
-    if (!(m_Text[at] == L'\r' && at + 1 < m_Text.size() && m_Text[at + 1] == L'\n')) ++m_Next;
+    if (!(m_Text[at] == L'\n' && at > 0 && m_Text[at - 1] == L'\r')) ++m_Next;
 }

@@ -58,6 +58,10 @@ private:
     std::vector<CListedChapter> m_Chapters;
 };
 
+// Where the unit at `at` stands: its line and its column, both from 1, the
+// lines ending at CR LF, LF or CR.
+void LineAndColumn(const std::wstring &text, size_t at, size_t &line, size_t &column);
+
 // The lines of a text, ending at CR LF, LF or CR. Where a backslash escapes
 // the next character (ffmetadata), an escaped break stays inside the line.
 class CLines {

@@ -3,7 +3,6 @@
 #include <shlwapi.h>
 #include <xmllite.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "chapter/ChapterFile.h"
@@ -329,9 +328,8 @@ bool Probe(ListText start) { return StartsWith(start, L"<"); }
 bool FindNul(const std::wstring &text, CProblem &problem) {
     const size_t at = text.find(L'\0');
     if (at == std::wstring::npos) return false;
-    const size_t lineStart = text.find_last_of(L'\n', at);
-    const size_t column = lineStart == std::wstring::npos ? at + 1 : at - lineStart;
-    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + at, L'\n'));
+    size_t line, column;
+    LineAndColumn(text, at, line, column);
     problem = AtXml(ProblemCode::kXmlMalformed, static_cast<UINT>(line), static_cast<UINT>(column));
     return true;
 }

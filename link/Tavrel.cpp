@@ -87,20 +87,47 @@ void ITavrel::Close() {
     m_hMapping.reset();
 }
 
+namespace {
+
+void CopyFileName(const DriverSharedBlock &block, WCHAR (&buffer)[tavrel::FILENAME_UNITS]) {
+    for (DWORD i = 0; i < tavrel::FILENAME_READ_UNITS; ++i) {
+        buffer[i] = block.FileName[i];
+        if (buffer[i] == L'\0') break;
+    }
+}
+
+}  // namespace
+
 bool ITavrel::GetFileName(std::wstring &fileName, DWORD waitMs) {
     WCHAR buffer[tavrel::FILENAME_UNITS] = {};
     {
         const CLock lock = Acquire(waitMs);
         if (!lock.m_fLocked) return false;
-        const WCHAR *source = Block()->FileName;
-        for (DWORD i = 0; i < tavrel::FILENAME_READ_UNITS; ++i) {
-            buffer[i] = source[i];
-            if (buffer[i] == L'\0') break;
-        }
+        CopyFileName(*Block(), buffer);
     }
     // Built after the release, so a failed allocation never keeps the
     // driver waiting.
     fileName.assign(buffer);
+    return true;
+}
+
+bool ITavrel::GetPlayingPoint(std::wstring &fileName, DWORD &time, DWORD &posLow, DWORD &posHigh,
+                              DWORD waitMs) {
+    WCHAR buffer[tavrel::FILENAME_UNITS] = {};
+    DWORD readTime = 0, low = 0, high = 0;
+    {
+        const CLock lock = Acquire(waitMs);
+        if (!lock.m_fLocked) return false;
+        const DriverSharedBlock &block = *Block();
+        readTime = block.CurTime;
+        low = block.CurPosLow;
+        high = block.CurPosHigh;
+        CopyFileName(block, buffer);
+    }
+    fileName.assign(buffer);
+    time = readTime;
+    posLow = low;
+    posHigh = high;
     return true;
 }
 
@@ -119,8 +146,8 @@ bool ITavrel::GetTime(DWORD &time, DWORD waitMs) {
     return true;
 }
 
-bool ITavrel::RequestSeek(DWORD posLow, DWORD posHigh) {
-    const CLock lock = Acquire();
+bool ITavrel::RequestSeek(DWORD posLow, DWORD posHigh, DWORD waitMs) {
+    const CLock lock = Acquire(waitMs);
     if (!lock.m_fLocked) return false;
     DriverSharedBlock *pBlock = Block();
     pBlock->Action = tavrel::ACTION_SEEK;

@@ -76,7 +76,12 @@ public:
     bool GetFileName(std::wstring &fileName, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
     bool GetPosition(DWORD &posLow, DWORD &posHigh, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
     bool GetTime(DWORD &time, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
-    bool RequestSeek(DWORD posLow, DWORD posHigh);
+    // The file name, the time and the position in one hold of the mutex:
+    // what the watch on playback reads each turn, for the cost of the name
+    // alone.
+    bool GetPlayingPoint(std::wstring &fileName, DWORD &time, DWORD &posLow, DWORD &posHigh,
+                         DWORD waitMs);
+    bool RequestSeek(DWORD posLow, DWORD posHigh, DWORD waitMs = tavrel::LOCK_TIMEOUT_MS);
 
     bool IsOpen() const { return m_pBlock.is_valid(); }
 

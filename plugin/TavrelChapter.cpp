@@ -30,7 +30,10 @@ void CTavrelChapter::Describe(TVTest::PluginInfo &info) {
     info.Flags = TVTest::PLUGIN_FLAG_HASSETTINGS;
     info.pszPluginName = L"Tavrel_Chapter";
     info.pszCopyright = L"Tavrel_Chapter project";
-    info.pszDescription = L"Tavrelにチャプター機能を追加する";
+    // What it does for the recording played, as the readme's first lines say.
+    info.pszDescription =
+        L"Tavrel ドライバーで再生している録画ファイルにチャプターを付け、"
+        L"チャプターからチャプターへ移動できるようにします";
 }
 
 bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
@@ -126,10 +129,14 @@ LRESULT CTavrelChapter::OnEvent(UINT Event, LPARAM lParam1) {
 void CTavrelChapter::Enable() {
     if (m_fEnabled) return;
     // First, as all that may fail for want of memory: nothing is made yet.
-    CPluginSettings settings = ReadSettings(m_SettingsFile);
+    CSettingsFile file = ReadSettingsFile(m_SettingsFile);
     CPickupMemory memory;
-    if (!m_SettingsFile.empty()) memory.Load(m_SettingsFile);
+    memory.Load(file.m_PickedUp);
     std::wstring memoryFile = m_SettingsFile;
+    // Compiles the skip titles; the settings may come in before the
+    // dialogs, which show what they skip only once they are shown.
+    m_Commands.SetSettings(std::move(file.m_Settings));
+    m_Commands.SetSettingsFile(m_SettingsFile);
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in
     // still counts as enabled.
@@ -137,12 +144,12 @@ void CTavrelChapter::Enable() {
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
-    m_Commands.SetSettings(std::move(settings));
     m_Commands.SetPickupMemory(memoryFile, memory);
     // Made again when Initialize could not (tests enable without it).
     if (m_Window.Create(g_hInstance, this)) {
         m_Worker.SetTarget(m_Window.Handle(), CPluginWindow::kJobDoneMessage);
-        m_Window.StartWatch(kWatchPeriodMs);
+        m_WatchDelayMs = CChapterCommands::kWatchPeriodMs;
+        m_Window.StartWatch(m_WatchDelayMs);
     }
     m_fEnabled = true;
 }
@@ -170,21 +177,37 @@ void CTavrelChapter::OnCommand(int id) { m_Commands.Run(id); }
 // changed it, and a disabled plug-in has not read it yet.
 bool CTavrelChapter::OnSettings(HWND hwndOwner) {
     CPluginSettings settings = ReadSettings(m_SettingsFile);
+    const std::wstring path = m_SettingsFile;
     const std::weak_ptr<int> alive = m_pAlive;
-    if (!CSettingsDlg::Show(g_hInstance, hwndOwner, settings)) return false;
-    // Finalised while the dialog was up: this object may be gone, and nothing
-    // is written after the end. The host hears that nothing was confirmed.
+    // Finalised while the dialog was up, this object may be gone, and
+    // nothing is written after the end: the dialog closes, and the host hears
+    // that nothing was confirmed.
+    const auto save = [path, alive](const CPluginSettings &edited) {
+        CProblem problem;
+        DWORD error = ERROR_SUCCESS;
+        if (alive.expired() || WriteSettings(path, edited, &error)) return problem;
+        problem = MakeProblem(ProblemCode::kFileWrite);
+        problem.m_File = path;
+        problem.m_SystemError = error;
+        return problem;
+    };
+    if (!CSettingsDlg::Show(g_hInstance, hwndOwner, settings, save)) return false;
     if (alive.expired()) return false;
-    // A file that cannot be written leaves the settings in force until the
-    // plug-in is switched off.
-    WriteSettings(m_SettingsFile, settings);
     m_Commands.SetSettings(settings);
     return true;
 }
 
 void CTavrelChapter::OnJobDone() { m_Worker.ApplyNext(); }
 
-void CTavrelChapter::OnWatchTick() { m_Commands.Watch(); }
+// The timer is set again only when the time to the next look changes: near
+// a skipped segment's start, and back to the period after it.
+void CTavrelChapter::OnWatchTick() {
+    m_Commands.Watch();
+    const DWORD delay = m_Commands.NextLookMs();
+    if (delay == m_WatchDelayMs) return;
+    m_WatchDelayMs = delay;
+    m_Window.StartWatch(delay);
+}
 
 void CTavrelChapter::StopBackground() {
     m_Window.StopWatch();

@@ -43,8 +43,6 @@ private:
     // Tests reach the state below through it.
     friend class CTavrelChapterProbe;
 
-    // The watch's period: a change of recording is noticed within it.
-    static const UINT kWatchPeriodMs = 1000;
     // How long an unload on another thread waits for the host's thread.
     static const UINT kDropWaitMs = 5000;
 
@@ -81,4 +79,6 @@ private:
     // was given goes.
     CPluginWindow m_Window;
     CWorker m_Worker;
+    // The time the watch's timer is set to now.
+    DWORD m_WatchDelayMs = 0;
 };

@@ -50,8 +50,10 @@ enum {
 
 // The commands as registered; used until the plug-in has registered its own.
 const WCHAR *const kCommandNames[CSandboxWindow::COMMAND_COUNT] = {
-    L"NextChapter", L"PrevChapter", L"EditChapter", L"SelectChapter", L"AddChapter"};
-const WCHAR kCommandKeys[CSandboxWindow::COMMAND_COUNT] = {L'N', L'P', L'E', L'S', L'A'};
+    L"NextChapter", L"PrevChapter", L"EditChapter",      L"SelectChapter",
+    L"AddChapter",  L"UndoSkip",    L"ToggleChapterSkip"};
+const WCHAR kCommandKeys[CSandboxWindow::COMMAND_COUNT] = {L'N', L'P', L'E', L'S',
+                                                           L'A', L'U', L'K'};
 
 std::wstring FormatTimeMs(DWORD ms) {
     WCHAR text[32];
@@ -253,7 +255,8 @@ void CSandboxWindow::BuildAccelerators() {
         {FVIRTKEY, 'C', ID_DRIVER_CLOSE},    {FVIRTKEY, 'O', ID_DRIVER_OPEN},
         {FVIRTKEY, 'N', ID_COMMAND + 1},     {FVIRTKEY, 'P', ID_COMMAND + 2},
         {FVIRTKEY, 'E', ID_COMMAND + 3},     {FVIRTKEY, 'S', ID_COMMAND + 4},
-        {FVIRTKEY, 'A', ID_COMMAND + 5},
+        {FVIRTKEY, 'A', ID_COMMAND + 5},     {FVIRTKEY, 'U', ID_COMMAND + 6},
+        {FVIRTKEY, 'K', ID_COMMAND + 7},
     };
     m_Accelerators.reset(::CreateAcceleratorTableW(keys, sizeof(keys) / sizeof(keys[0])));
 }
@@ -292,7 +295,7 @@ void CSandboxWindow::CreateControls() {
     AddControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, IDC_POSITION);
     AddControl(L"BUTTON", L"Plug-in", BS_GROUPBOX, IDC_PLUGIN_GROUP);
     AddControl(L"BUTTON", L"Enabled (F2)", BS_AUTOCHECKBOX | WS_TABSTOP, IDC_ENABLED);
-    for (int id = 1; id <= COMMAND_COUNT; ++id) {
+    for (int id = 1; id <= BUTTON_COUNT; ++id) {
         const std::wstring text = m_CommandNames[id - 1] + L" (" + kCommandKeys[id - 1] + L")";
         AddControl(L"BUTTON", text.c_str(), BS_PUSHBUTTON | WS_TABSTOP, IDC_COMMAND_BUTTON + id);
     }
@@ -373,7 +376,7 @@ CSandboxWindow::Metrics CSandboxWindow::Measure() const {
     // The box, its gap, the text.
     m.Check = u.X(14) + u.TextWidth(text(IDC_ENABLED)) + u.X(2);
     m.CheckHeight = (std::max)(u.Y(10), m.Text);
-    for (int id = 1; id <= COMMAND_COUNT; ++id)
+    for (int id = 1; id <= BUTTON_COUNT; ++id)
         m.Command = (std::max)(m.Command, button(text(IDC_COMMAND_BUTTON + id)));
     m.LogLabel = u.TextWidth(text(IDC_LOG_LABEL));
     return m;
@@ -410,8 +413,8 @@ void CSandboxWindow::Layout(int width, int height) {
     place(IDC_ENABLED, groupLeft, y, m.Check, m.CheckHeight);
     y += m.CheckHeight + m.GapY;
     const int each = (std::max)(
-        m.Command, (groupInner - (COMMAND_COUNT - 1) * m.GapX) / static_cast<int>(COMMAND_COUNT));
-    for (int id = 1; id <= COMMAND_COUNT; ++id)
+        m.Command, (groupInner - (BUTTON_COUNT - 1) * m.GapX) / static_cast<int>(BUTTON_COUNT));
+    for (int id = 1; id <= BUTTON_COUNT; ++id)
         place(IDC_COMMAND_BUTTON + id, groupLeft + (id - 1) * (each + m.GapX), y, each, m.Button);
     y += m.Button + m.GapY + m.GapY / 2;
     place(IDC_PLUGIN_GROUP, left, groupTop, inner, y - groupTop);
@@ -426,7 +429,7 @@ void CSandboxWindow::Layout(int width, int height) {
 
 SIZE CSandboxWindow::MinimumClientSize() const {
     const Metrics m = Measure();
-    const int commands = 2 * m.GroupPad + COMMAND_COUNT * m.Command + (COMMAND_COUNT - 1) * m.GapX;
+    const int commands = 2 * m.GroupPad + BUTTON_COUNT * m.Command + (BUTTON_COUNT - 1) * m.GapX;
     const int rows[] = {
         m.Label + m.GapX + m.Combo,
         m.Play + m.Stop + 2 * m.GapX + m_Units.X(60),  // and a bar to drag
@@ -702,7 +705,7 @@ void CSandboxWindow::UpdatePluginControls() {
     const HWND hwnd = Window();
     ::CheckDlgButton(hwnd, IDC_ENABLED, m_fEnabled ? BST_CHECKED : BST_UNCHECKED);
     ::EnableWindow(::GetDlgItem(hwnd, IDC_ENABLED), m_fInitialized);
-    for (int id = 1; id <= COMMAND_COUNT; ++id)
+    for (int id = 1; id <= BUTTON_COUNT; ++id)
         ::EnableWindow(::GetDlgItem(hwnd, IDC_COMMAND_BUTTON + id), m_fInitialized);
     ::CheckMenuItem(::GetMenu(hwnd), ID_ENABLE,
                     MF_BYCOMMAND | (m_fEnabled ? MF_CHECKED : MF_UNCHECKED));
@@ -713,7 +716,7 @@ void CSandboxWindow::OnCommand(int id, int code) {
         ChooseRecording(static_cast<size_t>(id - ID_RECORDING));
     } else if (id > ID_COMMAND && id <= ID_COMMAND + COMMAND_COUNT) {
         RunCommand(id - ID_COMMAND);
-    } else if (id > IDC_COMMAND_BUTTON && id <= IDC_COMMAND_BUTTON + COMMAND_COUNT) {
+    } else if (id > IDC_COMMAND_BUTTON && id <= IDC_COMMAND_BUTTON + BUTTON_COUNT) {
         RunCommand(id - IDC_COMMAND_BUTTON);
     } else {
         switch (id) {

@@ -20,7 +20,9 @@
 
 class CSandboxWindow {
 public:
-    enum { COMMAND_COUNT = 5 };
+    // Every command is in the menu with its key; the first BUTTON_COUNT have
+    // a button too, so that the window stays as wide as it was.
+    enum { COMMAND_COUNT = 7, BUTTON_COUNT = 5 };
 
     CSandboxWindow();
     virtual ~CSandboxWindow();

@@ -133,6 +133,10 @@ std::wstring ChapterFileOf(CSandboxWindow &w) {
     return path;
 }
 
+ULONGLONG MakeTarget(const CFakeDriver::SeekRequest &request) {
+    return (static_cast<ULONGLONG>(request.PosHigh) << 32) | request.PosLow;
+}
+
 bool WriteAll(const std::wstring &path, const char *bytes, DWORD size) {
     win::unique_hfile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -269,7 +273,11 @@ void CTour::AddSteps() {
                        }});
     AddCommandAndImportSteps();
     AddPickupSteps();
+    AddSkipSteps();
     AddSettingsSteps();
+    // As it was before the tour, for the next run in this folder.
+    m_Steps.push_back({L"turn chapter skip off",
+                       [this]() { return m_fSkipTurnedOn ? SetSkip(false) : Result::Done; }});
     m_Steps.push_back({L"disable the plug-in", [&w, this]() {
                            w.SetPluginEnabled(false);
                            return w.EditDialog() == nullptr && w.SelectDialog() == nullptr
@@ -371,6 +379,58 @@ void CTour::AddPickupSteps() {
                            return Result::Done;
                        }});
     AddShotSteps(tour::kPickupShot, [&w]() { return w.SelectDialog(); });
+    m_Steps.push_back({L"close the select dialog", [&w, this]() {
+                           w.RunCommand(4);
+                           return IsShown(w.SelectDialog()) ? Fail(L"it stayed open")
+                                                            : Result::Done;
+                       }});
+}
+
+CTour::Result CTour::SetSkip(bool on) {
+    WCHAR settings[MAX_PATH] = {};
+    ::lstrcpynW(settings, m_Window.ChapterFolder().c_str(), MAX_PATH);
+    ::PathRemoveFileSpecW(settings);
+    ::PathAppendW(settings, L"Tavrel_Chapter.ini");
+    const bool isOn = ::GetPrivateProfileIntW(L"Skip", L"Enabled", 0, settings) == 1;
+    if (isOn != on) m_Window.RunCommand(tour::kToggleSkipCommand);
+    if ((::GetPrivateProfileIntW(L"Skip", L"Enabled", 0, settings) == 1) != on)
+        return Fail(L"the switch is not in the settings file");
+    if (on) m_fSkipTurnedOn = isOn != on;
+    return Result::Done;
+}
+
+// The recording picked up holds a commercial: skip on, its row is grey in
+// the select dialog, and playing across its start seeks past it.
+void CTour::AddSkipSteps() {
+    CSandboxWindow &w = m_Window;
+    m_Steps.push_back({L"turn chapter skip on", [this]() { return SetSkip(true); }});
+    m_Steps.push_back({L"open the select dialog", [&w, this]() {
+                           w.RunCommand(4);
+                           const HWND list = ::GetDlgItem(w.SelectDialog(), IDC_SELECT_LIST);
+                           if (!IsShown(w.SelectDialog()) ||
+                               ListCount(list) != static_cast<int>(tour::kPickupCount))
+                               return Fail(L"the select dialog does not show the chapters");
+                           return Result::Done;
+                       }});
+    AddShotSteps(tour::kSkipShot, [&w]() { return w.SelectDialog(); });
+    m_Steps.push_back({L"play from before the commercial", [&w, this]() {
+                           m_SeeksBefore = w.Driver().SeekCount();
+                           w.MoveTo(tour::kBeforeSkipMs);
+                           w.Play();
+                           return w.Playback().IsPlaying() ? Result::Done
+                                                           : Fail(L"playback did not start");
+                       }});
+    m_Steps.push_back({L"the commercial is skipped", [&w, this]() {
+                           if (w.Driver().SeekCount() <= m_SeeksBefore) return Result::Wait;
+                           CFakeDriver::SeekRequest request = {};
+                           w.Driver().LastSeek(request);
+                           const ULONGLONG target = MakeTarget(request);
+                           const ULONGLONG end =
+                               tour::kPickupTimes[tour::kSkippedChapter + 1] / 94 * 188000ULL;
+                           if (target != end) return Fail(L"the seek went to another position");
+                           w.Log(L"Skipped the commercial: playback moved to its end");
+                           return Result::Done;
+                       }});
     m_Steps.push_back({L"close the select dialog", [&w, this]() {
                            w.RunCommand(4);
                            return IsShown(w.SelectDialog()) ? Fail(L"it stayed open")

@@ -41,6 +41,10 @@ private:
     void AddExportSteps();
     void AddCommandAndImportSteps();
     void AddPickupSteps();
+    void AddSkipSteps();
+    // Turns chapter skip on or off, by its command, where the settings file
+    // says it is not so already.
+    Result SetSkip(bool on);
     void AddSettingsSteps();
     static HWND SettingsDialog(CSandboxWindow &w);
     void AddShotSteps(const std::wstring &name, const std::function<HWND()> &window);
@@ -68,4 +72,5 @@ private:
     std::wstring m_ExportPath;
     std::wstring m_Failure;
     bool m_fFinished;
+    bool m_fSkipTurnedOn = false;
 };

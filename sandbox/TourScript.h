@@ -66,7 +66,7 @@ const WCHAR kImportListName[] = L"news-chapters.txt";
 const char kImportList[] =
     "\xEF\xBB\xBF"
     "CHAPTER01=00:00:00.000\r\nCHAPTER01NAME=\xE3\x82\xA2\xE3\x83\x90\xE3\x83\xB3\r\n"  // アバン
-    "CHAPTER02=00:09:30.500\r\nCHAPTER02NAME=\xE6\x9C\xAC\xE7\xB7\xA8\r\n"  // 本編
+    "CHAPTER02=00:09:30.500\r\nCHAPTER02NAME=\xE6\x9C\xAC\xE7\xB7\xA8\r\n"              // 本編
     "CHAPTER03=00:24:10.250\r\nCHAPTER03NAME=\xE5\xA4\xA9\xE6\xB0\x97\xE4\xBA\x88\xE5\xA0\xB1"
     "\r\n";  // 天気予報
 const DWORD kImportTimes[] = {0, 9 * 60 * 1000 + 30500, 24 * 60 * 1000 + 10250};
@@ -80,15 +80,26 @@ const WCHAR kImportShot[] = L"import.bmp";
 // the select dialog then shows them.
 const size_t kPickupRecording = 4;
 const WCHAR kPickupListSuffix[] = L".chapters.txt";
+// Its commercial break is titled as the plug-in's default skip title, in
+// full width.
 const char kPickupList[] =
     "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=OP\r\n"
-    "CHAPTER02=00:00:15.500\r\nCHAPTER02NAME=A\xE3\x83\x91\xE3\x83\xBC\xE3\x83\x88\r\n"  // Aパート
-    "CHAPTER03=00:00:31.250\r\nCHAPTER03NAME=\xE6\xAC\xA1\xE5\x9B\x9E\xE4\xBA\x88\xE5\x91\x8A"
+    "CHAPTER02=00:00:08.000\r\nCHAPTER02NAME=\xEF\xBC\xA3\xEF\xBC\xAD\r\n"               // ＣＭ
+    "CHAPTER03=00:00:15.500\r\nCHAPTER03NAME=A\xE3\x83\x91\xE3\x83\xBC\xE3\x83\x88\r\n"  // Aパート
+    "CHAPTER04=00:00:31.250\r\nCHAPTER04NAME=\xE6\xAC\xA1\xE5\x9B\x9E\xE4\xBA\x88\xE5\x91\x8A"
     "\r\n";  // 次回予告
-const DWORD kPickupTimes[] = {3000, 15500, 31250};
+const DWORD kPickupTimes[] = {3000, 8000, 15500, 31250};
 const size_t kPickupCount = sizeof(kPickupTimes) / sizeof(kPickupTimes[0]);
 // The select dialog with the chapters that arrived.
 const WCHAR kPickupShot[] = L"pickup.bmp";
+// Then the skip: the host's command turns chapter skip on, the select dialog
+// shows the commercial's row grey, and playback moved before the commercial
+// plays across its start, which the plug-in skips by asking for a seek to
+// the chapter after it.
+const size_t kSkippedChapter = 1;
+const DWORD kBeforeSkipMs = 6000;
+const WCHAR kSkipShot[] = L"skip.bmp";
+const int kToggleSkipCommand = 7;
 // The plug-in's settings dialog, from the host's settings button.
 const WCHAR kSettingsShot[] = L"settings.bmp";
 const WCHAR kSettingsCaption[] = L"Tavrel_Chapter の設定";

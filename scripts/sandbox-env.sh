@@ -18,3 +18,12 @@ sandbox_prefix() {
   wine_japanese_fonts
   touch "$stamp"
 }
+
+# The display's size as WIDTHxHEIGHT, which the sandbox's Wine desktop takes;
+# 1280x1024 when it cannot be found.
+sandbox_desktop_size() {
+  local size
+  size=$(xwininfo -root 2>/dev/null | awk '/^ *Width:/ {w = $2} /^ *Height:/ {h = $2}
+    END {if (w > 0 && h > 0) print w "x" h}')
+  echo "${size:-1280x1024}"
+}

@@ -42,7 +42,7 @@ if ! [ -f "$REPORT" ] || [ "$(tail -n 1 "$REPORT")" != completed ]; then
   exit 1
 fi
 python3 "$ROOT/sandbox/bmp2png.py" "$SHOTS"/main-window.bmp "$SHOTS"/edit-dialog.bmp "$SHOTS"/select-dialog.bmp \
-  "$SHOTS"/context-menu.bmp "$SHOTS"/import.bmp "$SHOTS"/pickup.bmp "$SHOTS"/settings.bmp
+  "$SHOTS"/context-menu.bmp "$SHOTS"/import.bmp "$SHOTS"/pickup.bmp "$SHOTS"/skip.bmp "$SHOTS"/settings.bmp
 echo "The tour completed. Chapter files: $TOUR/Chapter/"
 echo "Screenshots:"
-for shot in main-window edit-dialog select-dialog context-menu import pickup settings; do echo "  $SHOTS/$shot.png"; done
+for shot in main-window edit-dialog select-dialog context-menu import pickup skip settings; do echo "  $SHOTS/$shot.png"; done

@@ -1,5 +1,6 @@
 #include "testhost/SystemWindows.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 namespace system_windows {
@@ -35,6 +36,12 @@ BOOL CALLBACK OnSaveWindow(HWND hwnd, LPARAM lParam) {
         !::IsWindowVisible(hwnd) || ::GetDlgItem(hwnd, kFileTypes) == nullptr)
         return TRUE;
     pSearch->found = hwnd;
+    return FALSE;
+}
+
+BOOL CALLBACK OnListView(HWND hwnd, LPARAM lParam) {
+    if (!HasClass(hwnd, WC_LISTVIEWW)) return TRUE;
+    reinterpret_cast<CSearch *>(lParam)->found = hwnd;
     return FALSE;
 }
 
@@ -94,6 +101,19 @@ std::vector<std::wstring> SaveDialogTypes(HWND save) {
         types.push_back(text);
     }
     return types;
+}
+
+std::vector<std::wstring> FileDialogListed(HWND dialog) {
+    CSearch search = {dialog, nullptr};
+    ::EnumChildWindows(dialog, OnListView, reinterpret_cast<LPARAM>(&search));
+    std::vector<std::wstring> names;
+    const int count = search.found != nullptr ? ListView_GetItemCount(search.found) : 0;
+    for (int i = 0; i < count; ++i) {
+        WCHAR text[MAX_PATH] = {};
+        ListView_GetItemText(search.found, i, 0, text, MAX_PATH);
+        names.push_back(text);
+    }
+    return names;
 }
 
 void AnswerSaveDialog(HWND save, int type, const std::wstring &name) {

@@ -21,11 +21,15 @@ std::vector<MenuItem> PopupMenuItems(HWND menuWindow);
 // As the keyboard does: down to the item at index, Enter; for -1, Escape.
 void ChooseMenuItem(HWND menuWindow, int index);
 
-// The save dialog that owner's code waits in on this thread, or null.
+// The save dialog (or the open dialog: the same classic file dialog) that
+// owner's code waits in on this thread, or null.
 HWND FindSaveDialog(HWND owner);
 // The file name it proposes and the file types it offers.
 std::wstring SaveDialogName(HWND save);
 std::vector<std::wstring> SaveDialogTypes(HWND save);
+// The names that its file list shows (the save or the open dialog's), as
+// the file type chosen lets it show them.
+std::vector<std::wstring> FileDialogListed(HWND dialog);
 // Chooses the file type at index as the drop-down list does, puts name in
 // the file name box and presses the save button.
 void AnswerSaveDialog(HWND save, int type, const std::wstring &name);

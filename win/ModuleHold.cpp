@@ -77,9 +77,9 @@ void KeepHolds(bool keep) {
     g_fKeep = keep;
     if (keep || g_Kept == 0) return;
     HMODULE module = nullptr;
-    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                             reinterpret_cast<LPCWSTR>(&ReleaseProc), &module))
+    if (::GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&ReleaseProc), &module))
         GiveBack(module, g_Kept);
     g_Kept = 0;
 }

@@ -276,7 +276,7 @@ protected:
 TEST_F(ChapterExportFileTest, WritesTheExportOverAnOlderFile) {
     const std::wstring path = m_Folder + L"\\\x7AE0.xml";
     ASSERT_TRUE(WriteBytes(path, std::string(100000, 'x')));
-    CChapterFileWriter writer;
+    CFileWriter writer;
     ASSERT_TRUE(ExportChapterFile(m_Data, ExportFormat::kMatroska, path, writer));
     std::string bytes;
     ASSERT_TRUE(ReadBytes(path, bytes));
@@ -299,7 +299,7 @@ TEST_F(ChapterExportFileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(FileExists(path + L".tmp"));
 
     // The output's name is a folder's.
-    CChapterFileWriter writer;
+    CFileWriter writer;
     const std::wstring folder = m_Folder + L"\\folder.txt";
     ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     error = 0;

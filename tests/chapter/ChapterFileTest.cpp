@@ -354,7 +354,11 @@ TEST_F(ChapterFileTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
 
     ASSERT_TRUE(WriteBytes(path, old));
     CDiskFullWriter full;
-    EXPECT_FALSE(CChapterFile::Save(one, path, full));
+    CProblem problem;
+    EXPECT_FALSE(CChapterFile::Save(one, path, full, problem));
+    EXPECT_EQ(ProblemCode::kFileWrite, problem.m_Code);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), problem.m_SystemError);
+    EXPECT_EQ(path, problem.m_File);
     std::string now;
     ASSERT_TRUE(ReadBytes(path, now));
     EXPECT_EQ(old, now) << "disk full";
@@ -495,7 +499,7 @@ TEST_F(ChapterFileTest, ReadProblemsNameTheFile) {
         {"missing", PathOf(L"none.ini"), ProblemCode::kFileRead, ERROR_FILE_NOT_FOUND, true},
         {"no folder", PathOf(L"none\\none.ini"), ProblemCode::kFileRead, ERROR_PATH_NOT_FOUND,
          true},
-        {"a folder", m_Folder.Path(), ProblemCode::kFileRead, ERROR_ACCESS_DENIED, false},
+        {"a folder", m_Folder.Path(), ProblemCode::kIsFolder, 0, false},
         {"too large", big, ProblemCode::kFileTooLarge, 0, false},
     };
     for (const auto &c : cases) {

@@ -211,7 +211,9 @@ TEST(ClockCases, EveryTimeMapsAsAReadingOfEveryPcrSays) {
 }
 
 // The end is the last PCR, found also past megabytes of zeros; the first
-// time past it in the list's order is named.
+// time past it in the list's order is named. Across a jump playing time
+// advances by what the bytes hold, so the end need not be a whole ms: its
+// ms is the last PCR's, or the one before.
 TEST(ClockCases, TimesPastTheLastPcrAreRefusedNamingTheFirst) {
     for (const Case &test : Cases()) {
         SCOPED_TRACE(test.m_Name);
@@ -219,7 +221,8 @@ TEST(ClockCases, TimesPastTheLastPcrAreRefusedNamingTheFirst) {
         const DWORD end = static_cast<DWORD>(muxer.EndTicks() / 27000);
         Mapped mapped = MapInMemory(muxer.Bytes(), {0, end});
         ASSERT_EQ(ClockResult::kMapped, mapped.m_Result);
-        EXPECT_EQ(muxer.Truth().back().m_Offset, mapped.m_Positions[1]);
+        EXPECT_EQ(muxer.OffsetAt(end), mapped.m_Positions[1]);
+        EXPECT_GE(mapped.m_Positions[1], muxer.Truth()[muxer.Truth().size() - 2].m_Offset);
         mapped = MapInMemory(muxer.Bytes(), {10, end + 1, 5, end + 90000});
         ASSERT_EQ(ClockResult::kFailed, mapped.m_Result);
         EXPECT_EQ(ProblemCode::kBeyondEnd, mapped.m_Problem.m_Code);
@@ -348,7 +351,8 @@ TEST(ClockCases, TheMapStaysSmall) {
         const ULONGLONG step = test.m_IntervalMs ? test.m_IntervalMs * 27000ULL : 5400;
         const ULONGLONG count = 3600ULL * 27000000 / step;
         for (ULONGLONG i = 0; i <= count; ++i)
-            map.Add(clock_detail::CPcrSample{i * 1880, 12345 + i * step, false});
+            map.Add(clock_detail::CPcrSample{i * 1880, 12345 + i * step, 0x100, false});
+        map.Finish();
         EXPECT_LE(map.EntryCount(), test.m_MostEntries);
         EXPECT_LE(map.MemoryBytes(), 2 * 8 * test.m_MostEntries + 4096);
         for (DWORD ms = 0; ms <= 3600000; ms += 997)

@@ -71,7 +71,12 @@ TEST(ClockFallback, PositionsPastAKnownSizeAreRefused) {
     const Case cases[] = {
         {"past the last point", {{10000, 1000000}}, {5000, 30000, 20000}, 1500000, 30000, 15000},
         {"one byte past", {{10000, 1000000}}, {10001}, 1000000, 10001, 10000},
-        {"between points", {{10000, 1000000}, {20000, 900000}}, {9000, 12000}, 950000, 12000, 9500},
+        {"between points",
+         {{10000, 1000000}, {20000, 1100000}},
+         {9000, 12000},
+         1010000,
+         12000,
+         11000},
         {"an empty recording", {{10000, 1000000}}, {0, 1}, 0, 1, 0},
     };
     for (const Case &test : cases) {
@@ -87,8 +92,12 @@ TEST(ClockFallback, PositionsPastAKnownSizeAreRefused) {
     }
 }
 
+// A chapter added in the first seconds is stored at byte 0 (追加 puts it
+// 2,096,952 bytes before the driver's position, clamped): such a point says
+// nothing of the rate, and alone it is no point at all.
 TEST(ClockFallback, NoKnownPointIsRefused) {
-    const std::vector<std::vector<CTimedPoint>> knowns = {{}, {{0, 0}}, {{0, 5000}}};
+    const std::vector<std::vector<CTimedPoint>> knowns = {
+        {}, {{0, 0}}, {{0, 5000}}, {{1000, 0}}, {{1000, 0}, {40000, 0}}};
     for (const std::vector<CTimedPoint> &known : knowns) {
         std::vector<ULONGLONG> positions = {1, 2};
         CProblem problem;
@@ -98,10 +107,55 @@ TEST(ClockFallback, NoKnownPointIsRefused) {
     }
 }
 
+TEST(ClockFallback, PointsAtByteZeroTakeNoPart) {
+    std::vector<ULONGLONG> positions;
+    CProblem problem;
+    ASSERT_TRUE(MapTimesByInterpolation({60000, 300000, 1500000}, {{1000, 0}, {600000, 300000000}},
+                                        kSizeUnknown, positions, problem));
+    EXPECT_EQ((std::vector<ULONGLONG>{30000000, 150000000, 750000000}), positions);
+}
+
+// Known points whose positions do not rise with their times would put later
+// chapters before earlier ones: the import is refused, naming the two.
+TEST(ClockFallback, AStretchThatDoesNotRiseIsRefused) {
+    struct Case {
+        const char *m_Name;
+        std::vector<CTimedPoint> m_Known;
+        DWORD m_Earlier, m_Later;
+    };
+    const Case cases[] = {
+        {"falling", {{60000, 30000000}, {120000, 10000000}}, 60000, 120000},
+        {"flat", {{60000, 30000000}, {120000, 30000000}}, 60000, 120000},
+        {"falling after a rise, in any order",
+         {{300000, 20000000}, {60000, 10000000}, {120000, 25000000}},
+         120000,
+         300000},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.m_Name);
+        std::vector<ULONGLONG> positions = {4};
+        CProblem problem;
+        EXPECT_FALSE(MapTimesByInterpolation({30000, 90000, 200000}, test.m_Known, 100000000,
+                                             positions, problem));
+        EXPECT_EQ(ProblemCode::kKnownPointsFall, problem.m_Code);
+        EXPECT_EQ(test.m_Earlier, problem.m_Time);
+        EXPECT_EQ(test.m_Later, problem.m_EndTime);
+        EXPECT_EQ(std::vector<ULONGLONG>{4}, positions);
+        // Times at the points, and on stretches that rise, need no line that
+        // falls: a chapter file exported and imported back.
+        std::vector<DWORD> atPoints;
+        for (const CTimedPoint &point : test.m_Known) atPoints.push_back(point.m_Time);
+        atPoints.push_back(30000);
+        ASSERT_TRUE(MapTimesByInterpolation(atPoints, test.m_Known, 100000000, positions, problem));
+        for (size_t i = 0; i < test.m_Known.size(); ++i)
+            EXPECT_EQ(test.m_Known[i].m_Position, positions[i]);
+    }
+}
+
 // Recordings that open and hold no transport stream with a clock are
 // interpolated and checked against their size; one that another program
-// holds without sharing is interpolated with no size known; one that is not
-// there or cannot be opened otherwise is refused.
+// holds without sharing (the recording program, still writing it) is in
+// use; one that is not there or cannot be opened otherwise is refused.
 TEST(ClockFallback, WhatARecordingWithoutAClockGives) {
     CTempFolder folder(L"clock");
     ASSERT_TRUE(WriteBytes(folder / L"text.ts", std::string(200000, 'x')));
@@ -122,12 +176,12 @@ TEST(ClockFallback, WhatARecordingWithoutAClockGives) {
     } cases[] = {
         {L"text.ts", ProblemCode::kNone, 0},
         {L"sparse.ts", ProblemCode::kNone, 0},
-        {L"locked.ts", ProblemCode::kNone, 0},
+        {L"locked.ts", ProblemCode::kRecordingInUse, ERROR_SHARING_VIOLATION},
         {L"small.ts", ProblemCode::kBeyondEnd, 0},
         {L"empty.ts", ProblemCode::kBeyondEnd, 0},
         {L"missing.ts", ProblemCode::kRecordingOpen, ERROR_FILE_NOT_FOUND},
         {L"gone\\missing.ts", ProblemCode::kRecordingOpen, ERROR_PATH_NOT_FOUND},
-        {L"folder.ts", ProblemCode::kRecordingOpen, ERROR_ACCESS_DENIED},
+        {L"folder.ts", ProblemCode::kRecordingIsFolder, 0},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(testing::Message()
@@ -148,20 +202,15 @@ TEST(ClockFallback, WhatARecordingWithoutAClockGives) {
             EXPECT_EQ(path, problem.m_File);
             EXPECT_EQ(test.m_SystemError, problem.m_SystemError);
         }
-        if (test.m_Code == ProblemCode::kBeyondEnd) EXPECT_EQ(20000u, problem.m_Time);
+        if (test.m_Code == ProblemCode::kBeyondEnd) {
+            EXPECT_EQ(20000u, problem.m_Time);
+        }
         if (test.m_Code != ProblemCode::kNone) continue;
         // No point known: nothing to interpolate through.
         EXPECT_FALSE(MapTimesToPositions(path, {20000}, {}, positions, method, problem, nullptr));
         EXPECT_EQ(ProblemCode::kNoKnownPoints, problem.m_Code);
         EXPECT_EQ(MappingMethod::kInterpolation, method);
     }
-    // Held without sharing, no size is known: far past the bytes is taken.
-    std::vector<ULONGLONG> positions;
-    CProblem problem;
-    MappingMethod method = MappingMethod::kClock;
-    EXPECT_TRUE(MapTimesToPositions(folder / L"locked.ts", {3600000}, {{10000, 10000}}, positions,
-                                    method, problem, nullptr));
-    EXPECT_EQ(std::vector<ULONGLONG>{3600000}, positions);
     ::CloseHandle(locked);
 }
 

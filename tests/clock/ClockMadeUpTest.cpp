@@ -190,11 +190,12 @@ std::vector<BYTE> SyncWithoutPcr(size_t packets) {
     return bytes;
 }
 
-// Every PCR back from the one before.
-std::vector<CStretch> BackwardsEverywhere() {
+// Every PCR of the first programme back from the one before; with more than
+// two packets an interval, the other programme's go forward as much.
+std::vector<CStretch> BackwardsEverywhere(DWORD packets) {
     std::vector<CStretch> stretches;
     for (ULONGLONG i = 0; i < 40000; ++i)
-        stretches.push_back(CStretch{1, 300, 0, true, (40000 - i) * 10 * kSecond});
+        stretches.push_back(CStretch{1, packets, 0, true, (40000 - i) * 10 * kSecond});
     return stretches;
 }
 
@@ -230,17 +231,22 @@ TEST(ClockMadeUp, HostileBytesEndQuicklyWithoutAClock) {
     }
 }
 
-// A clock whose every PCR goes back stands still at 0: every later time is
-// past its end. A read that fails past a third gives up, never falls back.
+// A PID whose every PCR goes back is no clock, as one stuck at a value: the
+// other programme's PCRs are followed, or with none the recording has no
+// clock. A read that fails past a third gives up, never falls back.
 TEST(ClockMadeUp, BrokenClocksAreProblemsNotFallbacks) {
-    CMadeUpStream backwards(BackwardsEverywhere(), 188);
     std::vector<ULONGLONG> positions = {5};
     CProblem problem;
-    EXPECT_EQ(ClockResult::kFailed,
-              MapTimesByClock(backwards, {0, 1000, 60000}, positions, problem, nullptr));
-    EXPECT_EQ(ProblemCode::kBeyondEnd, problem.m_Code);
-    EXPECT_EQ(1000u, problem.m_Time);
-    EXPECT_EQ(0u, problem.m_EndTime);
+    CMadeUpStream alone(BackwardsEverywhere(2), 188);
+    EXPECT_EQ(ClockResult::kNoClock,
+              MapTimesByClock(alone, {0, 1000, 60000}, positions, problem, nullptr));
+    EXPECT_EQ(std::vector<ULONGLONG>{5}, positions);
+    EXPECT_LE(alone.BytesRead(), 6u << 20);
+    CMadeUpStream beside(BackwardsEverywhere(300), 188);
+    EXPECT_EQ(ClockResult::kMapped,
+              MapTimesByClock(beside, {0, 1000, 60000}, positions, problem, nullptr));
+    EXPECT_EQ((std::vector<ULONGLONG>{188, 188, 188 + 6 * 300 * 188}), positions);
+    positions = {5};
     CMadeUpStream cut(VariableRate(0, 1500), 188);
     cut.FailFrom(cut.Size() / 3);
     EXPECT_EQ(ClockResult::kFailed,

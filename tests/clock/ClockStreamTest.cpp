@@ -27,9 +27,10 @@ namespace {
 
 using StreamNames = std::vector<const wchar_t *>;
 
-const StreamNames kStreams = {L"vbr.ts",      L"vbr.m2ts",     L"wrap.ts",     L"garbage.ts",
-                              L"joined.ts",   L"cut2cbr.ts",   L"cut2vbr.ts",  L"cut30cbr.ts",
-                              L"cut30vbr.ts", L"overlap10.ts", L"overlap06.ts"};
+const StreamNames kStreams = {L"vbr.ts",      L"vbr.m2ts",     L"wrap.ts",      L"garbage.ts",
+                              L"joined.ts",   L"cut2cbr.ts",   L"cut2vbr.ts",   L"cut30cbr.ts",
+                              L"cut30vbr.ts", L"overlap10.ts", L"overlap06.ts", L"pidjoin.ts",
+                              L"sizes.ts"};
 
 DWORD EndMs(const std::vector<CPcrRow> &rows) {
     return static_cast<DWORD>(rows.back().m_Ticks / kTicksPerMs);

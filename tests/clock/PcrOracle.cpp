@@ -1,6 +1,15 @@
 #include "PcrOracle.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
+
+#include "clock/WideMath.h"
+
+using clock_detail::AtMost;
+using clock_detail::Distance;
+using clock_detail::Multiply;
+using clock_detail::MultiplyDivide;
 
 namespace clock_test {
 
@@ -11,56 +20,90 @@ const ULONGLONG kWrap = (1ULL << 33) * 300;
 const size_t kHead = 4 << 20;
 
 struct Grid {
-    size_t size, sync, first;
+    size_t size, sync;
 };
+const Grid kGrids[] = {{188, 0}, {192, 4}, {204, 0}};
 
 bool Sync(const std::vector<BYTE> &b, const Grid &g, size_t packet) {
     return packet + g.size <= b.size() && b[packet + g.sync] == 0x47;
 }
 
-// Five in sync from p, or every whole packet to the end when fewer are left.
-bool Run(const std::vector<BYTE> &b, const Grid &g, size_t p) {
-    if (p + g.size > b.size()) return false;
-    for (size_t k = 0; k < 5 && p + k * g.size + g.size <= b.size(); ++k)
-        if (!Sync(b, g, p + k * g.size)) return false;
+// run in sync from p; toEnd: as many whole packets as the file holds do.
+bool Run(const std::vector<BYTE> &b, const Grid &g, size_t p, size_t run, bool toEnd) {
+    for (size_t k = 0; k < run; ++k) {
+        const size_t q = p + k * g.size;
+        if (q + g.size > b.size()) return toEnd && k > 0;
+        if (!Sync(b, g, q)) return false;
+    }
     return true;
 }
 
-bool FindGrid(const std::vector<BYTE> &b, Grid &g) {
-    for (size_t i = 0; i < kHead && i < b.size(); ++i) {
-        for (size_t size : {188, 192}) {
-            const size_t sync = size - 188;
-            bool all = i + sync + 7 * size < b.size();
-            for (size_t k = 0; all && k < 8; ++k) all = b[i + sync + k * size] == 0x47;
-            if (!all) continue;
-            g = Grid{size, sync, i};
-            return true;
-        }
+size_t Score(const std::vector<BYTE> &b, const Grid &g, size_t p) {
+    size_t score = 0;
+    for (size_t k = 0; k < 256 && p + k * g.size + g.size <= b.size(); ++k)
+        if (Sync(b, g, p + k * g.size)) ++score;
+    return score;
+}
+
+// From the first sync byte in [from, limit) that starts a run of any grid:
+// the grid that holds over most of the next 256 packets, among those with a
+// run in the packet's length from it.
+bool FindGrid(const std::vector<BYTE> &b, size_t from, size_t limit, size_t run, bool toEnd,
+              Grid &grid, size_t &first) {
+    for (size_t x = from; x < limit; ++x) {
+        if (b[x] != 0x47) continue;
+        bool starts = false;
+        for (const Grid &g : kGrids)
+            starts = starts || (x >= from + g.sync && Run(b, g, x - g.sync, run, toEnd));
+        if (!starts) continue;
+        const size_t start = std::max(from, x >= 4 ? x - 4 : 0);
+        size_t best = 0;
+        for (size_t q = start; q < start + 204; ++q)
+            for (const Grid &g : kGrids) {
+                if (q + g.sync >= b.size() || !Run(b, g, q, run, toEnd)) continue;
+                const size_t score = Score(b, g, q);
+                if (score <= best) continue;
+                best = score;
+                grid = g;
+                first = q;
+            }
+        return true;
     }
     return false;
 }
 
-// The packets as the README says they are taken.
-std::vector<size_t> Packets(const std::vector<BYTE> &b, const Grid &g) {
-    std::vector<size_t> packets;
-    size_t at = g.first;
-    while (at + g.size <= b.size()) {
-        if (Sync(b, g, at)) {
-            size_t cut = at + g.size;
-            if (at + 2 * g.size <= b.size() && !Sync(b, g, at + g.size)) {
-                for (size_t p = at + 1; p < at + g.size; ++p)
-                    if (Run(b, g, p)) {
-                        cut = p;
-                        break;
-                    }
+struct Packet {
+    size_t at, sync;
+};
+
+// The packets as the rule says they are taken.
+std::vector<Packet> Packets(const std::vector<BYTE> &b) {
+    std::vector<Packet> packets;
+    Grid g = kGrids[0];
+    size_t at = 0;
+    if (!FindGrid(b, 0, std::min(b.size(), kHead + 4), 8, false, g, at)) return packets;
+    bool lost = false;
+    for (;;) {
+        if (!lost) {
+            if (at + g.size > b.size()) break;
+            if (Sync(b, g, at)) {
+                size_t cut = at + g.size;
+                if (at + 2 * g.size <= b.size() && !Sync(b, g, at + g.size)) {
+                    for (size_t p = at + 1; p < at + g.size; ++p)
+                        if (Run(b, g, p, 5, true)) {
+                            cut = p;
+                            break;
+                        }
+                }
+                if (cut == at + g.size) packets.push_back(Packet{at, g.sync});
+                at = cut;
+                continue;
             }
-            if (cut == at + g.size) packets.push_back(at);
-            at = cut;
-            continue;
         }
-        size_t p = at + 1;
-        while (p + g.size <= b.size() && !Run(b, g, p)) ++p;
-        at = p;
+        if (at + 188 > b.size()) break;
+        const size_t from = at;
+        if (!FindGrid(b, from, b.size() - 188 + 1, 5, true, g, at)) break;
+        lost = false;
     }
     return packets;
 }
@@ -68,63 +111,162 @@ std::vector<size_t> Packets(const std::vector<BYTE> &b, const Grid &g) {
 struct Pcr {
     size_t offset;
     ULONGLONG pcr;
-    bool discontinuity;
+    bool flag;
 };
 
-std::vector<Pcr> ClockPcrs(const std::vector<BYTE> &b, const Grid &g) {
-    std::vector<Pcr> found;
-    int clock = -1;
-    bool discontinuity = false;
-    for (size_t at : Packets(b, g)) {
-        const BYTE *p = &b[at + g.sync];
+bool Moves(const std::vector<Pcr> &pcrs);
+
+// The PCRs of the clock as the oracle chooses it.
+std::vector<Pcr> ClockPcrs(const std::vector<BYTE> &b) {
+    std::map<int, std::vector<Pcr>> byPid;
+    std::map<int, bool> flags;
+    std::vector<Pcr> clock;
+    int programme = -1, pmtPid = -1, pcrPid = -1;
+    bool named = false;
+    for (const Packet &packet : Packets(b)) {
+        const BYTE *p = &b[packet.at + packet.sync];
         if (p[1] & 0x80) continue;
         const int pid = ((p[1] & 0x1F) << 8) | p[2];
+        const size_t payload = 4 + ((p[3] & 0x20) ? 1 + p[4] : 0);
+        if ((p[1] & 0x40) && (p[3] & 0x10) && payload < 188 && (pid == 0 || pid == pmtPid)) {
+            const BYTE *s = p + payload + 1 + p[payload];
+            if (pid == 0 && s[0] == 0x00) {
+                for (size_t i = 8; i + 8 <= 3 + static_cast<size_t>(((s[1] & 0x0F) << 8) | s[2]);
+                     i += 4) {
+                    if ((s[i] << 8 | s[i + 1]) == 0) continue;
+                    programme = s[i] << 8 | s[i + 1];
+                    pmtPid = ((s[i + 2] & 0x1F) << 8) | s[i + 3];
+                    break;
+                }
+            } else if (pid == pmtPid && s[0] == 0x02 && (s[3] << 8 | s[4]) == programme) {
+                const int named_pid = ((s[8] & 0x1F) << 8) | s[9];
+                if (!named) clock = byPid[named_pid];
+                named = true;
+                pcrPid = named_pid;
+            }
+        }
         const bool field = (p[3] & 0x20) && p[4] >= 1;
-        const bool hasPcr = field && (p[5] & 0x10) && p[4] >= 7;
-        if (hasPcr && clock < 0) clock = pid;
-        if (pid != clock) continue;
-        if (field && (p[5] & 0x80)) discontinuity = true;
-        if (!hasPcr) continue;
+        if (field && (p[5] & 0x80)) flags[pid] = true;
+        if (!field || !(p[5] & 0x10) || p[4] < 7) continue;
         const ULONGLONG base =
             (ULONGLONG(p[6]) << 25) | (p[7] << 17) | (p[8] << 9) | (p[9] << 1) | (p[10] >> 7);
-        found.push_back(Pcr{at, base * 300 + (((p[10] & 1) << 8) | p[11]) % 300, discontinuity});
-        discontinuity = false;
+        const Pcr pcr{packet.at, base * 300 + (((p[10] & 1) << 8) | p[11]) % 300, flags[pid]};
+        flags[pid] = false;
+        byPid[pid].push_back(pcr);
+        if (named && pid == pcrPid) clock.push_back(pcr);
     }
-    return found;
+    if (named) return clock;
+    // No programme: the PID with the most PCRs whose time moves.
+    std::vector<Pcr> best;
+    for (const auto &entry : byPid) {
+        const std::vector<Pcr> &pcrs = entry.second;
+        if (!Moves(pcrs)) continue;
+        if (best.size() > pcrs.size() ||
+            (best.size() == pcrs.size() && best[0].offset < pcrs[0].offset))
+            continue;
+        best = pcrs;
+    }
+    return best;
+}
+
+ULONGLONG Step(const Pcr &a, const Pcr &b) { return (b.pcr + kWrap - a.pcr) % kWrap; }
+bool Back(ULONGLONG step) { return step > kWrap / 2; }
+
+// The playing times of the rule, PCR by PCR.
+class Times {
+public:
+    std::vector<CPcrRow> Of(const std::vector<Pcr> &pcrs) {
+        std::vector<CPcrRow> rows;
+        for (size_t i = 0; i < pcrs.size(); ++i) {
+            const Pcr *next = i + 1 < pcrs.size() ? &pcrs[i + 1] : nullptr;
+            if (rows.empty()) {
+                ref = pcrs[i];
+                before = pcrs[i].flag;
+                rows.push_back(CPcrRow{pcrs[i].offset, 0});
+                continue;
+            }
+            if (next != nullptr && Outlier(pcrs[i], *next)) continue;
+            rows.push_back(CPcrRow{pcrs[i].offset, Place(pcrs[i], next)});
+        }
+        return rows;
+    }
+
+private:
+    bool Steady() const {
+        if (window.size() < 64) return false;
+        for (const auto &w : window)
+            if (w.unsteady) return false;
+        return true;
+    }
+    void Sums(ULONGLONG &ticks, ULONGLONG &bytes) const {
+        ticks = bytes = 0;
+        for (const auto &w : window) {
+            ticks += w.ticks;
+            bytes += w.bytes;
+        }
+    }
+    bool Carried(ULONGLONG step, ULONGLONG bytes, const Pcr &b, const Pcr *next) const {
+        if (step <= (Steady() ? 250 : 1000) * kTicks) return true;
+        ULONGLONG ticks, per;
+        Sums(ticks, per);
+        if (per > 0) return AtMost(Multiply(step, per), Multiply(4 * bytes, ticks));
+        const ULONGLONG most = 10000 * kTicks;
+        if (next == nullptr || step > most || next->offset <= b.offset) return false;
+        ticks = Step(b, *next);
+        per = next->offset - b.offset;
+        return ticks <= most && AtMost(Multiply(step, per), Multiply(4 * bytes, ticks)) &&
+               AtMost(Multiply(ticks, bytes), Multiply(4 * per, step));
+    }
+    bool Outlier(const Pcr &b, const Pcr &c) const {
+        if ((b.flag || c.flag) && !before) return false;
+        const ULONGLONG toC = Step(ref, c);
+        if (Back(toC) || !Carried(toC, c.offset - ref.offset, c, nullptr)) return false;
+        const ULONGLONG toB = Step(ref, b);
+        return Back(toB) ? kWrap - toB > 100 * kTicks : toB > toC + 100 * kTicks;
+    }
+    ULONGLONG Place(const Pcr &b, const Pcr *next) {
+        const ULONGLONG step = Step(ref, b), bytes = b.offset - ref.offset;
+        ULONGLONG ticks, per;
+        Sums(ticks, per);
+        const bool flagged = b.flag && !before;
+        before = b.flag;
+        if (!flagged && Back(step) && kWrap - step <= 100 * kTicks) return time;  // held
+        if (!flagged && !Back(step) && Carried(step, bytes, b, next)) {
+            const bool unsteady =
+                per == 0 || !AtMost(Distance(Multiply(step, per), Multiply(bytes, ticks)),
+                                    Multiply(10 * kTicks, per));
+            window.push_back(Pair{step, bytes, unsteady});
+            if (window.size() > 64) window.pop_front();
+            ref = b;
+            return time += step;
+        }
+        ref = b;
+        return time += per > 0 ? MultiplyDivide(bytes, ticks, per) : 0;
+    }
+
+    struct Pair {
+        ULONGLONG ticks, bytes;
+        bool unsteady;
+    };
+    std::deque<Pair> window;
+    Pcr ref = {};
+    bool before = false;
+    ULONGLONG time = 0;
+};
+
+bool Moves(const std::vector<Pcr> &pcrs) {
+    const std::vector<CPcrRow> rows = Times().Of(pcrs);
+    return !rows.empty() && rows.back().m_Ticks > 0;
 }
 
 }  // namespace
 
 std::vector<CPcrRow> ScanEveryPcr(const std::vector<BYTE> &b) {
-    Grid g;
-    if (!FindGrid(b, g)) return {};
-    const std::vector<Pcr> pcrs = ClockPcrs(b, g);
-    if (pcrs.size() < 2 || pcrs[1].offset >= kHead) return {};
-    std::vector<CPcrRow> rows;
-    std::vector<std::pair<ULONGLONG, ULONGLONG>> carried;  // (ticks, bytes), the last 64
-    ULONGLONG step = 0;
-    for (size_t i = 0; i < pcrs.size(); ++i) {
-        if (i == 0) {
-            rows.push_back(CPcrRow{pcrs[0].offset, 0});
-            continue;
-        }
-        const ULONGLONG d = (pcrs[i].pcr + kWrap - pcrs[i - 1].pcr) % kWrap;
-        const ULONGLONG bytes = pcrs[i].offset - pcrs[i - 1].offset;
-        ULONGLONG ticks = 0, held = 0;
-        const size_t from = carried.size() > 64 ? carried.size() - 64 : 0;
-        for (size_t k = from; k < carried.size(); ++k) {
-            ticks += carried[k].first;
-            held += carried[k].second;
-        }
-        bool carry = !pcrs[i].discontinuity && d <= kWrap / 2;
-        if (carry && d > 1000 * kTicks)
-            carry = held > 0 && double(d) * double(held) <= 4.0 * double(ticks) * double(bytes);
-        if (carry) {
-            step = d;
-            carried.emplace_back(d, bytes);
-        }
-        rows.push_back(CPcrRow{pcrs[i].offset, rows.back().m_Ticks + step});
-    }
+    const std::vector<CPcrRow> rows = Times().Of(ClockPcrs(b));
+    // A clock whose time moves within the first 4 MiB.
+    size_t moved = 0;
+    while (moved < rows.size() && rows[moved].m_Ticks == 0) ++moved;
+    if (moved == rows.size() || rows[moved].m_Offset >= kHead) return {};
     return rows;
 }
 

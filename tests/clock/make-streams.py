@@ -74,17 +74,35 @@ def pcrs(data, packet):
     return found
 
 
+def across_jump(rows, carried, offset):
+    """The playing time of a PCR at offset after the last row, across a jump:
+    the last row's time and what the bytes between hold at the rate of the
+    last 64 carried intervals."""
+    ticks = size = pairs = 0
+    for i in range(len(rows) - 1, 0, -1):
+        if pairs == 64:
+            break
+        if carried[i]:
+            ticks += rows[i][1] - rows[i - 1][1]
+            size += rows[i][0] - rows[i - 1][0]
+            pairs += 1
+    last = rows[-1][1]
+    return last if size == 0 else last + (offset - rows[-1][0]) * ticks // size
+
+
 def playing_times(parts, packet):
     """Rows for parts joined byte for byte: each part's clock from its own
     first PCR (across the wrap), starting where the part before would have
-    had its next PCR."""
-    rows, shift, start = [], 0, 0
-    for data in parts:
-        found = pcrs(data, packet)
+    had the PCR as across a jump."""
+    rows, carried, shift = [], [], 0
+    sizes = packet if isinstance(packet, list) else [packet] * len(parts)
+    for data, size in zip(parts, sizes):
+        found = pcrs(data, size)
         first = found[0][1]
-        for offset, pcr in found:
+        start = across_jump(rows, carried, shift + found[0][0]) if rows else 0
+        for k, (offset, pcr) in enumerate(found):
             rows.append((shift + offset, start + (pcr - first) % WRAP))
-        start = 2 * rows[-1][1] - rows[-2][1]
+            carried.append(k > 0)
         shift += len(data)
     return rows
 
@@ -93,16 +111,14 @@ def cut(data, rows, packet, at, seconds):
     """The bytes with [at s, at + seconds s) taken out, from inside a packet at
     each end, as a cut by bytes falls, and the rows as they then ought to be:
     a PCR packet cut into is left out, and playing time goes on across the
-    cut as if seamless, by the PCR interval before."""
+    cut as if seamless, as across a jump."""
     first = min(o for o, t in rows if t >= at * 27000000)
     last = min(o for o, t in rows if t >= (at + seconds) * 27000000)
     start, end = first + 77, last + 131
     before = [r for r in rows if r[0] + packet <= start]
-    after = [r for r in rows if r[0] >= end]
-    step = before[-1][1] - before[-2][1]
-    shift = after[0][1] - (before[-1][1] + step)
-    return (data[:start] + data[end:],
-            before + [(o - (end - start), t - shift) for o, t in after])
+    after = [(o - (end - start), t) for o, t in rows if o >= end]
+    shift = after[0][1] - across_jump(before, [k > 0 for k in range(len(before))], after[0][0])
+    return (data[:start] + data[end:], before + [(o, t - shift) for o, t in after])
 
 
 def overlapping(name, overlap):
@@ -161,6 +177,19 @@ def main():
         rows = playing_times([data], 188)
         write("cut2%s.ts" % label, *cut(data, rows, 188, 20, 2))
         write("cut30%s.ts" % label, *cut(data, rows, 188, 15, 30))
+    # Two recordings joined whose programme tables name other PIDs for the
+    # PCR, in another version of the tables.
+    parts = [encode("a.ts", [busy(10), still("navy", 10)], {0}, 20),
+             encode("b.ts", [still("olive", 10), fractal(10)], set(), 20,
+                    ["-mpegts_start_pid", "0x150", "-mpegts_pmt_start_pid", "0x1100",
+                     "-tables_version", "3"])]
+    write("pidjoin.ts", b"".join(parts), playing_times(parts, 188))
+    # A recording of 188-byte packets joined by one of 192.
+    parts = [parts[0], encode("b.m2ts", [still("olive", 10), fractal(10)], set(), 20,
+                              ["-mpegts_m2ts_mode", "1"])]
+    write("sizes.ts", b"".join(parts), playing_times(parts, [188, 192]))
+    for name in ("a.ts", "b.ts", "b.m2ts"):
+        os.remove(os.path.join(OUT, name))
     # Joins where the clock goes back 10 s and 0.6 s.
     overlapping("overlap10.ts", 10)
     overlapping("overlap06.ts", 0.6)

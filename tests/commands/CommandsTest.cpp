@@ -47,8 +47,8 @@ std::ostream &operator<<(std::ostream &os, const Seek &s) {
 std::string ChapterFile(std::initializer_list<DWORD> positions) {
     std::vector<CChapterInfo> chapters;
     for (DWORD pos : positions)
-        chapters.push_back(testing_support::Chapter(pos, pos * 10,
-                                                    L"c" + std::to_wstring(chapters.size())));
+        chapters.push_back(
+            testing_support::Chapter(pos, pos * 10, L"c" + std::to_wstring(chapters.size())));
     return testing_support::AnsiFile(testing_support::ChapterFileText(chapters));
 }
 
@@ -292,14 +292,19 @@ TEST_F(CommandsTest, AFileWithoutChaptersSeeksToTheStartOnPreviousOnly) {
     EXPECT_EQ(0, m_Probe.CurrentIndex());
 }
 
-TEST_F(CommandsTest, TheChapterFileIsReadOnlyWhenTheNameChanges) {
+// The commands follow the chapter file by its stamp, looked at with each
+// command: another program's write (a console import) counts from the next
+// command on, without a change of recording.
+TEST_F(CommandsTest, TheCommandsFollowTheChapterFileAsItChangesOnDisk) {
     WriteChapters({100, 200, 300});
     EXPECT_EQ(SeekTo(200), Next(150));
-    // Changed or gone on disk: the chapters in memory stay.
     WriteChapters({170});
-    EXPECT_EQ(SeekTo(200), Next(150));
+    EXPECT_EQ(SeekTo(170), Next(150));
+    WriteChapters({170, 180});
+    EXPECT_EQ(SeekTo(180), Next(175));
     ::DeleteFileW(m_ChapterFile.c_str());
-    EXPECT_EQ(SeekTo(300), Next(250));
+    EXPECT_EQ(kNoSeek, Next(150));
+    EXPECT_EQ(nullptr, m_Probe.ChapterData().get());
 
     // The same path in other letters counts as another file.
     WriteChapters({170});
@@ -456,29 +461,36 @@ TEST_F(CommandsTest, AddChapterWithNothingPlayedOrTheDriverOutOfReachAddsNothing
     ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
     Follow();
     ASSERT_TRUE(m_Driver.HoldMutex());
-    EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, COMMAND_ADD_CHAPTER, 0,
-                                               &m_Plugin));
+    EXPECT_EQ(
+        1, CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, COMMAND_ADD_CHAPTER, 0, &m_Plugin));
     m_Driver.LetGoOfMutex();
     EXPECT_EQ(untouched, Saved(m_ChapterFile));
 }
 
-TEST_F(CommandsTest, AnAddChapterThatCannotSaveSaysSoAndAddsNothing) {
+TEST_F(CommandsTest, AnAddChapterThatCannotSaveSaysWhyAndAddsNothing) {
     WriteChapters({100});
     Follow();
-    // The chapter folder is gone: the file cannot be written.
-    const std::wstring missing = ProgramFolder() + L"no such folder\\x.ini";
-    m_Probe.CurrentChapterFile() = missing;
+    // Something that is no file stands where the save's temporary file goes:
+    // the file cannot be written.
+    const std::wstring blocker = m_ChapterFile + L".tmp";
+    ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));
     win::unique_window host(::CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 10, 10,
                                               nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(host.is_valid());
     m_Probe.Commands().SetHostWindow(host.get());
     testing_support::CMessageBoxCatcher box({host.get()});
     Run(COMMAND_ADD_CHAPTER, 2096952 + 3000);
+    ::RemoveDirectoryW(blocker.c_str());
     EXPECT_EQ(1, box.Count());
     EXPECT_EQ(L"チャプターを追加", box.Caption());
-    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + missing, box.Text());
+    // With its reason.
+    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + m_ChapterFile +
+                  L"\r\nファイルに書き込めません: アクセスが拒否されました (エラー 5)。",
+              box.Text());
+    ASSERT_NE(nullptr, m_Probe.ChapterData().get());
     EXPECT_EQ(1u, m_Probe.ChapterData()->GetCount()) << "nothing added in memory";
-    EXPECT_FALSE(testing_support::FileExists(missing));
+    const std::unique_ptr<CChapterData> onDisk = CChapterData::Load(m_ChapterFile);
+    EXPECT_EQ(1u, onDisk->GetCount()) << "nor on disk";
 }
 
 }  // namespace

@@ -34,6 +34,16 @@ const std::vector<CCase> &Cases() {
          {L"read", L"(error 5)"},
          {L"読めません", L"(エラー 5)"}},
         {ProblemCode::kFileWrite, kError, 0, {L"write", L"(error 5)"}, {L"書き込めません"}},
+        {ProblemCode::kFolderCreate,
+         kFile | kError,
+         0,
+         {L"create the folder", L"news.ts", L"(error 5)"},
+         {L"フォルダー", L"news.ts", L"作れません"}},
+        {ProblemCode::kIsFolder,
+         kFile,
+         0,
+         {L"a folder, not a file"},
+         {L"ファイルではなくフォルダーです"}},
         {ProblemCode::kNotChapterFile,
          kNoFacts,
          0,
@@ -98,6 +108,16 @@ const std::vector<CCase> &Cases() {
          0,
          {kRecording, L"(error 5)"},
          {kRecording, L"(エラー 5)"}},
+        {ProblemCode::kRecordingIsFolder,
+         kFile,
+         0,
+         {kRecording, L"is a folder"},
+         {kRecording, L"フォルダーです"}},
+        {ProblemCode::kRecordingInUse,
+         kFile,
+         0,
+         {kRecording, L"in use", L"try again"},
+         {kRecording, L"使用中", L"録画が終わってから"}},
         {ProblemCode::kClockUnreadable, kFile, 0, {kRecording, L"clock"}, {kRecording, L"時刻"}},
         {ProblemCode::kClockGaveUp, kFile, 0, {kRecording, L"gave up"}, {kRecording, L"中断"}},
         {ProblemCode::kBeyondEnd,
@@ -110,7 +130,32 @@ const std::vector<CCase> &Cases() {
          0,
          {kRecording, L"interpolate"},
          {kRecording, L"位置"}},
+        {ProblemCode::kKnownPointsFall,
+         kFile | kTimes,
+         0,
+         {kRecording, L"00:25:00.000", L"01:00:00.000", L"order"},
+         {kRecording, L"00:25:00.000", L"01:00:00.000", L"時刻の順に並んでいない"}},
         {ProblemCode::kCancelled, kNoFacts, 0, {L"stopped"}, {L"中止"}},
+        {ProblemCode::kOutputIsInput,
+         kNoFacts,
+         0,
+         {L"the chapter file being exported"},
+         {L"チャプターファイルそのもの"}},
+        {ProblemCode::kOutputIsRecording,
+         kNoFacts,
+         0,
+         {L"a recording", L"-y"},
+         {L"録画ファイル", L"-y"}},
+        {ProblemCode::kOutputIsChapterFile,
+         kNoFacts,
+         0,
+         {L"a chapter file", L"-y"},
+         {L"チャプターファイルのよう", L"-y"}},
+        {ProblemCode::kOutputIsOther,
+         kNoFacts,
+         0,
+         {L"neither a chapter list nor empty", L"-y"},
+         {L"チャプターリストでも空のファイルでもありません", L"-y"}},
     };
     return cases;
 }
@@ -137,7 +182,7 @@ class ConsoleMessagesTest : public ::testing::TestWithParam<Language> {};
 TEST_P(ConsoleMessagesTest, EveryProblemInOneLanguageWithItsFacts) {
     const Language language = GetParam();
     std::vector<std::wstring> seen;
-    ASSERT_EQ(static_cast<size_t>(ProblemCode::kCancelled), Cases().size());
+    ASSERT_EQ(static_cast<size_t>(ProblemCode::kOutputIsOther), Cases().size());
     for (size_t i = 0; i < Cases().size(); ++i) {
         const CCase &c = Cases()[i];
         EXPECT_EQ(static_cast<int>(i + 1), static_cast<int>(c.m_Code)) << "cases in code order";
@@ -165,16 +210,113 @@ TEST_P(ConsoleMessagesTest, TheProgramsLinesInOneLanguage) {
         FailureLine(program, ConsoleLine::kCannotWriteOutput, L"a.txt", problem, language),
         FailureLine(program, ConsoleLine::kCannotImportList, L"リスト.txt", problem, language),
         FailureLine(program, ConsoleLine::kCannotWriteChapterFile, L"a.ini", problem, language),
+        FailureLine(program, ConsoleLine::kWillNotReplaceOutput, L"a.ts",
+                    MakeProblem(ProblemCode::kOutputIsRecording), language),
         UnknownFormatLine(program, L"xml", language),
         UnknownOptionLine(program, L"--list", language),
         OutOfMemoryLine(program, language),
-        ImportSummary(1, 0, kRecording, true, language),
-        ImportSummary(2, 3, kRecording, false, language),
+        ImportSummary(1, 1, 5, kRecording, true, language),
+        ImportSummary(2, 5, 9, kRecording, false, language),
         ProgressText(50, 100, language),
     };
     for (const std::wstring &text : lines) ExpectOneLanguage(text, language, Utf8(text));
-    EXPECT_NE(std::wstring::npos, ImportSummary(2, 3, kRecording, true, language).find(kRecording));
     EXPECT_NE(std::wstring::npos, ProgressText(1, 4, language).find(L"25%"));
+}
+
+// A line's head says what could not be done to which file; its reason says
+// why, and never says the head's words again: where the problem is the
+// head's own (a read of the file that could not be read), the system's
+// error stands alone.
+TEST(ConsoleFailureLineTest, TheReasonSaysWhyAndNotTheHeadAgain) {
+    const wchar_t *program = L"Tavrel_ChapterExport";
+    const auto problem = [](ProblemCode code, DWORD error) {
+        CProblem p = MakeProblem(code);
+        p.m_SystemError = error;
+        return p;
+    };
+    const struct {
+        ConsoleLine line;
+        CProblem problem;
+        const wchar_t *japanese;
+        const wchar_t *english;
+    } rows[] = {
+        {ConsoleLine::kCannotReadChapterFile, problem(ProblemCode::kFileRead, ERROR_ACCESS_DENIED),
+         L"チャプターファイル「x.ini」を読めません: アクセスが拒否されました (エラー 5)",
+         L"cannot read chapter file \"x.ini\": access is denied (error 5)"},
+        {ConsoleLine::kCannotReadChapterFile, problem(ProblemCode::kIsFolder, 0),
+         L"チャプターファイル「x.ini」を読めません: ファイルではなくフォルダーです",
+         L"cannot read chapter file \"x.ini\": a folder, not a file"},
+        {ConsoleLine::kCannotWriteOutput, problem(ProblemCode::kFileWrite, ERROR_DISK_FULL),
+         L"出力ファイル「x.ini」に書き込めません: ディスクがいっぱいです (エラー 112)",
+         L"cannot write output file \"x.ini\": the disk is full (error 112)"},
+        {ConsoleLine::kCannotWriteChapterFile, problem(ProblemCode::kFileWrite, 0),
+         L"チャプターファイル「x.ini」に書き込めません", L"cannot write chapter file \"x.ini\""},
+        {ConsoleLine::kCannotImportList, problem(ProblemCode::kFileOpen, ERROR_ACCESS_DENIED),
+         L"チャプターリスト「x.ini」をインポートできません: ファイルを開けません: "
+         L"アクセスが拒否されました (エラー 5)",
+         L"cannot import chapter list \"x.ini\": cannot open the file: access is denied (error "
+         L"5)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(Utf8(row.english));
+        EXPECT_EQ(std::wstring(program) + L": " + row.japanese + L"\n",
+                  FailureLine(program, row.line, L"x.ini", row.problem, Language::kJapanese));
+        EXPECT_EQ(std::wstring(program) + L": " + row.english + L"\n",
+                  FailureLine(program, row.line, L"x.ini", row.problem, Language::kEnglish));
+    }
+    // No file problem makes any line say its verb twice.
+    const ConsoleLine lines[] = {ConsoleLine::kCannotReadChapterFile,
+                                 ConsoleLine::kCannotWriteOutput, ConsoleLine::kCannotImportList,
+                                 ConsoleLine::kCannotWriteChapterFile};
+    const wchar_t *verbs[] = {L"読めません", L"書き込めません", L"cannot read", L"cannot write"};
+    for (const CCase &c : Cases()) {
+        if (c.m_Code > ProblemCode::kIsFolder) break;
+        for (const ConsoleLine line : lines) {
+            for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+                const std::wstring text =
+                    FailureLine(program, line, L"x.ini", ProblemOf(c), language);
+                for (const wchar_t *verb : verbs) {
+                    const size_t first = text.find(verb);
+                    EXPECT_TRUE(first == std::wstring::npos ||
+                                text.find(verb, first + 1) == std::wstring::npos)
+                        << Utf8(text);
+                }
+            }
+        }
+    }
+}
+
+// The summary counts the list's chapters: those added, those of them the
+// file held already, and what the file holds after.
+TEST(ConsoleSummaryTest, SaysWhatItCounts) {
+    const std::wstring quoted = std::wstring(L"\"") + kRecording + L"\"",
+                       kagi = std::wstring(L"「") + kRecording + L"」";
+    const struct {
+        size_t m_Added, m_Listed, m_Holds;
+        bool m_Clock;
+        std::wstring m_English, m_Japanese;
+    } kCases[] = {
+        {1, 1, 5, true,
+         L"1 of the list's 1 chapters added; 0 were there already; the chapter file now holds 5; "
+         L"positions from the clock of the recording " +
+             quoted + L"\n",
+         L"リストのチャプター 1 個のうち 1 個を追加しました (0 個はすでにありました)。"
+         L"チャプターファイルには 5 個のチャプターがあります。位置は録画ファイル" +
+             kagi + L"の時刻から求めました。\n"},
+        {0, 6, 8, false,
+         L"0 of the list's 6 chapters added; 6 were there already; the chapter file now holds 8; "
+         L"positions by interpolation through the chapters in the chapter file, as the recording " +
+             quoted + L" has no clock\n",
+         L"リストのチャプター 6 個のうち 0 個を追加しました (6 個はすでにありました)。"
+         L"チャプターファイルには 8 個のチャプターがあります。位置は録画ファイル" +
+             kagi + L"の時刻を読めないため、チャプターファイルのチャプターから補間しました。\n"},
+    };
+    for (const auto &c : kCases) {
+        EXPECT_EQ(c.m_English, ImportSummary(c.m_Added, c.m_Listed, c.m_Holds, kRecording,
+                                             c.m_Clock, Language::kEnglish));
+        EXPECT_EQ(c.m_Japanese, ImportSummary(c.m_Added, c.m_Listed, c.m_Holds, kRecording,
+                                              c.m_Clock, Language::kJapanese));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConsoleMessagesTest,

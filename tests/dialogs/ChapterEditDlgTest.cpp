@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DialogFixture.h"
+#include "chapter/ChapterStore.h"
 #include "fakedriver/FakeDriver.h"
 #include "support/ImportSpy.h"
 
@@ -169,11 +170,12 @@ TEST_F(EditDialogTest, DeleteRemovesTheSelectedItemAndSelectsItsNeighbour) {
         int selected;
         const wchar_t *titles;
         int selectedAfter;
+        const wchar_t *titleBoxAfter;  // the title of the item selected, or empty
     } const cases[] = {
-        {1, 0, L"", -1},       // the only item
-        {3, 0, L"c1|c2|", 0},  // item 0: the new item 0
-        {3, 1, L"c0|c2|", 0},  // item k: item k - 1
-        {3, 2, L"c0|c1|", 1},
+        {1, 0, L"", -1, L""},         // the only item
+        {3, 0, L"c1|c2|", 0, L"c1"},  // item 0: the new item 0
+        {3, 1, L"c0|c2|", 0, L"c0"},  // item k: item k - 1
+        {3, 2, L"c0|c1|", 1, L"c1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.items << " items, deleting " << c.selected);
@@ -184,6 +186,7 @@ TEST_F(EditDialogTest, DeleteRemovesTheSelectedItemAndSelectsItsNeighbour) {
         EXPECT_EQ(c.selectedAfter, SelectedItem(List()));
         EXPECT_EQ(c.selectedAfter, FocusedItem(List()));
         EXPECT_EQ(c.selectedAfter >= 0, IsEnabled(EditDlg(), IDC_SET));
+        EXPECT_EQ(c.titleBoxAfter, Text(EditDlg(), IDC_TITLE));
     }
 }
 
@@ -422,7 +425,10 @@ TEST_F(EditDialogTest, AFailedSaveKeepsTheDialogAndItsListAndSaysSo) {
     Click(EditDlg(), IDOK);
     EXPECT_EQ(1, box.Count());
     EXPECT_EQ(L"チャプターの編集", box.Caption());
-    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + path, box.Text());
+    // With its reason.
+    EXPECT_EQ(L"チャプターを保存できませんでした。\r\n" + path +
+                  L"\r\nファイルに書き込めません: フォルダーが見つかりません (エラー 3)。",
+              box.Text());
     EXPECT_TRUE(box.OwnerVisible());
 
     EXPECT_TRUE(::IsWindowVisible(EditDlg()));
@@ -473,6 +479,77 @@ TEST_F(EditDialogTest, TheAddCommandShowsItsChapterInAShownSelectDialog) {
     ASSERT_EQ(2, ItemCount(SelectList()));
     EXPECT_EQ(7000u, PositionOf(*ItemChapter(SelectList(), 1)));
     EXPECT_EQ(2u, CChapterData::Load(ChapterFile())->GetCount());
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::ReadBytes;
+
+// A chapter file the dialog could not read (held open by a program that
+// shares it with none) is never replaced by 保存: its chapters are not in
+// the list. The dialog says so as it shows and when 保存 is pressed, with
+// what to do; shown again once the file reads, it saves as ever.
+TEST_F(EditDialogTest, AFileTheDialogCouldNotReadIsNeverReplacedAndItSaysSo) {
+    CChapterData onDisk;
+    onDisk.Add(Chapter(100, 1, L"on disk"));
+    ASSERT_TRUE(onDisk.Save(ChapterFile()));
+    std::string before, after;
+    ASSERT_TRUE(ReadBytes(ChapterFile(), before));
+    Dlg().m_FilePath = ChapterFile();
+    {
+        win::unique_hfile locked(::CreateFileW(ChapterFile().c_str(), GENERIC_READ, 0, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(locked);
+        testing_support::CMessageBoxCatcher box({EditDlg()});
+        Dlg().Show();
+        EXPECT_EQ(1, box.Count());
+        EXPECT_EQ(
+            0u, box.Text().find(L"チャプターファイルを読み込めませんでした。\r\n" + ChapterFile() +
+                                L"\r\nファイルを読めません: "
+                                L"ほかのプログラムが使用しています"));
+        EXPECT_NE(std::wstring::npos, box.Text().find(L"開き直してください。"));
+        EXPECT_EQ(0, ItemCount(List()));
+    }
+    // Released: the list still holds none of the file's chapters.
+    testing_support::CMessageBoxCatcher refused({EditDlg()});
+    Click(EditDlg(), IDOK);
+    EXPECT_EQ(1, refused.Count());
+    EXPECT_EQ(0u, refused.Text().find(L"チャプターを保存しませんでした。\r\n" + ChapterFile()));
+    EXPECT_TRUE(::IsWindowVisible(EditDlg()));
+    ASSERT_TRUE(ReadBytes(ChapterFile(), after));
+    EXPECT_EQ(before, after);
+
+    Dlg().Hide();
+    Dlg().Show();
+    EXPECT_EQ(L"on disk|", Titles());
+    Click(EditDlg(), IDOK);
+    EXPECT_EQ(1, refused.Count()) << "no box for a file that was read";
+    EXPECT_FALSE(::IsWindowVisible(EditDlg()));
+}
+
+// 保存 writes the list into the file as it is then: a chapter that a console
+// import put there while the dialog was up stays, and one the user deleted
+// stays deleted.
+TEST_F(EditDialogTest, SaveKeepsWhatAnotherProgramAddedWhileTheDialogWasUp) {
+    CChapterData onDisk;
+    onDisk.Add(Chapter(100, 1, L"a"));
+    onDisk.Add(Chapter(200, 2, L"b"));
+    ASSERT_TRUE(onDisk.Save(ChapterFile()));
+    Dlg().m_FilePath = ChapterFile();
+    Dlg().Show();
+    Select(List(), 1);
+    Click(EditDlg(), IDC_DELETE);
+    ASSERT_FALSE(UpdateChapterFile(ChapterFile(), [](CChapterFileNow &now) {
+                     now.m_Chapters.AddByPosition(Chapter(300, 3, L"imported"));
+                     return true;
+                 }).m_Problem);
+    Click(EditDlg(), IDOK);
+    EXPECT_FALSE(::IsWindowVisible(EditDlg()));
+    const std::unique_ptr<CChapterData> saved = CChapterData::Load(ChapterFile());
+    EXPECT_EQ((std::vector<std::pair<ULONGLONG, std::wstring>>{{100, L"a"}, {300, L"imported"}}),
+              Contents(saved.get()));
 }
 
 }  // namespace

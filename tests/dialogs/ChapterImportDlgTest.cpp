@@ -33,7 +33,9 @@ protected:
         CChapterData data;
         for (const CChapterInfo &c : chapters) data.Add(c);
         ::DeleteFileW(ChapterFile().c_str());
-        if (!chapters.empty()) ASSERT_TRUE(data.Save(ChapterFile()));
+        if (!chapters.empty()) {
+            ASSERT_TRUE(data.Save(ChapterFile()));
+        }
         m_Probe.EditDlg().ShowRecording(recording, ChapterFile());
     }
     // A recording of size bytes that holds no transport stream.
@@ -183,6 +185,34 @@ TEST_F(ImportDialogTest, AListThatCannotBeImportedSaysWhyAndChangesNothing) {
         EXPECT_EQ(withChapters ? 2 : 0, ItemCount(List()));
         EXPECT_EQ(withChapters ? 1 : -1, SelectedItem(List()));
         EXPECT_EQ(withChapters, testing_support::FileExists(ChapterFile()));
+    }
+}
+
+// A folder where the list or the recording should be says that it is a
+// folder, not only that access is denied.
+TEST_F(ImportDialogTest, AFolderForTheListOrTheRecordingSaysItIsAFolder) {
+    const std::wstring folder = m_Folder / L"list.txt";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring recordingFolder = m_Folder / L"rec.ts";
+    ASSERT_TRUE(::CreateDirectoryW(recordingFolder.c_str(), nullptr));
+    const struct {
+        const char *what;
+        std::wstring list, recording, reason;
+    } cases[] = {
+        {"a folder dropped", folder, NoClock(L"rec.mkv"), L"ファイルではなくフォルダーです。"},
+        {"a folder for the recording", List(kTwoChapters), recordingFolder,
+         L"録画ファイル「" + recordingFolder + L"」はファイルではなくフォルダーです。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowOn(c.recording, {});
+        testing_support::CMessageBoxCatcher box({EditDlg()});
+        DropFiles(EditDlg(), {c.list});
+        ASSERT_TRUE(m_Probe.FinishJobs());
+        ASSERT_EQ(1, box.Count());
+        EXPECT_EQ(L"チャプターをインポートできませんでした。\r\n" + c.list + L"\r\n" + c.reason,
+                  box.Text());
+        EXPECT_EQ(0, ItemCount(List()));
     }
 }
 

@@ -164,3 +164,47 @@ TEST_F(DialogTest, DriverChangeEventHidesTheVisibleDialogsAndEmptiesTheirLists) 
 }
 
 }  // namespace
+
+namespace {
+
+// A refresh (here: another program writes the file, and the next command
+// catches up with it) keeps the selected chapter, found again by its
+// position and time, on its line of the list; a change past it leaves the
+// view where it was.
+TEST_F(SelectDialogTest, ARefreshKeepsTheSelectedChapterAndTheScrollPosition) {
+    std::vector<CChapterInfo> chapters = Numbered(1001);
+    ASSERT_TRUE(testing_support::ChapterList(chapters)->Save(ChapterFile()));
+    Dlg().m_FilePath = ChapterFile();
+    Dlg().Show();
+    Select(List(), 700);
+    ::SendMessageW(List(), LVM_ENSUREVISIBLE, 700, FALSE);
+    const int top = static_cast<int>(::SendMessageW(List(), LVM_GETTOPINDEX, 0, 0));
+    ASSERT_GT(top, 600);
+    auto writeAndCommand = [&](const CChapterInfo &added) {
+        chapters.push_back(added);
+        std::stable_sort(chapters.begin(), chapters.end(),
+                         [](const CChapterInfo &a, const CChapterInfo &b) {
+                             return PositionOf(a) < PositionOf(b);
+                         });
+        ASSERT_TRUE(testing_support::ChapterList(chapters)->Save(ChapterFile()));
+        CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, COMMAND_NEXT_CHAPTER, 0, &m_Owner);
+    };
+    const struct {
+        const char *m_What;
+        CChapterInfo m_Added;
+        int m_Selected, m_Top;
+    } cases[] = {
+        {"a chapter before it", Chapter(1, 1, L"first"), 701, top + 1},
+        {"a chapter after it", Chapter(5000000, 1, L"last"), 701, top + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.m_What);
+        writeAndCommand(c.m_Added);
+        EXPECT_EQ(static_cast<int>(chapters.size()), ItemCount(List()));
+        EXPECT_EQ(c.m_Selected, SelectedItem(List()));
+        EXPECT_EQ(L"c700", Rows(List())[c.m_Selected].title);
+        EXPECT_EQ(c.m_Top, static_cast<int>(::SendMessageW(List(), LVM_GETTOPINDEX, 0, 0)));
+    }
+}
+
+}  // namespace

@@ -34,7 +34,9 @@ protected:
     HWND Window() { return IsEdit() ? EditDlg() : SelectDlg(); }
     int ListId() const { return IsEdit() ? IDC_CHAPTER_LIST : IDC_SELECT_LIST; }
     HWND List() { return ::GetDlgItem(Window(), ListId()); }
-    void Fill(const std::vector<CChapterInfo> &chapters) { DialogTest::Fill(Dlg().m_ListView, chapters); }
+    void Fill(const std::vector<CChapterInfo> &chapters) {
+        DialogTest::Fill(Dlg().m_ListView, chapters);
+    }
 };
 
 TEST_P(DialogBaseTest, AnUnboundWindowAnswersFalseAndKeepsNoObject) {

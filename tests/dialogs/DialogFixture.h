@@ -48,7 +48,9 @@ protected:
     void FillSelect(const std::vector<CChapterInfo> &chapters) {
         Fill(m_Probe.SelectDlg().m_ListView, chapters);
     }
-    static std::vector<CChapterInfo> Numbered(int n) { return testing_support::NumberedChapters(n); }
+    static std::vector<CChapterInfo> Numbered(int n) {
+        return testing_support::NumberedChapters(n);
+    }
     std::wstring ChapterFile(const std::wstring &name = L"rec.ini") const {
         return m_Folder / name;
     }

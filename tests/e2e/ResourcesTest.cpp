@@ -189,7 +189,7 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
         {103,
          0x80C800C8,
          260,
-         150,
+         284,
          L"Tavrel_Chapter の設定",
          {
              {1010, L"button", L"録画ファイルの横にあるチャプターリストを取り込む", 0x50010003},
@@ -199,6 +199,13 @@ TEST_F(ResourcesTest, DialogTemplatesAreJapaneseWithTheirStylesAndControlsInTabO
               0x50000000},
              {1011, L"edit", L"", 0x50A110C4},
              {1012, L"button", L"既定に戻す", 0x50010000},
+             {1013, L"button", L"再生中、次のタイトルのチャプターをスキップする", 0x50010003},
+             {-1, L"static",
+              L"当てはまるチャプターから、当てはまらない次のチャプターまでを飛ばします。1行に1つ"
+              L"書いてください。タイトル全体で比べ、大文字と小文字、全角と半角は区別しません。* "
+              L"は任意の文字列、? は任意の1文字に当たります。",
+              0x50000000},
+             {1014, L"edit", L"", 0x50A110C4},
              {1, L"button", L"OK", 0x50010001},
              {2, L"button", L"キャンセル", 0x50010000},
          }},

@@ -46,7 +46,10 @@ TEST_F(ShellTest, ReportsVersionAndInformation) {
     EXPECT_EQ(0u, info.Type);
     EXPECT_EQ(1u, info.Flags) << "it has settings";
     EXPECT_STREQ(L"Tavrel_Chapter", info.pszPluginName);
-    EXPECT_STREQ(L"Tavrelにチャプター機能を追加する", info.pszDescription);
+    EXPECT_STREQ(
+        L"Tavrel ドライバーで再生している録画ファイルにチャプターを付け、"
+        L"チャプターからチャプターへ移動できるようにします",
+        info.pszDescription);
     ASSERT_NE(nullptr, info.pszCopyright);
     EXPECT_NE(L'\0', info.pszCopyright[0]);
 }
@@ -67,6 +70,9 @@ TEST_F(ShellTest, InitializeMakesFolderRegistersCommandsThenInstallsHandler) {
         {3, L"EditChapter", L"チャプターの編集"},
         {4, L"SelectChapter", L"チャプターの選択"},
         {5, L"AddChapter", L"チャプターを追加"},
+        // After the five there were, so that the keys the host stored stay.
+        {6, L"UndoSkip", L"スキップの取り消し"},
+        {7, L"ToggleChapterSkip", L"チャプタースキップの切り替え"},
     };
     const size_t count = sizeof(expected) / sizeof(expected[0]);
     const std::vector<HostMessage> &messages = m_Host.Messages();
@@ -100,7 +106,7 @@ TEST_F(ShellTest, InitializeLeavesAnExistingFolderAlone) {
     ASSERT_TRUE(testing_support::WriteBytes(marker, "[Settings]\r\n"));
     Start();
     EXPECT_TRUE(FileExists(marker));
-    EXPECT_EQ(6u, m_Host.Messages().size());
+    EXPECT_EQ(8u, m_Host.Messages().size());
 }
 
 TEST_F(ShellTest, EnablingCreatesHiddenOwnedDialogsOnceAndDisablingDestroysThem) {
@@ -144,8 +150,7 @@ TEST_F(ShellTest, EventResultsFollowTheTable) {
         LPARAM param;
         LRESULT result;
     } const cases[] = {
-        {13, 0, 1}, {13, 5, 1}, {13, -1, 1}, {4, 0, 1},
-        {2, 0, 0},  {14, 0, 0},  {99, 1, 0},
+        {13, 0, 1}, {13, 5, 1}, {13, -1, 1}, {4, 0, 1}, {2, 0, 0}, {14, 0, 0}, {99, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " param " << c.param);
@@ -158,7 +163,8 @@ TEST_F(ShellTest, EventResultsFollowTheTable) {
 // cut it to 32 bits would take for a disable.
 TEST_F(ShellTest, TheEnableParameterIsReadWhole) {
     Start();
-    const LPARAM topBit = static_cast<LPARAM>(static_cast<ULONG_PTR>(1) << (8 * sizeof(LPARAM) - 1));
+    const LPARAM topBit =
+        static_cast<LPARAM>(static_cast<ULONG_PTR>(1) << (8 * sizeof(LPARAM) - 1));
     EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_PLUGINENABLE, topBit));
     EXPECT_EQ(2u, m_Host.OwnedWindows().size());
     EXPECT_EQ(1, m_Host.SendEvent(TVTest::EVENT_PLUGINENABLE, 0));

@@ -17,6 +17,7 @@ using testing_support::CTempFolder;
 using testing_support::Encode;
 using testing_support::Encoding;
 using testing_support::WriteBytes;
+using testing_support::WriteBytesGrownTo;
 
 bool operator==(const CListedChapter &a, const CListedChapter &b) {
     return a.m_Time == b.m_Time && a.m_Title == b.m_Title;
@@ -133,9 +134,25 @@ struct CRefusalCase {
     CWant m_Want;
 };
 
+std::wstring WithLineEnds(std::wstring text, const std::wstring &end) {
+    for (size_t at = text.find(L'\n'); at != text.npos; at = text.find(L'\n', at + end.size()))
+        text.replace(at, 1, end);
+    return text;
+}
+
+// Each case as written and, where its lines end in LF alone, with them
+// ending in CR LF and in CR: a user counts the lines of a list the same
+// whatever ends them.
 void RunRefusals(ChapterListFormat format, const std::vector<CRefusalCase> &cases) {
-    for (const CRefusalCase &c : cases)
+    for (const CRefusalCase &c : cases) {
         ExpectRefused(Parse(Utf8(c.m_Text), format), c.m_Want, c.m_Label);
+        if (c.m_Text.find(L'\r') != c.m_Text.npos) continue;
+        const std::string label = c.m_Label;
+        ExpectRefused(Parse(Utf8(WithLineEnds(c.m_Text, L"\r\n")), format), c.m_Want,
+                      label + " (CR LF)");
+        ExpectRefused(Parse(Utf8(WithLineEnds(c.m_Text, L"\r")), format), c.m_Want,
+                      label + " (CR)");
+    }
 }
 
 const ProblemCode kBadTime = ProblemCode::kBadTime;
@@ -222,6 +239,10 @@ TEST(ChapterListTest, OgmRefusals) {
             {"a line of something else", L"CHAPTER01=00:00:01.000\nTITLE=x\n",
              At(ProblemCode::kOgmBadLine, 2)},
             {"nothing but blank lines", L"\r\n \r\n", kEmpty},
+            {"line ends of every kind in one list, CR CR LF being two",
+             L"CHAPTER01=00:00:01.000\r\nCHAPTER01NAME=a\nCHAPTER02=00:00:02.000\r\r\n"
+             L"TITLE=x\n",
+             At(ProblemCode::kOgmBadLine, 5)},
         });
 }
 
@@ -791,17 +812,7 @@ TEST(ChapterListTest, FilesTooLargeOrMissing) {
     CTempFolder folder(L"ChapterList");
     ASSERT_FALSE(folder.Path().empty());
     const std::wstring large = folder / L"large.txt";
-    {
-        // Sparse: its size without writing 32 MiB.
-        HANDLE file = ::CreateFileW(large.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        LARGE_INTEGER size;
-        size.QuadPart = kMaxChapterFileBytes + 1LL;
-        EXPECT_TRUE(::SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
-        EXPECT_TRUE(::SetEndOfFile(file));
-        ::CloseHandle(file);
-    }
+    ASSERT_TRUE(WriteBytesGrownTo(large, "", kMaxChapterFileBytes + 1LL));
     const struct {
         const char *label;
         std::wstring path;
@@ -811,7 +822,7 @@ TEST(ChapterListTest, FilesTooLargeOrMissing) {
     } cases[] = {
         {"over 32 MiB", large, ProblemCode::kFileTooLarge, 0, kMaxChapterFileBytes},
         {"missing", folder / L"missing.txt", ProblemCode::kFileOpen, ERROR_FILE_NOT_FOUND, 0},
-        {"a folder", folder.Path(), ProblemCode::kFileOpen, ERROR_ACCESS_DENIED, 0},
+        {"a folder", folder.Path(), ProblemCode::kIsFolder, 0, 0},
     };
     for (const auto &c : cases) {
         const CParsed parsed = Read(c.path);

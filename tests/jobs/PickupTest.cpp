@@ -82,6 +82,14 @@ protected:
         return chapters;
     }
 
+    // The user deletes every chapter of the recording in the edit dialog and
+    // saves.
+    bool DeleteAll(const std::wstring &recording) {
+        const std::wstring file = ChapterFileOf(recording);
+        const CChapterRead read = m_Probe.Commands().ReadChapters(file);
+        return !m_Probe.Commands().SaveChapters(file, CChapterData(), *read.m_pChapters);
+    }
+
     struct CTestWindow {
         CTestWindow() {
             m_hwnd = ::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPED, 0, 0, 100, 100,
@@ -169,7 +177,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     Turn();
     ASSERT_EQ(2u, Saved(recording).size());
 
-    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_TRUE(DeleteAll(recording));
     ASSERT_FALSE(FileExists(ChapterFileOf(recording))) << "an empty list is no file";
     for (int i = 0; i < 3; ++i) Turn();
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
@@ -187,7 +195,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     ASSERT_EQ(1u, Saved(recording).size());
     EXPECT_EQ(L"new", Saved(recording)[0].m_Text);
 
-    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_TRUE(DeleteAll(recording));
     Turn();
     ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
     // The same bytes, written again later.
@@ -196,7 +204,12 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     FILETIME written = {};
     ::GetSystemTimeAsFileTime(&written);
-    reinterpret_cast<ULARGE_INTEGER &>(written).QuadPart += 10000000ULL * 60;
+    ULARGE_INTEGER later = {};
+    later.LowPart = written.dwLowDateTime;
+    later.HighPart = written.dwHighDateTime;
+    later.QuadPart += 10000000ULL * 60;
+    written.dwLowDateTime = later.LowPart;
+    written.dwHighDateTime = later.HighPart;
     ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
     ::CloseHandle(file);
     Turn();
@@ -252,7 +265,8 @@ TEST_F(PickupTest, AnEditDialogUpOnTheRecordingHoldsThePickupUntilItIsHidden) {
     } kCases[] = {{"up before the turn", true}, {"up while the list is read", false}};
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.m_When);
-        if (c.m_UpBeforeTheTurn) m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        if (c.m_UpBeforeTheTurn)
+            m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
         m_Probe.Commands().Watch();
         if (!c.m_UpBeforeTheTurn)
             m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
@@ -294,7 +308,7 @@ TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
     Turn();
-    ASSERT_TRUE(m_Probe.Commands().SaveChapters(ChapterFileOf(recording), CChapterData()));
+    ASSERT_TRUE(DeleteAll(recording));
     ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
     ASSERT_TRUE(WriteSettings(m_Probe.SettingsFile(), CPluginSettings()));
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
@@ -310,6 +324,83 @@ TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
     PumpFor(50);
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &again);
+}
+
+// The pickup's write of its memory is the settings file's one writer: a
+// file without a byte-order mark (an older version's, or one made by hand)
+// is replaced whole in UTF-16, so that a recording's name outside the
+// system's code page survives, and a list the user has emptied stays out
+// after the host is started again.
+TEST_F(PickupTest, TheMemoryKeepsNamesOutsideTheCodePageInAFileWithoutAMark) {
+    ASSERT_TRUE(WriteBytes(m_Probe.SettingsFile(), "[Pickup]\r\nEnabled=1\r\n"));
+    const std::wstring recording = Recording(L"録画♪テスト.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    ASSERT_EQ(2u, Saved(recording).size());
+    ASSERT_TRUE(DeleteAll(recording));
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(m_Probe.SettingsFile(), bytes));
+    EXPECT_EQ("\xFF\xFE", bytes.substr(0, 2)) << "UTF-16 with its mark";
+    const std::vector<std::wstring> kept = ReadSettingsFile(m_Probe.SettingsFile()).m_PickedUp;
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_NE(std::wstring::npos, kept[0].find(recording));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    EXPECT_EQ(1u, m_Probe.PickupMemory().Count());
+    Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording))) << "the emptied list stays out";
+}
+
+// A settings file past the read limit is damaged as a whole, its memory
+// too: the list it names is taken.
+TEST_F(PickupTest, AFilePastTheReadLimitHoldsNoMemory) {
+    const std::wstring recording = Recording(L"rec.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    CListStamp stamp;
+    ASSERT_TRUE(FindListBeside(recording, CPluginSettings::DefaultListNames(), stamp));
+    const std::string memory = Utf16File(L"[PickedUp]\r\nList1=" + std::to_wstring(stamp.m_Size) +
+                                         L"*" + std::to_wstring(stamp.m_Written) + L"*" +
+                                         stamp.m_Recording + L"*" + stamp.m_List + L"\r\n");
+    ASSERT_TRUE(WriteBytesGrownTo(m_Probe.SettingsFile(), memory, kMaxSettingsFileBytes + 1));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    EXPECT_EQ(0u, m_Probe.PickupMemory().Count());
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    Turn();
+    EXPECT_EQ(2u, Saved(recording).size());
+}
+
+// A settings file that another program held while the plug-in was enabled
+// gives no memory then; the memory written later keeps what the file
+// remembers, so that a list the user has emptied does not come back.
+TEST_F(PickupTest, AFileHeldAtEnableKeepsItsMemory) {
+    const std::wstring emptied = Recording(L"emptied.ts");
+    ASSERT_TRUE(WriteBytes(Beside(emptied, L".chapters.txt"), kOgm));
+    CPickupMemory remembered;
+    CListStamp stamp;
+    ASSERT_TRUE(FindListBeside(emptied, CPluginSettings::DefaultListNames(), stamp));
+    remembered.Remember(stamp);
+    ASSERT_TRUE(remembered.Save(m_Probe.SettingsFile()));
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+    {
+        CHeldFile held(m_Probe.SettingsFile(), 0);
+        ASSERT_TRUE(held.IsHeld());
+        ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    }
+    const std::wstring other = Recording(L"other.ts");
+    ASSERT_TRUE(WriteBytes(Beside(other, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(other));
+    Turn();
+    ASSERT_EQ(2u, Saved(other).size());
+    CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
+
+    ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
+    EXPECT_EQ(2u, m_Probe.PickupMemory().Count());
+    ASSERT_TRUE(m_Driver.SetFileName(emptied));
+    Turn();
+    EXPECT_FALSE(FileExists(ChapterFileOf(emptied)));
 }
 
 TEST_F(PickupTest, TheKeptMemoryIsReadBackBoundedAndWithoutDamagedEntries) {

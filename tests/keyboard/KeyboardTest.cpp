@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,8 +60,9 @@ protected:
         ASSERT_TRUE(m_Host->Start());
         ASSERT_TRUE(testing_support::WriteBytes(
             m_Folder + L"\\Chapter\\show.ini",
-            testing_support::AnsiFile(testing_support::ChapterFileText(
-                {testing_support::Chapter(1000, 1, L"a"), testing_support::Chapter(9000, 2, L"b")}))));
+            testing_support::AnsiFile(
+                testing_support::ChapterFileText({testing_support::Chapter(1000, 1, L"a"),
+                                                  testing_support::Chapter(9000, 2, L"b")}))));
         m_Host->SetShortcuts([this](const MSG &msg) {
             if (msg.message != WM_KEYDOWN) return false;
             m_Shortcuts.push_back(msg.wParam);
@@ -200,6 +202,72 @@ TEST_F(KeyboardTest, SelectDialogKeysByFocus) {
         SCOPED_TRACE(row.what);
         RunRow(row, 4, IDC_SELECT_LIST);
     }
+}
+
+// The edit dialog's default button is キャンセル, as its template has it: a
+// push button that the keys focus wears the default frame while it has the
+// focus, and the frame goes back to キャンセル once the focus is on a control
+// that is no button, whichever way it got there, also after 保存 pressed by
+// keys closed the dialog and a new show.
+TEST_F(KeyboardTest, TheDefaultFrameFollowsTheFocusBackToCancel) {
+    ASSERT_EQ(1, m_Host->Enable(true));
+    const HWND dialog = ShowAfresh(3, IDC_CHAPTER_LIST);
+    const auto tabTo = [this, dialog](int id) {
+        for (int i = 0; i < 10 && FocusIn(dialog) != id; ++i) {
+            testing_support::PostKey(VK_TAB);
+            m_Host->PumpMessages();
+        }
+        ASSERT_EQ(id, FocusIn(dialog));
+    };
+    const auto clickList = [this, dialog] {
+        dialog_driver::SingleClick(::GetDlgItem(dialog, IDC_CHAPTER_LIST), 0);
+        m_Host->PumpMessages();
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int framed;
+    } const steps[] = {
+        {"shown", [] {}, IDCANCEL},
+        {"Tab to 保存", [&] { tabTo(IDOK); }, IDOK},
+        {"a click on the list", clickList, IDCANCEL},
+        {"Tab to 設定", [&] { tabTo(IDC_SET); }, IDC_SET},
+        {"a click in the title box",
+         [this, dialog] {
+             const HWND title = ::GetDlgItem(dialog, IDC_TITLE);
+             ::SendMessageW(title, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+             ::SendMessageW(title, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+             m_Host->PumpMessages();
+         },
+         IDCANCEL},
+        {"保存 by Tab and Enter, then a new show",
+         [&] {
+             tabTo(IDOK);
+             testing_support::PostKey(VK_RETURN);
+             m_Host->PumpMessages();
+             ASSERT_FALSE(::IsWindowVisible(dialog));
+             m_Host->Command(3);
+             m_Host->PumpMessages();
+             ASSERT_TRUE(::IsWindowVisible(dialog));
+         },
+         IDOK},
+        {"then a click on the list", clickList, IDCANCEL},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        std::vector<int> framed;
+        for (int id : {IDC_ADD, IDC_DELETE, IDC_SET, IDOK, IDCANCEL}) {
+            const LRESULT code = ::SendDlgItemMessageW(dialog, id, WM_GETDLGCODE, 0, 0);
+            if (code & DLGC_DEFPUSHBUTTON) framed.push_back(id);
+        }
+        EXPECT_EQ(std::vector<int>{step.framed}, framed);
+    }
+    // Enter on the list, where the frame is on キャンセル, still closes nothing.
+    ASSERT_EQ(IDC_CHAPTER_LIST, FocusIn(dialog));
+    testing_support::PostKey(VK_RETURN);
+    m_Host->PumpMessages();
+    EXPECT_TRUE(::IsWindowVisible(dialog));
 }
 
 // With the dialogs shown but not focused, every key is the host's as before.

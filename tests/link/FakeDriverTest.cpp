@@ -176,3 +176,64 @@ TEST(FakeDriverTest, DestroyEndsAHoldAndAServerWaitingBehindIt) {
 }
 
 }  // namespace
+
+namespace {
+
+ULONGLONG DriverPosition(const CFakeDriver &driver) {
+    DWORD low = 0, high = 0;
+    driver.GetPosition(low, high);
+    return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
+// Steady playback: position and time move on with the clock, the time
+// always the position's at the rate; a seek of the plug-in's, or one of the
+// user's in the host, moves both and playback goes on from there; stopped,
+// both stand.
+TEST(FakeDriverTest, SteadyPlaybackMovesPositionAndTimeTogether) {
+    const DWORD rate = 1000000;  // a byte a microsecond: time = position / 1000
+    CFakeDriver driver;
+    ASSERT_TRUE(driver.Create());
+    ASSERT_TRUE(driver.SetPosition(5000000, 0));
+    ASSERT_TRUE(driver.Play(rate));
+    EXPECT_TRUE(driver.IsPlaying());
+    const DWORD start = ::GetTickCount();
+    ::Sleep(300);
+    const DWORD elapsed = ::GetTickCount() - start;
+    DWORD time = 0;
+    ASSERT_TRUE(driver.GetTime(time));
+    ULONGLONG position = DriverPosition(driver);
+    EXPECT_GE(position, 5000000u + (elapsed - 20) * 1000ull);
+    EXPECT_LE(position, 5000000u + (elapsed + 50) * 1000ull);
+    EXPECT_NEAR(static_cast<double>(position / 1000), static_cast<double>(time), 10.0);
+
+    ASSERT_TRUE(driver.SetPosition(90000000, 0));
+    ASSERT_TRUE(driver.GetTime(time));
+    EXPECT_EQ(90000u, time) << "the time follows a seek at once";
+    ::Sleep(100);
+    EXPECT_GT(DriverPosition(driver), 90000000u) << "and playback goes on from there";
+    EXPECT_LT(DriverPosition(driver), 91000000u);
+
+    const win::unique_handle mapping(
+        ::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, driver.MappingName().c_str()));
+    ASSERT_TRUE(mapping);
+    const win::unique_handle event = OpenDriverEvent(driver);
+    CFakeDriver::SeekRequest request = {CFakeDriver::ACTION_SEEK, 20000000, 0};
+    ASSERT_TRUE(driver.SetRequestFields(request));
+    ::SetEvent(event.get());
+    ASSERT_TRUE(driver.WaitForSeeks(1, 5000));
+    ULONGLONG from = 0;
+    ASSERT_TRUE(driver.LastSeekFrom(from));
+    EXPECT_GT(from, 90000000u) << "where it stood when the seek came";
+    ::Sleep(50);
+    ASSERT_TRUE(driver.GetTime(time));
+    EXPECT_GE(time, 20000u);
+    EXPECT_LT(time, 21000u);
+
+    ASSERT_TRUE(driver.Play(0));
+    EXPECT_FALSE(driver.IsPlaying());
+    position = DriverPosition(driver);
+    ::Sleep(50);
+    EXPECT_EQ(position, DriverPosition(driver));
+}
+
+}  // namespace

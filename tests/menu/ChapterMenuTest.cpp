@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -160,7 +161,9 @@ TEST_F(ChapterMenuTest, OpensFromTheMouseAndTheKeyboardInBothDialogs) {
             EXPECT_TRUE(menu.Items()[0].enabled);
             EXPECT_EQ(kExportText, menu.Items()[1].text);
             EXPECT_TRUE(menu.Items()[1].enabled);
-            if (d.imports) EXPECT_EQ(kImportText, menu.Items()[2].text);
+            if (d.imports) {
+                EXPECT_EQ(kImportText, menu.Items()[2].text);
+            }
             EXPECT_EQ(0, m_Chooser.m_Calls);
             EXPECT_TRUE(::IsWindowVisible(::GetParent(d.list)));
         }
@@ -193,6 +196,57 @@ TEST_F(ChapterMenuTest, OpensWhereTheClickWasOrBelowTheSelectedItem) {
     EXPECT_EQ(below.y, menu.Corner().y);
 }
 
+// While the menu is up, the keys are the menu's: pressed as the user presses
+// them (to the focused list, through the thread's queue), Escape closes the
+// menu alone, the arrows move in the menu and not in the list, and Enter
+// chooses the item they reached, or closes the menu when none is. The
+// dialog stays, with the chapter just added and not saved.
+TEST_F(ChapterMenuTest, KeysWhileTheMenuIsUpAreTheMenus) {
+    enum Chosen { kNothing, kCopied, kExportAsked };
+    struct KeyRow {
+        const char *what;
+        std::vector<WPARAM> keys;
+        Chosen chosen;
+    } const rows[] = {
+        {"Escape", {VK_ESCAPE}, kNothing},
+        {"Enter with no item reached", {VK_RETURN}, kNothing},
+        {"Down, Enter", {VK_DOWN, VK_RETURN}, kCopied},
+        {"Down, Down, Enter", {VK_DOWN, VK_DOWN, VK_RETURN}, kExportAsked},
+        {"Down, Down, Up, Enter", {VK_DOWN, VK_DOWN, VK_UP, VK_RETURN}, kCopied},
+        {"Down, Escape", {VK_DOWN, VK_ESCAPE}, kNothing},
+    };
+    for (const Dialog &d : Dialogs()) {
+        ShowWith(d.dlg, Chapters());
+        d.dlg.AddPlayingPoint(Chapter(2500, 7000, L"未保存"));
+        PumpMessages();
+        const std::vector<Row> before = Rows(d.list);
+        ASSERT_EQ(d.imports ? 4u : 3u, before.size()) << "the edit dialog took the chapter";
+        for (const KeyRow &row : rows) {
+            SCOPED_TRACE(std::string(d.name) + ", " + row.what);
+            m_Chooser = CStubChooser();
+            SetClipboardText(L"before");
+            Select(d.list, 1);
+            ::SetFocus(d.list);
+            {
+                CMenuCatcher menu(row.keys);
+                RightClick(d.list, 1);
+                PumpMessages();
+                ASSERT_EQ(1, menu.Count());
+                EXPECT_EQ(d.list, menu.FocusWhileUp()) << "the keys went to the focused list";
+            }
+            EXPECT_EQ(nullptr, system_windows::FindPopupMenu());
+            EXPECT_TRUE(::IsWindowVisible(::GetParent(d.list)));
+            EXPECT_EQ(row.chosen == kCopied, ClipboardText() != L"before");
+            EXPECT_EQ(row.chosen == kExportAsked ? 1 : 0, m_Chooser.m_Calls);
+            EXPECT_EQ(1, SelectedItem(d.list)) << "the arrows did not move in the list";
+            const std::vector<Row> after = Rows(d.list);
+            ASSERT_EQ(before.size(), after.size());
+            for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i].title, after[i].title);
+        }
+        d.dlg.Hide();
+    }
+}
+
 // An empty list has nothing to copy or export, but may take an import.
 TEST_F(ChapterMenuTest, AnEmptyListDisablesCopyAndExport) {
     SetClipboardText(L"before");
@@ -206,7 +260,9 @@ TEST_F(ChapterMenuTest, AnEmptyListDisablesCopyAndExport) {
             ASSERT_EQ(d.imports ? 3u : 2u, menu.Items().size());
             EXPECT_FALSE(menu.Items()[0].enabled);
             EXPECT_FALSE(menu.Items()[1].enabled);
-            if (d.imports) EXPECT_TRUE(menu.Items()[2].enabled);
+            if (d.imports) {
+                EXPECT_TRUE(menu.Items()[2].enabled);
+            }
         }
         d.dlg.Hide();
     }
@@ -418,8 +474,9 @@ TEST_F(ChapterMenuTest, ImportReadsTheChosenListIntoTheEditDialog) {
     ASSERT_TRUE(WriteBytes(recording, std::string(3000000, 'x')));
     m_Probe.EditDlg().m_Recording = recording;
     const std::wstring list = m_Folder / L"list.txt";
-    ASSERT_TRUE(WriteBytes(list, u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
-                                 u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n"));
+    ASSERT_TRUE(WriteBytes(list,
+                           u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"
+                           u8"CHAPTER02=00:00:20.000\r\nCHAPTER02NAME=後半\r\n"));
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "chosen");
         m_Chooser.m_ListPath = cancel ? std::wstring() : list;
@@ -430,7 +487,9 @@ TEST_F(ChapterMenuTest, ImportReadsTheChosenListIntoTheEditDialog) {
         ASSERT_EQ(1, menu.Count());
         EXPECT_EQ(m_Folder.Path(), m_Chooser.m_Folder);
         EXPECT_EQ(EditDlg(), m_Chooser.m_Owner);
-        if (cancel) EXPECT_EQ(std::vector<ULONGLONG>({1000000}), Positions(EditList()));
+        if (cancel) {
+            EXPECT_EQ(std::vector<ULONGLONG>({1000000}), Positions(EditList()));
+        }
     }
     EXPECT_EQ(2, m_Chooser.m_ListCalls);
     EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000, 2000000}), Positions(EditList()));
@@ -486,8 +545,9 @@ TEST_F(ChapterMenuTest, AFailedExportSaysSoAndChangesNothingElse) {
 
 namespace {
 
-// The system's save dialog while it is up: what it proposes and the file
-// types it offers; then it is answered with a file name and its save button.
+// The system's save or open dialog while it is up: what it proposes, the file
+// types it offers and the files that its first type shows; then it is
+// answered with a file name and its save or open button.
 class CSaveDialogCatcher {
 public:
     CSaveDialogCatcher(HWND owner, int type, const std::wstring &answer)
@@ -507,6 +567,7 @@ public:
     int m_Count = 0;
     std::wstring m_Name;
     std::vector<std::wstring> m_Types;
+    std::vector<std::wstring> m_Listed;
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
@@ -517,6 +578,7 @@ private:
         ++s_pActive->m_Count;
         s_pActive->m_Name = system_windows::SaveDialogName(save);
         s_pActive->m_Types = system_windows::SaveDialogTypes(save);
+        s_pActive->m_Listed = system_windows::FileDialogListed(save);
         system_windows::AnswerSaveDialog(save, s_pActive->m_Type, s_pActive->m_Answer);
     }
 
@@ -562,6 +624,36 @@ TEST_F(ChapterMenuTest, TheSystemSaveDialog) {
         ASSERT_TRUE(ReadBytes(m_Folder / c.file, bytes));
         EXPECT_EQ(Exported(m_Probe.SelectDlg(), c.format), bytes);
     }
+}
+
+// 「インポート...」 in Wine's own open dialog: its first file type shows
+// every kind of chapter list, the pickup's *.ffmetadata among them, and
+// the file chosen there is imported.
+TEST_F(ChapterMenuTest, TheSystemOpenDialogShowsEveryChapterList) {
+    CChapterMenu::s_pFileChooser = nullptr;
+    ShowWith(m_Probe.EditDlg(), {Chapter(1000000, 10000, L"c")});
+    const std::wstring recording = m_Folder / L"rec.mkv";
+    ASSERT_TRUE(WriteBytes(recording, std::string(3000000, 'x')));
+    m_Probe.EditDlg().m_Recording = recording;
+    const char kList[] = ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=5000\ntitle=前半\n";
+    for (const wchar_t *name : {L"rec.ffmetadata", L"a.ffmeta", L"b.txt", L"c.xml"})
+        ASSERT_TRUE(WriteBytes(m_Folder / name, kList));
+    CSaveDialogCatcher open(EditDlg(), 0, L"rec.ffmetadata");
+    {
+        CMenuCatcher menu(2);
+        RightClick(EditList(), 0);
+        PumpMessages();
+        ASSERT_TRUE(m_Probe.FinishJobs());
+    }
+    ASSERT_EQ(1, open.m_Count);
+    ASSERT_FALSE(open.m_Types.empty());
+    EXPECT_EQ(L"チャプターリスト (*.txt;*.xml;*.ffmeta;*.ffmetadata)", open.m_Types[0]);
+    std::vector<std::wstring> listed = open.m_Listed;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(std::vector<std::wstring>({L"a.ffmeta", L"b.txt", L"c.xml", L"rec.ffmetadata"}),
+              listed)
+        << "neither the chapter file nor the recording";
+    EXPECT_EQ(std::vector<ULONGLONG>({500000, 1000000}), Positions(EditList()));
 }
 
 }  // namespace

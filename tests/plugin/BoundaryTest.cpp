@@ -88,7 +88,9 @@ TEST_F(BoundaryTest, EveryInitializeStartsAFreshPlugin) {
         ASSERT_NE(nullptr, g_Handler);
         EXPECT_EQ(1, Event(0, 1));
         EXPECT_TRUE(CTavrelChapterProbe(*g_pPlugin).Enabled());
-        if (round != 1) EXPECT_EQ(TRUE, TVTFinalize());
+        if (round != 1) {
+            EXPECT_EQ(TRUE, TVTFinalize());
+        }
     }
 }
 

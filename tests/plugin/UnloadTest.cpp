@@ -127,18 +127,17 @@ void PressOk(HWND box) { ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLI
 class BoxTest : public UnloadTest, public ::testing::WithParamInterface<BoxCase> {
 public:
     // The scene each box needs: a recording played with a chapter in its
-    // chapter file (for the menu's export), or one whose chapter file cannot
-    // be written (a folder of that name).
+    // chapter file (for the menu's export), which cannot be written when
+    // unwritable (a folder stands where the save's temporary file goes).
     void Scene(bool unwritable) {
         m_Recording = Recording(L"rec.ts");
         ::CreateDirectoryW((m_Folder / L"plugin").c_str(), nullptr);
         ::CreateDirectoryW((m_Folder / L"plugin\\Chapter").c_str(), nullptr);
+        ASSERT_TRUE(WriteBytes(
+            Chapter(L"rec.ini"),
+            Utf16LeFile(ChapterFileText({testing_support::Chapter(188000, 1000, L"one")}))));
         if (unwritable) {
-            ASSERT_TRUE(::CreateDirectoryW(Chapter(L"rec.ini").c_str(), nullptr));
-        } else {
-            ASSERT_TRUE(WriteBytes(Chapter(L"rec.ini"),
-                                   Utf16LeFile(ChapterFileText({testing_support::Chapter(
-                                       188000, 1000, L"one")}))));
+            ASSERT_TRUE(::CreateDirectoryW(Chapter(L"rec.ini.tmp").c_str(), nullptr));
         }
         ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
     }
@@ -150,12 +149,14 @@ TEST_P(BoxTest, TheHostEndingInsideItCrashesNothingAndWritesNothing) {
     const BoxCase &c = GetParam();
     for (HostEnd how : kEveryEnd) {
         SCOPED_TRACE(HostEndName(how));
-        const bool unwritable = std::string(c.name) == "failed add" ||
-                                std::string(c.name) == "failed save";
+        const bool unwritable =
+            std::string(c.name) == "failed add" || std::string(c.name) == "failed save";
         Scene(unwritable);
         Start();
         const HWND edit = c.ownedByEdit ? ShowEditDialog() : nullptr;
-        if (c.ownedByEdit) ASSERT_NE(nullptr, edit);
+        if (c.ownedByEdit) {
+            ASSERT_NE(nullptr, edit);
+        }
         const std::wstring exported = m_Folder / L"exported.txt";
         g_Exported = exported;
         size_t step = 0;
@@ -180,7 +181,7 @@ TEST_P(BoxTest, TheHostEndingInsideItCrashesNothingAndWritesNothing) {
             EXPECT_EQ(settingsAtEnd, Contents(Settings())) << "settings written after the end";
         }
         ExpectAllGone(how == HostEnd::kFree);
-        ::RemoveDirectoryW(Chapter(L"rec.ini").c_str());
+        ::RemoveDirectoryW(Chapter(L"rec.ini.tmp").c_str());
         ::DeleteFileW(Chapter(L"rec.ini").c_str());
         ::DeleteFileW(Settings().c_str());
         ::DeleteFileW(exported.c_str());
@@ -195,43 +196,62 @@ void OpenMenu(HWND edit) {
 }
 
 const BoxCase kBoxes[] = {
-    {"pickup notice", false,
+    {"pickup notice",
+     false,
      [](UnloadTest &t, HWND) {
          // A recording without a chapter file, its list beside it.
          ASSERT_TRUE(WriteBytes(t.m_Folder / L"other.chapters.txt", kBadList));
          ASSERT_TRUE(t.m_Driver.SetFileName(t.Recording(L"other.ts")));
      },
-     {}, PressOk},
-    {"settings", false,
-     [](UnloadTest &t, HWND) { t.Host().ShowSettings(t.Host().MainWindow()); }, {},
+     {},
+     PressOk},
+    {"settings",
+     false,
+     [](UnloadTest &t, HWND) { t.Host().ShowSettings(t.Host().MainWindow()); },
+     {},
      [](HWND box) {
          ::CheckDlgButton(box, IDC_PICKUP, BST_UNCHECKED);
          PressOk(box);
      }},
     {"failed add", false, [](UnloadTest &t, HWND) { t.Host().Command(5); }, {}, PressOk},
-    {"failed save", true,
+    {"failed save",
+     true,
      [](UnloadTest &, HWND edit) {
          ::SendMessageW(edit, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
      },
-     {}, PressOk},
-    {"another recording is playing", true,
+     {},
+     PressOk},
+    {"another recording is playing",
+     true,
      [](UnloadTest &t, HWND edit) {
          ASSERT_TRUE(t.m_Driver.SetFileName(t.Recording(L"other.ts")));
          ::SendMessageW(edit, WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
      },
-     {}, PressOk},
-    {"import error", true,
+     {},
+     PressOk},
+    {"import error",
+     true,
      [](UnloadTest &t, HWND edit) {
          const std::wstring list = t.m_Folder / L"bad.txt";
          ASSERT_TRUE(WriteBytes(list, kBadList));
          system_windows::DropFiles(edit, {list});
      },
-     {}, PressOk},
-    {"context menu", true, [](UnloadTest &, HWND edit) { OpenMenu(edit); }, {},
+     {},
+     PressOk},
+    {"context menu",
+     true,
+     [](UnloadTest &, HWND edit) { OpenMenu(edit); },
+     {},
      [](HWND menu) { system_windows::ChooseMenuItem(menu, -1); }},
-    {"export dialog", true, [](UnloadTest &, HWND edit) { OpenMenu(edit); }, {1},
+    {"export dialog",
+     true,
+     [](UnloadTest &, HWND edit) { OpenMenu(edit); },
+     {1},
      [](HWND save) { system_windows::AnswerSaveDialog(save, 0, g_Exported); }},
-    {"import dialog", true, [](UnloadTest &, HWND edit) { OpenMenu(edit); }, {2},
+    {"import dialog",
+     true,
+     [](UnloadTest &, HWND edit) { OpenMenu(edit); },
+     {2},
      [](HWND open) { ::PostMessageW(open, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }},
 };
 
@@ -358,7 +378,9 @@ TEST_F(UnloadTest, AnEndDuringAHungReadOrALongParseUnloadsTheDll) {
         if (c.hangs) stuck.reset(new CStuckReads(Host().Module(), true));
         ASSERT_TRUE(m_Driver.SetFileName(recording));
         ASSERT_TRUE(PumpUntil([&] { return ThreadsStartedIn(m_Range) > 0; }, 5000));
-        if (c.hangs) ASSERT_TRUE(PumpUntil([&] { return stuck->Hanging() > 0; }, 5000));
+        if (c.hangs) {
+            ASSERT_TRUE(PumpUntil([&] { return stuck->Hanging() > 0; }, 5000));
+        }
         PumpFor(100);
         Host().End(HostEnd::kFinalizeAndFree);
         EXPECT_TRUE(PumpUntilGone(m_Range, 1000)) << "a thread outlived the stop";

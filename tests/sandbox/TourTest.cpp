@@ -171,18 +171,18 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     for (int i = 0; second->GetAt(i, chapter); ++i) times.push_back(chapter.m_Time);
     const ReportedChapter &byCommand = report.CommandChapters[0];
     std::vector<DWORD> expectedTimes(tour::kImportTimes, tour::kImportTimes + tour::kImportCount);
-    expectedTimes.insert(std::upper_bound(expectedTimes.begin(), expectedTimes.end(), byCommand.Time),
-                         byCommand.Time);
+    expectedTimes.insert(
+        std::upper_bound(expectedTimes.begin(), expectedTimes.end(), byCommand.Time),
+        byCommand.Time);
     EXPECT_EQ(expectedTimes, times);
-    EXPECT_TRUE(second->Contains(byCommand.Time,
-                                 MakePosition(byCommand.PosLow, byCommand.PosHigh) -
-                                     tour::kAddBackBytes));
+    EXPECT_TRUE(second->Contains(
+        byCommand.Time, MakePosition(byCommand.PosLow, byCommand.PosHigh) - tour::kAddBackBytes));
 
     // The recording with a list beside it: the list's chapters, saved by
     // the plug-in itself, at the positions of the recording's clock (a PCR
     // every 1,000 packets, 94 ms apart at the driver's rate).
-    const std::unique_ptr<CChapterData> picked = CChapterData::Load(ChapterFileOf(
-        plugins, recordings[tour::kPickupRecording].Path));
+    const std::unique_ptr<CChapterData> picked =
+        CChapterData::Load(ChapterFileOf(plugins, recordings[tour::kPickupRecording].Path));
     ASSERT_EQ(tour::kPickupCount, picked->GetCount());
     for (int i = 0; picked->GetAt(i, chapter); ++i) {
         EXPECT_EQ(tour::kPickupTimes[i], chapter.m_Time) << i;
@@ -190,6 +190,9 @@ TEST_F(SandboxTourTest, CompletesAndSavesTheChaptersItAdded) {
     }
     EXPECT_NE(std::string::npos, report.Text.find("The settings were not confirmed"))
         << report.Text;
+    // With chapter skip on, playing across the commercial moved playback to
+    // its end; the tour turned the switch off again.
+    EXPECT_NE(std::string::npos, report.Text.find("Skipped the commercial")) << report.Text;
 }
 
 }  // namespace

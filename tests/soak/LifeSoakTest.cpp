@@ -35,7 +35,7 @@ const char kBadList[] = "\x01\x02 not a list \xFF";
 
 // What is up when the host ends the plug-in.
 enum class Box { kNone, kNotice, kSettings, kNotPlaying, kMenu, kFailedAdd, kCount };
-const char *const kBoxNames[] = {"nothing",        "pickup notice", "settings",
+const char *const kBoxNames[] = {"nothing",         "pickup notice", "settings",
                                  "not playing box", "context menu",  "failed add box"};
 
 class CLifeSoak {
@@ -69,7 +69,8 @@ public:
             const Box box = static_cast<Box>(m_Random.Below(static_cast<uint32_t>(Box::kCount)));
             const HostEnd how = static_cast<HostEnd>(m_Random.Below(4));
             // Before the watch's first turn, or about when its pickup reads.
-            const DWORD delay = m_Random.Chance(500) ? m_Random.Below(300) : 900 + m_Random.Below(400);
+            const DWORD delay =
+                m_Random.Chance(500) ? m_Random.Below(300) : 900 + m_Random.Below(400);
             RunRound(box, how, delay);
         }
         if (::testing::Test::HasFailure()) return;
@@ -80,15 +81,17 @@ public:
         printf("%d rounds, %d fresh loads of the DLL (%ld handles each); handles %ld -> %ld (%s)\n",
                m_Rounds, m_FreshLoads, loadCost, before.Handles, after.Handles,
                m_Meter.Describe().c_str());
-        if (m_Meter.HasHandles()) EXPECT_EQ(before.Handles + m_FreshLoads * loadCost, after.Handles);
-        if (m_Meter.HasUser()) EXPECT_EQ(before.User, after.User) << "USER objects";
+        if (m_Meter.HasHandles()) {
+            EXPECT_EQ(before.Handles + m_FreshLoads * loadCost, after.Handles);
+        }
+        if (m_Meter.HasUser()) {
+            EXPECT_EQ(before.User, after.User) << "USER objects";
+        }
     }
 
 private:
     std::wstring Plugin(const std::wstring &name) const { return m_Folder / (L"plugin\\" + name); }
-    std::wstring Chapter(const std::wstring &name) const {
-        return Plugin(L"Chapter\\" + name);
-    }
+    std::wstring Chapter(const std::wstring &name) const { return Plugin(L"Chapter\\" + name); }
 
     long LoadCost() {
         const int loads = 3;
@@ -108,7 +111,8 @@ private:
         soak::SetStep("round " + std::to_string(m_Round) + ": " + what);
         SCOPED_TRACE("round " + std::to_string(m_Round) + ": " + what);
         ::DeleteFileW(Chapter(L"good.ini").c_str());
-        ::RemoveDirectoryW(Chapter(L"bad.ini").c_str());
+        ::RemoveDirectoryW(Chapter(L"bad.ini.tmp").c_str());
+        ::DeleteFileW(Chapter(L"bad.ini").c_str());
         ::DeleteFileW(Plugin(L"Tavrel_Chapter.ini").c_str());
         m_Driver.SetFileName(L"");
 
@@ -146,7 +150,9 @@ private:
                 << (IsMapped(range) ? "the DLL still loaded" : "the DLL unloaded");
         }
         const std::string chapters = Contents(Chapter(L"good.ini"));
-        if (how != HostEnd::kFree) EXPECT_EQ(chaptersAtEnd, chapters) << "written after the end";
+        if (how != HostEnd::kFree) {
+            EXPECT_EQ(chaptersAtEnd, chapters) << "written after the end";
+        }
         if (chapters != "none") ExpectTheList(chapters);
     }
 
@@ -194,32 +200,38 @@ private:
                 5000));
             return;
         case Box::kSettings:
-            inside(host.MainWindow(), [&] { host.ShowSettings(host.MainWindow()); }, ok);
+            inside(
+                host.MainWindow(), [&] { host.ShowSettings(host.MainWindow()); }, ok);
             return;
         case Box::kNotPlaying: {
             const HWND edit = EditDialog(host);
             ASSERT_NE(nullptr, edit);
             ASSERT_TRUE(m_Driver.SetFileName(m_Bad));
-            inside(edit, [&] { ::SendMessageW(edit, WM_COMMAND, IDC_ADD, 0); }, ok);
+            inside(
+                edit, [&] { ::SendMessageW(edit, WM_COMMAND, IDC_ADD, 0); }, ok);
             return;
         }
         case Box::kMenu: {
             const HWND edit = EditDialog(host);
             ASSERT_NE(nullptr, edit);
-            inside(edit,
-                   [&] {
-                       ::SendMessageW(
-                           edit, WM_CONTEXTMENU,
-                           reinterpret_cast<WPARAM>(::GetDlgItem(edit, IDC_CHAPTER_LIST)),
-                           MAKELPARAM(-1, -1));
-                   },
-                   [](HWND menu) { system_windows::ChooseMenuItem(menu, -1); });
+            inside(
+                edit,
+                [&] {
+                    ::SendMessageW(edit, WM_CONTEXTMENU,
+                                   reinterpret_cast<WPARAM>(::GetDlgItem(edit, IDC_CHAPTER_LIST)),
+                                   MAKELPARAM(-1, -1));
+                },
+                [](HWND menu) { system_windows::ChooseMenuItem(menu, -1); });
             return;
         }
         case Box::kFailedAdd:
-            ::CreateDirectoryW(Chapter(L"bad.ini").c_str(), nullptr);
+            // A chapter file that cannot be written: a folder stands where
+            // the save's temporary file goes.
+            WriteBytes(Chapter(L"bad.ini"), "");
+            ::CreateDirectoryW(Chapter(L"bad.ini.tmp").c_str(), nullptr);
             ASSERT_TRUE(m_Driver.SetFileName(m_Bad));
-            inside(host.MainWindow(), [&] { host.Command(5); }, ok);
+            inside(
+                host.MainWindow(), [&] { host.Command(5); }, ok);
             return;
         }
     }

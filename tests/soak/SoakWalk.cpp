@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "dialogs/ChapterListView.h"
@@ -543,6 +544,7 @@ void CSoakWalk::StepDriverChange() {
     m_Plugin.List.clear();
     m_Plugin.IndexInList = false;
     m_Plugin.CurrentFile.clear();
+    m_Plugin.FileChanged = false;
     CheckSeek(seen, kNoSeek);
     m_StateChanged = true;
 }
@@ -1123,12 +1125,14 @@ void CSoakWalk::ModelAddCommand() {
         Note("add: in the file");
         return;
     }
-    if (path.empty() || !m_FolderExists) {
+    if (path.empty()) {
         Count("add command: cannot save, message box");
         Note("add: cannot save");
         ++m_ExpectedBoxes;
         return;
     }
+    if (!m_FolderExists) Count("add command: the chapter folder made again");
+    m_FolderExists = true;
     InsertByPosition(list, chapter, nullptr);
     DiskFile written;
     EXPECT_TRUE(testing_support::ReadBytes(path, written.Bytes)) << "the add wrote the file";
@@ -1140,7 +1144,7 @@ void CSoakWalk::ModelAddCommand() {
     Count("add command: saved");
     Note("add: saved " + std::to_string(list.size()));
     Dialog &select = m_Plugin.Select;
-    if (select.Window && select.Visible && Key(select.FilePath) == Key(path)) ModelShow(select);
+    if (select.Window && select.Visible && Key(select.FilePath) == Key(path)) ModelRefresh(select);
 }
 
 void CSoakWalk::Delete() {
@@ -1156,7 +1160,8 @@ void CSoakWalk::Delete() {
             edit.Selected = index - 1;
         else
             edit.Selected = edit.Items.empty() ? -1 : 0;
-        if (edit.Selected >= 0) edit.TitleBox = edit.Items[edit.Selected].m_Text;
+        // The last chapter gone, the box shows no title.
+        edit.TitleBox = edit.Selected >= 0 ? edit.Items[edit.Selected].m_Text : std::wstring();
         Note("deleted " + std::to_string(index));
     }
     CheckSeek(seen, kNoSeek);
@@ -1195,13 +1200,30 @@ void CSoakWalk::Save() {
     dialog_driver::Command(edit.Window, IDOK);
     PumpMessages();
     const Observation seen = Observe();
-    const bool saves = !path.empty() && (edit.Items.empty() || m_FolderExists);
+    // The chapter folder is made again where it is missing.
+    const bool saves = !path.empty();
+    if (saves && !m_FolderExists) Count("save: the chapter folder made again");
+    if (saves) m_FolderExists = true;
     Note(std::string(saves ? "saves " : "cannot save ") + std::to_string(edit.Items.size()) +
          " chapters");
     Count(saves ? (edit.Items.empty() ? "save: empty list" : "save: written")
                 : "save: refused, message box");
     if (saves) {
-        const Chapters saved = SavedForm(edit.Items);
+        // The chapters that the walk put in the file since the dialog read it
+        // stay, after the dialog's own.
+        Chapters merged = edit.Items;
+        const DiskFile *now = FindFile(path);
+        auto listed = [](const Chapters &list, const CChapterInfo &c) {
+            return std::any_of(list.begin(), list.end(), [&](const CChapterInfo &l) {
+                return l.m_Time == c.m_Time && PositionOf(l) == PositionOf(c);
+            });
+        };
+        for (const CChapterInfo &c : now ? now->Expected : Chapters()) {
+            if (listed(edit.Read, c) || listed(edit.Items, c)) continue;
+            Count("save: a chapter the walk wrote meanwhile kept");
+            InsertByPosition(merged, c, nullptr);
+        }
+        const Chapters saved = SavedForm(merged);
         if (saved.empty()) {
             m_Files.erase(Key(path));
         } else {
@@ -1210,7 +1232,7 @@ void CSoakWalk::Save() {
                 << "the save wrote the chapter file";
             file.Expected = saved;
             m_Files[Key(path)] = file;
-            CheckSavedFile(path, edit.Items);
+            CheckSavedFile(path, merged);
         }
         // The plug-in keeps them only when they belong to the recording it
         // follows.
@@ -1227,7 +1249,7 @@ void CSoakWalk::Save() {
         Dialog &select = m_Plugin.Select;
         if (select.Window && select.Visible && Key(select.FilePath) == Key(path)) {
             Count("save: the select dialog shows it");
-            ModelShow(select);
+            ModelRefresh(select);
         }
     } else {
         ++m_ExpectedBoxes;
@@ -1506,13 +1528,16 @@ void CSoakWalk::ModelUpdateCurrentFile() {
     const std::wstring name = read ? NameInBlock() : std::wstring();
     if (name.empty()) {
         m_Plugin.CurrentFile.clear();
+        m_Plugin.FileChanged = false;
         m_Plugin.HasChapters = false;
         m_Plugin.List.clear();
         m_Plugin.IndexInList = false;
         return;
     }
-    if (name == m_Plugin.CurrentFile) return;
+    if (name == m_Plugin.CurrentFile && !m_Plugin.FileChanged) return;
+    if (name == m_Plugin.CurrentFile) Count("file written from outside: chapters read again");
     m_Plugin.IndexInList = false;
+    m_Plugin.FileChanged = false;
     const std::wstring path = ChapterPathFor(name);
     const DiskFile *file = path.empty() ? nullptr : FindFile(path);
     m_Plugin.HasChapters = file != nullptr;
@@ -1525,6 +1550,7 @@ void CSoakWalk::ModelUpdateCurrentFile() {
 void CSoakWalk::ModelShow(Dialog &dialog) {
     const DiskFile *file = dialog.FilePath.empty() ? nullptr : FindFile(dialog.FilePath);
     dialog.Items = file ? file->Expected : Chapters();
+    dialog.Read = dialog.Items;
     dialog.Selected = dialog.Items.empty() ? -1 : 0;
     if (&dialog == &m_Plugin.Edit && !dialog.Items.empty())
         dialog.TitleBox = dialog.Items[0].m_Text;
@@ -1534,14 +1560,35 @@ void CSoakWalk::ModelShow(Dialog &dialog) {
     Note("shows " + std::to_string(dialog.Items.size()));
 }
 
+// The chapter at the same time and position nearest to the row it had.
+void CSoakWalk::ModelRefresh(Dialog &dialog) {
+    const int was = dialog.Selected;
+    const CChapterInfo selected = was >= 0 ? dialog.Items[was] : CChapterInfo();
+    ModelShow(dialog);
+    if (was < 0) return;
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(dialog.Items.size()); ++i) {
+        const CChapterInfo &c = dialog.Items[i];
+        if (c.m_Time != selected.m_Time || PositionOf(c) != PositionOf(selected)) continue;
+        if (found < 0 || std::abs(i - was) < std::abs(found - was)) found = i;
+    }
+    if (found >= 0) {
+        Count("dialog refreshed: selected chapter kept");
+        dialog.Selected = found;
+    }
+}
+
 void CSoakWalk::ModelCatchUp() {
     Dialog &select = m_Plugin.Select;
     if (!select.Window || !select.Visible || !select.FileChanged) return;
     Count("select dialog: caught up with its file");
-    ModelShow(select);
+    ModelRefresh(select);
 }
 
 void CSoakWalk::NoteFileChanged(const std::wstring &path) {
+    const std::wstring own =
+        m_Plugin.CurrentFile.empty() ? std::wstring() : ChapterPathFor(m_Plugin.CurrentFile);
+    if (!own.empty() && Key(own) == Key(path)) m_Plugin.FileChanged = true;
     for (Dialog *pDialog : {&m_Plugin.Edit, &m_Plugin.Select})
         if (!pDialog->FilePath.empty() && Key(pDialog->FilePath) == Key(path))
             pDialog->FileChanged = true;

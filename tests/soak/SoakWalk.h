@@ -67,6 +67,8 @@ private:
         // The recording it was shown for, as the command that showed it read
         // the driver's name.
         std::wstring Recording;
+        // The chapters as the dialog last read them from its file.
+        Chapters Read;
         // The walk wrote its file since the dialog read it.
         bool FileChanged;
         Chapters Items;
@@ -95,6 +97,9 @@ private:
         // The index was set by a jump into the list in memory now; a list
         // replaced since makes previous chapter search by position.
         bool IndexInList;
+        // Another program wrote or removed the chapter file of CurrentFile
+        // since the plug-in last read or wrote it: the next command reads it.
+        bool FileChanged;
         DWORD PrevTickLo, PrevTickHi;  // m_LastPrevTick lies between them
         Dialog Edit, Select;
         Plugin()
@@ -104,6 +109,7 @@ private:
               HasChapters(false),
               IndexCandidates(1, 0),
               IndexInList(false),
+              FileChanged(false),
               PrevTickLo(0),
               PrevTickHi(0) {}
     };
@@ -247,6 +253,8 @@ private:
     bool ModelEnsureLinked();
     void ModelUpdateCurrentFile();
     void ModelShow(Dialog &dialog);
+    // A dialog up reads its file again, its selected chapter kept.
+    void ModelRefresh(Dialog &dialog);
     // A command reads the select dialog's file again when the walk wrote it
     // since the dialog read it.
     void ModelCatchUp();

@@ -49,7 +49,8 @@ long ThreadCount() {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return -1;
     long count = 0;
-    THREADENTRY32 entry = {sizeof(entry)};
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
     for (BOOL more = ::Thread32First(snapshot, &entry); more;
          more = ::Thread32Next(snapshot, &entry))
         if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
@@ -181,7 +182,7 @@ decltype(&::ReadFile) g_pfnStuckRead = nullptr;
 decltype(&::CancelIoEx) g_pfnCancelIoEx = nullptr;
 DWORD g_StuckHostThread = 0;
 bool g_fCancelsEnd = false;
-HANDLE g_hReleased = nullptr;  // manual reset
+HANDLE g_hReleased = nullptr;   // manual reset
 HANDLE g_hCancelled = nullptr;  // manual reset
 volatile LONG g_Hanging = 0;
 volatile LONG g_Cancels = 0;
@@ -220,8 +221,8 @@ CStuckReads::CStuckReads(HMODULE module, bool cancelsEnd) : m_Module(module), m_
     // The module need not import CancelIoEx: its reads then hang until
     // released.
     ReplaceImport(module, "kernel32.dll", "CancelIoEx", &StuckCancelIoEx, &g_pfnCancelIoEx);
-    m_fInstalled = ReplaceImport(module, "kernel32.dll", "ReadFile", &StuckReadFile,
-                                 &g_pfnStuckRead);
+    m_fInstalled =
+        ReplaceImport(module, "kernel32.dll", "ReadFile", &StuckReadFile, &g_pfnStuckRead);
 }
 
 CStuckReads::~CStuckReads() {
@@ -243,7 +244,9 @@ long CStuckReads::Hanging() const { return g_Hanging; }
 long CStuckReads::Cancels() const { return g_Cancels; }
 void CStuckReads::Release() { ::SetEvent(g_hReleased); }
 
-bool IsModuleLoaded(const std::wstring &path) { return ::GetModuleHandleW(path.c_str()) != nullptr; }
+bool IsModuleLoaded(const std::wstring &path) {
+    return ::GetModuleHandleW(path.c_str()) != nullptr;
+}
 
 namespace {
 
@@ -267,7 +270,8 @@ BOOL CALLBACK CollectText(HWND child, LPARAM lParam) {
     ::GetClassNameW(child, name, 32);
     if (::lstrcmpiW(name, L"Static") != 0 && ::lstrcmpiW(name, L"Edit") != 0) return TRUE;
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(child)) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(child, &text[0], static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<size_t>(::GetWindowTextW(child, &text[0], static_cast<int>(text.size()))));
     *reinterpret_cast<std::wstring *>(lParam) += text + L"\n";
     return TRUE;
 }

@@ -5,8 +5,13 @@ namespace testing_support {
 bool StartChildTest(const std::wstring &testName, win::unique_handle &process) {
     wchar_t program[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring command = std::wstring(L"\"") + program + L"\" --gtest_filter=" + testName +
-                           L" --gtest_also_run_disabled_tests";
+    return StartProgram(
+        program, L"--gtest_filter=" + testName + L" --gtest_also_run_disabled_tests", process);
+}
+
+bool StartProgram(const std::wstring &program, const std::wstring &arguments,
+                  win::unique_handle &process) {
+    std::wstring command = L"\"" + program + L"\" " + arguments;
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     win::unique_hfile nul(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         &inherit, OPEN_EXISTING, 0, nullptr));
@@ -24,6 +29,13 @@ bool StartChildTest(const std::wstring &testName, win::unique_handle &process) {
     ::CloseHandle(info.hThread);
     process.reset(info.hProcess);
     return true;
+}
+
+DWORD ExitCodeOf(const win::unique_handle &process, DWORD timeoutMs) {
+    if (::WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(process.get(), &code);
+    return code;
 }
 
 std::wstring Variable(const wchar_t *name) {

@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 
 namespace testing_support {
 
-class CDiskFullWriter : public CChapterFileWriter {
+class CDiskFullWriter : public CFileWriter {
 public:
     bool Write(HANDLE file, const void *data, DWORD size) override;
 };

@@ -1,7 +1,7 @@
 // Whether a line of the programs' messages is wholly in one language. Quoted
 // text (a file's path, a literal of a format) is no word of either; nor are
-// the programs' names, their options and the formats' names, which stand in
-// both languages.
+// the programs' names, their options, the usage's placeholders and the
+// formats' names, which stand in both languages.
 #pragma once
 
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace dialog_driver {
 
 int WindowDpi(HWND hwnd) {
@@ -47,6 +49,47 @@ bool HasHorizontalScrollBar(HWND hList) {
 
 bool HasVerticalScrollBar(HWND hList) {
     return (::GetWindowLongW(hList, GWL_STYLE) & WS_VSCROLL) != 0;
+}
+
+}  // namespace dialog_driver
+
+namespace dialog_driver {
+
+int DarkestInk(HWND hList, int row, int column) {
+    RECT client = {};
+    ::GetClientRect(hList, &client);
+    RECT cell = {};
+    cell.top = column;
+    cell.left = LVIR_LABEL;
+    if (!::SendMessageW(hList, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell)))
+        return 255;
+    const HDC screen = ::GetDC(hList);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::SendMessageW(hList, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory),
+                   PRF_CLIENT | PRF_ERASEBKGND);
+    ::GdiFlush();
+    int darkest = 255;
+    const DWORD *pixels = static_cast<const DWORD *>(bits);
+    for (LONG y = std::max(0L, cell.top); y < std::min(client.bottom, cell.bottom); ++y)
+        for (LONG x = std::max(0L, cell.left); x < std::min(client.right, cell.right); ++x) {
+            const DWORD pixel = pixels[y * client.right + x];
+            const int level = (GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel)) / 3;
+            darkest = std::min(darkest, level);
+        }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(hList, screen);
+    return darkest;
 }
 
 }  // namespace dialog_driver

@@ -18,5 +18,10 @@ int FittingColumnWidth(HWND hList, const std::wstring &text);
 int ColumnWidth(HWND hList, int column);
 bool HasHorizontalScrollBar(HWND hList);
 bool HasVerticalScrollBar(HWND hList);
+// The darkest grey level (0 black to 255 white) in the cell of row and
+// column as the list paints it now (through WM_PRINTCLIENT, whatever lies
+// over the window): near 0 for text in the window's text colour, about the
+// system's grey for a row drawn grey; 255 for an empty cell or no such row.
+int DarkestInk(HWND hList, int row, int column);
 
 }  // namespace dialog_driver

@@ -1,5 +1,6 @@
 #include "support/MenuCatcher.h"
 
+#include "support/KeyInput.h"
 #include "testhost/SystemWindows.h"
 
 namespace testing_support {
@@ -8,6 +9,7 @@ CMenuCatcher *CMenuCatcher::s_pActive = nullptr;
 
 CMenuCatcher::CMenuCatcher(int pick)
     : m_Pick(pick),
+      m_FocusWhileUp(nullptr),
       m_Timer(0),
       m_Count(0),
       m_Seen(nullptr),
@@ -15,6 +17,8 @@ CMenuCatcher::CMenuCatcher(int pick)
     s_pActive = this;
     m_Timer = ::SetTimer(nullptr, 0, 20, OnTimer);
 }
+
+CMenuCatcher::CMenuCatcher(const std::vector<WPARAM> &keys) : CMenuCatcher(-1) { m_Keys = keys; }
 
 CMenuCatcher::~CMenuCatcher() {
     ::KillTimer(nullptr, m_Timer);
@@ -42,7 +46,12 @@ void CMenuCatcher::OnMenu(HWND hwnd) {
     ::GetWindowRect(hwnd, &rc);
     m_Corner.x = rc.left;
     m_Corner.y = rc.top;
-    system_windows::ChooseMenuItem(hwnd, m_Pick);
+    m_FocusWhileUp = ::GetFocus();
+    if (m_Keys.empty()) {
+        system_windows::ChooseMenuItem(hwnd, m_Pick);
+        return;
+    }
+    for (const WPARAM key : m_Keys) PostKey(key);
 }
 
 }  // namespace testing_support

@@ -1,7 +1,9 @@
 // While it lives, the popup menu that the code under test tracks on this
 // thread is found, its items and where it opened are recorded, and then, as
 // the user would with the keyboard, the item at index pick is chosen or, for
-// -1, the menu is closed without a choice.
+// -1, the menu is closed without a choice. Made with keys instead, it presses
+// those keys as the user does: each goes to the window with the focus,
+// through the thread's queue, where the menu's own loop finds it.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +21,7 @@ public:
     };
 
     explicit CMenuCatcher(int pick);
+    explicit CMenuCatcher(const std::vector<WPARAM> &keys);
     virtual ~CMenuCatcher();
     CMenuCatcher(const CMenuCatcher &) = delete;
     CMenuCatcher &operator=(const CMenuCatcher &) = delete;
@@ -27,12 +30,16 @@ public:
     const std::vector<Item> &Items() const { return m_Items; }
     // The menu window's top-left corner, in screen coordinates.
     POINT Corner() const { return m_Corner; }
+    // The window that had the focus while the menu was up.
+    HWND FocusWhileUp() const { return m_FocusWhileUp; }
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
     void OnMenu(HWND hwnd);
 
     int m_Pick;
+    std::vector<WPARAM> m_Keys;
+    HWND m_FocusWhileUp;
     UINT_PTR m_Timer;
     int m_Count;
     HWND m_Seen;

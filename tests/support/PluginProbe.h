@@ -19,7 +19,7 @@ public:
     CChapterSession &Session() { return Commands().m_Session; }
     std::wstring &CurrentFile() { return Session().m_Recording; }
     std::wstring &CurrentChapterFile() { return Session().m_ChapterFile; }
-    std::unique_ptr<CChapterData> &ChapterData() { return Session().m_pChapters; }
+    std::shared_ptr<CChapterData> &ChapterData() { return Session().m_pChapters; }
     CChapterEditDlg &EditDlg() { return m_Plugin.m_EditDlg; }
     CChapterSelectDlg &SelectDlg() { return m_Plugin.m_SelectDlg; }
     CWorker &Worker() { return m_Plugin.m_Worker; }
@@ -44,6 +44,7 @@ public:
         CurrentFile() = recording;
         CurrentChapterFile() = Session().ChapterFileOf(recording);
         ChapterData().reset(pChapters);
+        Session().m_Stamp = FileStampOf(CurrentChapterFile());
     }
 
     // Initialize with a host that answers every message with 0 and has no

@@ -76,8 +76,35 @@ bool WriteBytes(const std::wstring &path, const std::string &bytes) {
     return ok;
 }
 
+bool WriteBytesGrownTo(const std::wstring &path, const std::string &bytes, LONGLONG size) {
+    if (!WriteBytes(path, bytes)) return false;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    const bool ok = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    return ok;
+}
+
+CHeldFile::CHeldFile(const std::wstring &path, DWORD shareMode)
+    : m_hFile(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+void CHeldFile::Release() {
+    if (m_hFile != INVALID_HANDLE_VALUE) ::CloseHandle(m_hFile);
+    m_hFile = INVALID_HANDLE_VALUE;
+}
+
 bool FileExists(const std::wstring &path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Utf16File(const std::wstring &text) {
+    const std::wstring marked = L"\xFEFF" + text;
+    return std::string(reinterpret_cast<const char *>(marked.data()),
+                       marked.size() * sizeof(wchar_t));
 }
 
 void PumpMessages() {

@@ -16,6 +16,12 @@ void RemoveTree(const std::wstring &folder);
 bool ReadBytes(const std::wstring &path, std::string &bytes);
 bool WriteBytes(const std::wstring &path, const std::string &bytes);
 bool FileExists(const std::wstring &path);
+// The bytes of text in UTF-16 with its byte-order mark, as the plug-in
+// writes its files.
+std::string Utf16File(const std::wstring &text);
+// Writes bytes, then makes the file size bytes long without writing the rest
+// (zeros, sparse where the disk allows).
+bool WriteBytesGrownTo(const std::wstring &path, const std::string &bytes, LONGLONG size);
 // Delivers the messages waiting for this thread's windows.
 void PumpMessages();
 
@@ -34,6 +40,22 @@ public:
 
 private:
     std::wstring m_Path;
+};
+
+// A file held open as another program holds it: with the share mode given
+// (0: nobody else may open it), until Release() or its owner goes.
+class CHeldFile {
+public:
+    CHeldFile(const std::wstring &path, DWORD shareMode);
+    virtual ~CHeldFile() { Release(); }
+    CHeldFile(const CHeldFile &) = delete;
+    CHeldFile &operator=(const CHeldFile &) = delete;
+
+    bool IsHeld() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    void Release();
+
+private:
+    HANDLE m_hFile;
 };
 
 }  // namespace testing_support

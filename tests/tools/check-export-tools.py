@@ -50,6 +50,7 @@ def chapter_file(chapters):
 
 # The English messages, whatever the machine's own locale.
 ENGLISH = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+USAGE = "usage: Tavrel_ChapterExport [-y] FORMAT CHAPTER_FILE OUTPUT_FILE"
 
 
 def export(fmt, source, target):
@@ -192,13 +193,15 @@ class ConsoleProgramTest(tooltest.FolderTest):
         out = windows_path(self.path("out.txt"))
         src = windows_path(self.source)
         for args in [(), ("ogm",), ("ogm", src), ("ogm", src, out, "extra"), ("xml", src, out),
-                     ("", src, out), ("--help", src, out), ("-h", "x")]:
+                     ("", src, out), ("--help", src, out), ("-h", "x"), ("-y",), ("-y", "ogm", src),
+                     ("-f", "ogm", src, out), ("ogm", src, out, "-y")]:
             with self.subTest(args=args):
                 status, err = self.wine(*args)
                 self.assertEqual(2, status)
-                self.assertIn("usage: Tavrel_ChapterExport FORMAT CHAPTER_FILE OUTPUT_FILE", err)
+                self.assertIn(USAGE, err)
                 self.assertFalse(os.path.exists(self.path("out.txt")))
         self.assertIn('unknown format "xml"', self.wine("xml", src, out)[1])
+        self.assertIn('unknown option "-f"', self.wine("-f", "ogm", src, out)[1])
 
     def test_files_that_cannot_be_read_or_written_give_1_and_name_the_file(self):
         big = self.path("big.ini")
@@ -211,11 +214,12 @@ class ConsoleProgramTest(tooltest.FolderTest):
         os.mkdir(self.path("folder.txt"))
         cases = [
             ("missing input", self.path("なし.ini"), existing, "cannot read chapter file", "(error 2)"),
-            ("input is a folder", self.folder, existing, "cannot read chapter file", "(error"),
+            ("input is a folder", self.folder, existing, "cannot read chapter file", "a folder, not a file"),
             ("input over 32 MiB", big, existing, "cannot read chapter file", "larger than 33554432 bytes"),
             ("output folder missing", self.source, self.path("missing/out.txt"), "cannot write output file",
              "(error 3)"),
-            ("output is a folder", self.source, self.path("folder.txt"), "cannot write output file", "(error"),
+            ("output is a folder", self.source, self.path("folder.txt"), "cannot write output file",
+             "a folder, not a file"),
         ]
         for label, source, target, what, reason in cases:
             with self.subTest(label):
@@ -235,7 +239,7 @@ class ConsoleProgramTest(tooltest.FolderTest):
                 result = self.wine_all(flag)
                 self.assertEqual((0, b""), (result.returncode, result.stderr))
                 out = result.stdout.decode("utf-8")
-                self.assertTrue(out.startswith("usage: Tavrel_ChapterExport FORMAT CHAPTER_FILE OUTPUT_FILE\n"), out)
+                self.assertTrue(out.startswith(USAGE + "\n"), out)
         self.assertEqual(["チャプター.ini"], os.listdir(self.folder))
 
     def test_format_names_in_any_letter_case(self):
@@ -257,6 +261,35 @@ class ConsoleProgramTest(tooltest.FolderTest):
                 with open(target, "rb") as f:
                     self.assertEqual(f.read(), result.stdout)
         self.assertNotIn("-", os.listdir(self.folder))
+
+    def test_a_dash_never_writes_into_the_chapter_file(self):
+        """Standard output sent to the chapter file being exported, as cmd's
+        ">>" sends it, is refused as that file by name is; to another file,
+        it is written. (Wine gives a program that a Unix shell started with
+        its output on a file a handle that hides the file's volume, so the
+        test takes cmd's way, the user's.)"""
+        def appended(fmt, target):
+            # A batch file, so that cmd sees the quotes as they are written.
+            script = self.write("export.cmd",
+                                '@"%s" %s news.ini - >> %s\r\n' % (windows_path(EXPORTER), fmt, target))
+            result = run([WINE_RUN, "cmd.exe", "/c", windows_path(script)], env=ENGLISH, cwd=self.folder,
+                         stdin=subprocess.DEVNULL)
+            os.remove(script)
+            return result.returncode, result.stderr.decode("utf-8")
+        shutil.copyfile(self.source, self.path("news.ini"))
+        self.source = self.path("news.ini")
+        with open(self.source, "rb") as f:
+            before = f.read()
+        for fmt in ("text", "matroska"):
+            with self.subTest(fmt):
+                self.assertEqual((1, 'Tavrel_ChapterExport: will not replace output file "-": '
+                                     'it is the chapter file being exported\n'), appended(fmt, "news.ini"))
+                with open(self.source, "rb") as f:
+                    self.assertEqual(before, f.read())
+        other = self.write("other.txt", b"")
+        self.assertEqual((0, ""), appended("text", "other.txt"))
+        with open(other, "rb") as f:
+            self.assertTrue(f.read().startswith("\ufeff00:00:00.000\t".encode("utf-8")))
 
     def test_a_file_that_is_no_chapter_file_is_refused_and_nothing_written(self):
         recording = self.path("rec.ts")
@@ -283,16 +316,64 @@ class ConsoleProgramTest(tooltest.FolderTest):
             self.assertEqual(before, f.read())
         self.assertEqual(["copy.ini", "list.txt", "rec.ts", "チャプター.ini"], sorted(os.listdir(self.folder)))
 
-    def test_success_gives_0_and_replaces_the_output(self):
+    def test_success_gives_0_and_replaces_a_list_or_an_empty_file(self):
+        want = "\ufeff00:00:00.000\tオープニング\r\n00:10:00.000\t本編 Aパート\r\n"
         target = self.path("出力.txt")
-        with open(target, "wb") as f:
-            f.write(b"x" * 10000)
-        status, err = self.wine("text", windows_path(self.source), windows_path(target))
-        self.assertEqual((0, ""), (status, err))
-        with open(target, "rb") as f:
-            self.assertEqual("\ufeff00:00:00.000\tオープニング\r\n00:10:00.000\t本編 Aパート\r\n",
-                             f.read().decode("utf-8"))
-        self.assertEqual(["チャプター.ini", "出力.txt"], sorted(os.listdir(self.folder)))
+        cases = [("empty", [], b""), ("an export before", [], "\ufeff00:00:01.000\t前\r\n".encode("utf-8")),
+                 ("a list of another tool", [], b"CHAPTER01=00:00:01.000\nCHAPTER01NAME=a\n"),
+                 ("anything, with -y", ["-y"], b"x" * 10000), ("anything, with --overwrite", ["--overwrite"], b"x" * 10000)]
+        for label, options, before in cases:
+            with self.subTest(label):
+                with open(target, "wb") as f:
+                    f.write(before)
+                status, err = self.wine(*options, "text", windows_path(self.source), windows_path(target))
+                self.assertEqual((0, ""), (status, err))
+                with open(target, "rb") as f:
+                    self.assertEqual(want, f.read().decode("utf-8"))
+                self.assertEqual(["チャプター.ini", "出力.txt"], sorted(os.listdir(self.folder)))
+
+    def test_a_recording_a_chapter_file_or_anything_else_at_the_output_stays(self):
+        """The importer's arguments given to the exporter, the chapter file
+        twice, and other files: exit 1, the file named and what it looks
+        like, nothing written."""
+        recording = self.write("news.ts", (b"\x47\x01\x00\x10" + b"\xff" * 184) * 5000)
+        other = self.write("other.ini", chapter_file(CHAPTERS[2:4]))
+        notes = self.write("notes.txt", "メモ\n" * 1000)
+        page = self.write("notes.html", "<!DOCTYPE html>\n<html><body>メモ</body></html>\n")
+        src = windows_path(self.source)
+        upper = "Z:" + os.path.abspath(self.source).replace("/", "\\").replace("チャプター.ini", "チャプター.INI")
+        slashes = "Z:" + os.path.abspath(self.source)
+        cases = [
+            ("a recording", [], recording, "it looks like a recording (give -y to replace it)"),
+            ("another chapter file", [], other, "it looks like a chapter file (give -y to replace it)"),
+            ("something else", [], notes, "it is neither a chapter list nor empty (give -y to replace it)"),
+            ("a web page", [], page, "it is neither a chapter list nor empty (give -y to replace it)"),
+            ("the chapter file itself", [], src, "it is the chapter file being exported"),
+            ("the chapter file itself, with -y", ["-y"], src, "it is the chapter file being exported"),
+            ("the chapter file in capitals, with -y", ["-y"], upper, "it is the chapter file being exported"),
+            ("the chapter file with slashes", [], slashes, "it is the chapter file being exported"),
+        ]
+        def content(name):
+            with open(self.path(name), "rb") as f:
+                return f.read()
+        files = sorted(os.listdir(self.folder))
+        contents = {name: content(name) for name in files}
+        for label, options, target, why in cases:
+            for fmt in ("matroska", "ogm"):
+                with self.subTest(label, format=fmt):
+                    shown = target if target.startswith("Z:") else windows_path(target)
+                    result = self.wine_all(*options, fmt, src, shown)
+                    err = result.stderr.decode("utf-8")
+                    self.assertEqual((1, b""), (result.returncode, result.stdout), err)
+                    self.assertEqual('Tavrel_ChapterExport: will not replace output file "%s": %s\n' % (shown, why),
+                                     err)
+                    self.assertEqual(files, sorted(os.listdir(self.folder)))
+                    for name in files:
+                        self.assertEqual(contents[name], content(name), name)
+        # Told, it replaces the recording.
+        self.assertEqual((0, ""), self.wine("-y", "matroska", src, windows_path(recording)))
+        with open(recording, "rb") as f:
+            self.assertTrue(f.read().startswith(b"<?xml"))
 
     def test_a_file_without_chapters_exports_an_empty_list(self):
         empty = self.path("empty.ini")

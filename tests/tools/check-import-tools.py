@@ -105,18 +105,21 @@ def first_packet(data):
 def clock_of(path):
     """(packet start, playing time in ticks) of every PCR of the PID that carries
     the first one. Where the clock goes back or leaps more than 3 s, playing
-    time goes on by the interval before."""
+    time goes on by what the bytes between hold at the rate of the intervals
+    before."""
     with open(path, "rb") as f:
         data = f.read()
     size, start = first_packet(data)
-    rows, last, interval = [], None, 0
+    rows, carried, last = [], [], None
     for offset, pcr in STREAM_MAKER.pcrs(data[start:], size):
-        if last is None:
-            rows.append((start + offset, 0))
+        step = 0 if last is None else (pcr - last) % STREAM_MAKER.WRAP
+        if last is None or step > JUMP_TICKS:
+            ticks = STREAM_MAKER.across_jump(rows, carried, start + offset) if rows else 0
+            rows.append((start + offset, ticks))
+            carried.append(False)
         else:
-            step = (pcr - last) % STREAM_MAKER.WRAP
-            interval = interval if step > JUMP_TICKS else step
-            rows.append((start + offset, rows[-1][1] + interval))
+            rows.append((start + offset, rows[-1][1] + step))
+            carried.append(True)
         last = pcr
     return rows
 
@@ -218,7 +221,8 @@ class ToolListsTest(Folder):
             with self.subTest(list=name, stream=stream):
                 target = self.path(name + "." + stream + ".ini")
                 out = self.assertImported(*options, self.at(name), os.path.join(STREAMS, stream), target)
-                self.assertIn("%d chapters added, 0 already in the chapter file" % len(listed), out)
+                self.assertIn("%d of the list's %d chapters added; 0 were there already; the chapter file now "
+                              "holds %d;" % ((len(listed),) * 3), out)
                 self.assertIn('from the clock of the recording "%s"' % windows_path(os.path.join(STREAMS, stream)),
                               out)
                 self.assertOnClock(stream, chapters_of(target), listed)
@@ -230,7 +234,7 @@ class ToolListsTest(Folder):
         existing = [(1234, same, "既存の同じ時刻"), (20000, 777, "既存 \"引用\"")]
         target = self.write("録画.ini", chapter_file(existing))
         out = self.assertImported(self.at("mkvextract.xml"), stream, target)
-        self.assertIn("5 chapters added, 1 already in the chapter file", out)
+        self.assertIn("5 of the list's 6 chapters added; 1 were there already; the chapter file now holds 7;", out)
         chapters = chapters_of(target)
         for chapter in existing:
             self.assertIn(chapter, chapters)
@@ -239,7 +243,7 @@ class ToolListsTest(Folder):
         with open(target, "rb") as f:
             first = f.read()
         out = self.assertImported(self.at("mkvextract.xml"), stream, target)
-        self.assertIn("0 chapters added, 6 already in the chapter file", out)
+        self.assertIn("0 of the list's 6 chapters added; 6 were there already; the chapter file now holds 7;", out)
         with open(target, "rb") as f:
             self.assertEqual(first, f.read())
         self.assertEqual(before.st_mtime_ns, os.stat(target).st_mtime_ns)
@@ -259,7 +263,7 @@ class RecordingWithoutClockTest(Folder):
         listed = self.write("list.txt", "".join("%s\t%d\n" % (clock(ms), ms) for ms in self.TIMES))
         target = self.write("録画.ini", chapter_file(self.KNOWN))
         out = self.assertImported(listed, recording, target)
-        self.assertIn("4 chapters added", out)
+        self.assertIn("4 of the list's 4 chapters added; 0 were there already; the chapter file now holds 6;", out)
         self.assertIn('by interpolation through the chapters in the chapter file, as the recording "%s" has no '
                       'clock' % windows_path(recording), out)
         known = [(ms, position) for ms, position, _ in self.KNOWN]
@@ -267,7 +271,8 @@ class RecordingWithoutClockTest(Folder):
         self.assertEqual(sorted(want, key=lambda c: c[1]), chapters_of(target))
         with open(target, "rb") as f:
             first = f.read()
-        self.assertIn("0 chapters added, 4 already", self.assertImported(listed, recording, target))
+        self.assertIn("0 of the list's 4 chapters added; 4 were there already; the chapter file now holds 6;",
+                      self.assertImported(listed, recording, target))
         with open(target, "rb") as f:
             self.assertEqual(first, f.read())
 
@@ -365,6 +370,10 @@ class RefusedTest(Folder):
             ("random bytes", "random.bin", bytes(random.Random(5).randrange(256) for _ in range(4096)), [], None),
             ("entity bomb", "bomb.xml", bomb, [], "DTD"),
             ("not the format given", "list.txt", "00:00:01.000\tA\n", ["--format", "ogm"], "OGM"),
+            # Lines as a user counts them, whatever ends them.
+            ("a bad time on the third of CR LF lines", "crlf.txt", "00:00:01.000\tA\r\n\r\nx\tC\r\n", [],
+             "line 3: "),
+            ("a bad time on the third of CR lines", "cr.txt", "00:00:01.000\tA\r\rx\tC\r", [], "line 3: "),
             # The first time past the end in the list's order is named.
             ("past the end", "late.txt", "00:00:10.000\tA\n00:20:00.000\tB\n00:10:00.000\tC\n", [],
              'the chapter time 00:20:00.000 lies past the end of the recording "%s"' % windows_path(self.stream)),
@@ -390,7 +399,7 @@ class RefusedTest(Folder):
             big = f.read()
         os.mkdir(self.path("folder.ini"))
         cases = [("over 32 MiB", self.existing, "larger than 33554432 bytes"),
-                 ("a folder", self.path("folder.ini"), "(error 5)")]
+                 ("a folder", self.path("folder.ini"), "a folder, not a file")]
         for label, target, reason in cases:
             with self.subTest(label):
                 status, out, err = self.imported(self.good, self.stream, target)
@@ -436,7 +445,7 @@ class RefusedTest(Folder):
                 target = self.path("new.ini")
                 status, out, err = self.imported("--format", name, self.good, self.stream, target)
                 self.assertEqual((0, ""), (status, err), out)
-                self.assertIn("1 chapter added", out)
+                self.assertIn("1 of the list's 1 chapters added; 0 were there already; the chapter file now holds 1;", out)
                 os.remove(target)
 
     def test_a_chapter_file_that_is_no_chapter_file_is_refused(self):

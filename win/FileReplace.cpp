@@ -1,4 +1,4 @@
-#include "chapter/SafeFile.h"
+#include "win/FileReplace.h"
 
 #include "win/Resource.h"
 
@@ -14,7 +14,7 @@ DWORD LastErrorOr(DWORD fallback) {
 class CBytes : public CFileContent {
 public:
     CBytes(const void *data, DWORD size) : m_pData(data), m_Size(size) {}
-    bool WriteTo(HANDLE file, CChapterFileWriter &writer) const override {
+    bool WriteTo(HANDLE file, CFileWriter &writer) const override {
         return writer.Write(file, m_pData, m_Size);
     }
 
@@ -23,8 +23,8 @@ private:
     DWORD m_Size;
 };
 
-bool WriteTemporary(const std::wstring &temporary, const CFileContent &content,
-                    CChapterFileWriter &writer, DWORD &error) {
+bool WriteTemporary(const std::wstring &temporary, const CFileContent &content, CFileWriter &writer,
+                    DWORD &error) {
     win::unique_hfile file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
@@ -41,9 +41,26 @@ bool WriteTemporary(const std::wstring &temporary, const CFileContent &content,
     return written;
 }
 
+// A reader that holds the file open a moment without leaving it to be
+// deleted (Wine asks that of every reader) makes the rename fail with access
+// denied or a sharing violation: tried again for about half a second.
+bool MoveOver(const std::wstring &temporary, const std::wstring &target) {
+    const int kTries = 20;
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(temporary.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = ::GetLastError();
+        if (attempt == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+            return false;
+        ::Sleep(25);
+        ::SetLastError(error);
+    }
+}
+
 }  // namespace
 
-bool CChapterFileWriter::Write(HANDLE file, const void *data, DWORD size) {
+bool CFileWriter::Write(HANDLE file, const void *data, DWORD size) {
     const char *bytes = static_cast<const char *>(data);
     while (size > 0) {
         DWORD written = 0;
@@ -66,21 +83,20 @@ std::wstring ExtendedPath(const std::wstring &path) {
     return L"\\\\?\\" + full;
 }
 
-bool ReplaceFileWith(const std::wstring &path, const void *data, DWORD size,
-                     CChapterFileWriter &writer, DWORD *pError) {
+bool ReplaceFileWith(const std::wstring &path, const void *data, DWORD size, CFileWriter &writer,
+                     DWORD *pError) {
     return ReplaceFileWith(path, CBytes(data, size), writer, pError);
 }
 
-bool ReplaceFileWith(const std::wstring &path, const CFileContent &content,
-                     CChapterFileWriter &writer, DWORD *pError) {
+bool ReplaceFileWith(const std::wstring &path, const CFileContent &content, CFileWriter &writer,
+                     DWORD *pError) {
     DWORD error = ERROR_INVALID_NAME;
     const std::wstring target = path.empty() ? std::wstring() : ExtendedPath(path);
     bool replaced = false;
     if (!target.empty()) {
         const std::wstring temporary = target + L".tmp";
         if (WriteTemporary(temporary, content, writer, error)) {
-            replaced = ::MoveFileExW(temporary.c_str(), target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+            replaced = MoveOver(temporary, target);
             if (!replaced) {
                 error = LastErrorOr(ERROR_WRITE_FAULT);
                 ::DeleteFileW(temporary.c_str());

@@ -1,4 +1,4 @@
-#include "commands/FileStamp.h"
+#include "win/FileStamp.h"
 
 namespace {
 
