@@ -7,7 +7,6 @@
 #include "plugin/Globals.h"
 #include "plugin/TavrelChapter.h"
 #include "win/Boundary.h"
-#include "win/ModuleHold.h"
 
 // Nothing of the plug-in is made here: the host may load the same image
 // again without a second attach (a thread of ours still held it when the
@@ -28,11 +27,10 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved) {
             return TRUE;
         }
         // FreeLibrary without TVTFinalize: everything goes, dialogs and hooks
-        // as well, before the module's code is unmapped. A modal loop's
-        // reference is kept until TVTFinalize, so this is the host's thread,
-        // unless a worker's read outlasted the host's reference: the worker
-        // then gives back the last one, and the host's thread, which owns
-        // the windows and the hook, is asked to drop the plug-in.
+        // as well, before the module's code is unmapped. When a worker's read
+        // or a modal loop outlasted the host's reference, a thread of ours
+        // gives back the last one, and the host's thread, which owns the
+        // windows and the hook, is asked to drop the plug-in.
         if (g_pPlugin == nullptr) return TRUE;
         if (g_pPlugin->OnHostThread())
             g_pPlugin.reset();
@@ -58,14 +56,12 @@ extern "C" BOOL WINAPI TVTInitialize(TVTest::PluginParam *pParam) {
         if (g_pPlugin != nullptr) {
             g_pPlugin->Finalize();
             g_pPlugin.reset();
-            win::KeepHolds(false);
         }
         std::unique_ptr<CTavrelChapter> plugin(new CTavrelChapter);
         plugin->m_pApp.reset(new TVTest::CTVTestApp(pParam));
         plugin->m_pParam = pParam;
         if (!plugin->Initialize()) return FALSE;
         g_pPlugin = std::move(plugin);
-        win::KeepHolds(true);
         return TRUE;
     });
 }
@@ -74,6 +70,5 @@ extern "C" BOOL WINAPI TVTFinalize() {
     if (g_pPlugin == nullptr) return FALSE;
     const BOOL result = CallGuarded(FALSE, [] { return g_pPlugin->Finalize() ? TRUE : FALSE; });
     g_pPlugin.reset();
-    win::KeepHolds(false);
     return result;
 }

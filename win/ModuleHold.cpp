@@ -4,13 +4,8 @@ namespace win {
 
 namespace {
 
-// The host's thread alone changes these.
-bool g_fKeep = false;
-LONG g_Kept = 0;
-
 struct CRelease {
     HMODULE m_Module;
-    LONG m_Count;
     HWND m_hwndSentinel;
 };
 
@@ -27,20 +22,18 @@ DWORD WINAPI ReleaseProc(void *pParam) {
     // Returns once the host's thread has handled it, or at once when that
     // thread has ended and its windows with it.
     ::SendMessageW(release.m_hwndSentinel, WM_CLOSE, 0, 0);
-    for (LONG i = 1; i < release.m_Count; ++i) ::FreeLibrary(release.m_Module);
     ::FreeLibraryAndExitThread(release.m_Module, 0);
     return 0;
 }
 
-// Without a sentinel or a thread, the references are kept: a module that
+// Without a sentinel or a thread, the reference is kept: a module that
 // stays loaded until the process ends is better than one that goes under the
 // thread's feet. The heap, not new: no C++ exception leaves a destructor.
-void GiveBack(HMODULE module, LONG count) {
+void GiveBack(HMODULE module) {
     CRelease *pRelease =
         static_cast<CRelease *>(::HeapAlloc(::GetProcessHeap(), 0, sizeof(CRelease)));
     if (pRelease == nullptr) return;
     pRelease->m_Module = module;
-    pRelease->m_Count = count;
     pRelease->m_hwndSentinel = MakeSentinel();
     if (pRelease->m_hwndSentinel == nullptr) {
         ::HeapFree(::GetProcessHeap(), 0, pRelease);
@@ -65,23 +58,7 @@ CModuleHold::CModuleHold() : m_Module(nullptr) {
 }
 
 CModuleHold::~CModuleHold() {
-    if (m_Module == nullptr) return;
-    if (g_fKeep) {
-        ++g_Kept;
-        return;
-    }
-    GiveBack(m_Module, 1);
-}
-
-void KeepHolds(bool keep) {
-    g_fKeep = keep;
-    if (keep || g_Kept == 0) return;
-    HMODULE module = nullptr;
-    if (::GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCWSTR>(&ReleaseProc), &module))
-        GiveBack(module, g_Kept);
-    g_Kept = 0;
+    if (m_Module != nullptr) GiveBack(m_Module);
 }
 
 int ModalBox(HWND owner, const wchar_t *text, const wchar_t *caption, UINT type) {

@@ -14,12 +14,10 @@
 // it (FreeLibraryAndExitThread). Code of ours between the end of the loop and
 // the return to the host must not ask for messages.
 //
-// While the plug-in is initialised, the reference of a loop that ends is kept
-// instead, until the plug-in is finalised: a host that freed the DLL without
-// finalising it inside the loop would otherwise have the module unloaded by
-// that thread of ours, away from the host's thread that owns the plug-in's
-// windows and hook. Such a plug-in then stays loaded until the host loads
-// it again, which finalises it first.
+// A host that frees the DLL without finalising the plug-in inside such a
+// loop leaves that thread of ours to unload it, away from the host's thread
+// that owns the plug-in's windows and hook: the detach then has the host's
+// thread drop the plug-in (plugin/Exports.cpp).
 #pragma once
 
 #include <windows.h>
@@ -40,10 +38,6 @@ public:
 private:
     HMODULE m_Module;
 };
-
-// From TVTInitialize (true) to TVTFinalize (false, which gives back, as
-// above, every reference kept meanwhile).
-void KeepHolds(bool keep);
 
 // MessageBoxW, with the module held while the box is up.
 int ModalBox(HWND owner, const wchar_t *text, const wchar_t *caption, UINT type);

@@ -1,9 +1,8 @@
 // Rounds of the plug-in's life in the stand-in host: load, enable, a pickup
 // under way or done, a box or dialog of the plug-in's up at a random moment,
 // the host's end (inside the box or not: finalise and free, finalise, free
-// without finalising, shut down), and the next round's load, which may get
-// the image of the last one back. After every round: no thread of the
-// plug-in's left, the DLL unloaded unless the host left it loaded, the
+// without finalising, shut down), and the next round's load. After every
+// round: no thread of the plug-in's left, the DLL unloaded, the
 // recording's chapter file either absent or holding what its list says, and
 // nothing written after the end; at the end, the process's handles back but
 // for what the runtime keeps for each fresh load of the DLL.
@@ -67,15 +66,17 @@ public:
         m_FreshLoads = 0;
         for (m_Round = 0; m_Round < m_Rounds && !::testing::Test::HasFailure(); ++m_Round) {
             const Box box = static_cast<Box>(m_Random.Below(static_cast<uint32_t>(Box::kCount)));
-            const HostEnd how = static_cast<HostEnd>(m_Random.Below(4));
+            // Freed without finalising only where no modal loop of the
+            // plug-in's runs: the host finalises before it frees.
+            HostEnd how = static_cast<HostEnd>(m_Random.Below(4));
+            if (how == HostEnd::kFree && box != Box::kNone && box != Box::kNotice)
+                how = HostEnd::kFinalizeAndFree;
             // Before the watch's first turn, or about when its pickup reads.
             const DWORD delay =
                 m_Random.Chance(500) ? m_Random.Below(300) : 900 + m_Random.Below(400);
             RunRound(box, how, delay);
         }
         if (::testing::Test::HasFailure()) return;
-        // A load left by a free without finalise is ended by one more.
-        if (m_fLeftLoaded) RunRound(Box::kNone, HostEnd::kFinalizeAndFree, 0);
         PumpFor(100);
         const soak::ResourceCounts after = m_Meter.Take();
         printf("%d rounds, %d fresh loads of the DLL (%ld handles each); handles %ld -> %ld (%s)\n",
@@ -116,7 +117,7 @@ private:
         ::DeleteFileW(Plugin(L"Tavrel_Chapter.ini").c_str());
         m_Driver.SetFileName(L"");
 
-        if (!m_fLeftLoaded) ++m_FreshLoads;
+        ++m_FreshLoads;
         CTestHost host;
         ASSERT_TRUE(host.LoadInPlace(m_Dll));
         const ModuleRange range = RangeOf(host.Module());
@@ -136,19 +137,9 @@ private:
         UpBoxAndEnd(host, box, end);
         end();
         if (host.IsLoaded()) host.Unload();
-        // Freed without finalising inside a modal loop, the plug-in stays
-        // loaded until the next load.
-        m_fLeftLoaded = false;
-        if (how == HostEnd::kFree) {
-            EXPECT_TRUE(PumpUntil([&] { return ThreadsStartedIn(range) == 0; }, 5000))
-                << ThreadsStartedIn(range) << " threads of the plug-in's left";
-            PumpFor(100);
-            m_fLeftLoaded = IsMapped(range);
-        } else {
-            EXPECT_TRUE(PumpUntilGone(range, 5000))
-                << ThreadsStartedIn(range) << " threads of the plug-in's left; "
-                << (IsMapped(range) ? "the DLL still loaded" : "the DLL unloaded");
-        }
+        EXPECT_TRUE(PumpUntilGone(range, 5000))
+            << ThreadsStartedIn(range) << " threads of the plug-in's left; "
+            << (IsMapped(range) ? "the DLL still loaded" : "the DLL unloaded");
         const std::string chapters = Contents(Chapter(L"good.ini"));
         if (how != HostEnd::kFree) {
             EXPECT_EQ(chaptersAtEnd, chapters) << "written after the end";
@@ -245,7 +236,6 @@ private:
     std::wstring m_Dll, m_Good, m_Bad;
     int m_Round = -1;
     int m_FreshLoads = 0;
-    bool m_fLeftLoaded = false;
 };
 
 TEST(LifeSoak, LoadEnablePickupBoxesEndAndReload) {
