@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "chapter/ChapterFile.h"
 #include "dialogs/Messages.h"
 #include "res/resource.h"
 #include "win/ModuleHold.h"
@@ -20,6 +21,10 @@ const UINT kProgressPeriodMs = 100;
 
 CChapterEditDlg::CChapterEditDlg(CDialogOwner *pOwner)
     : CChapterDialog(IDD_CHAPTER_EDIT, pOwner, IDC_CHAPTER_LIST, IDC_SET) {}
+
+bool CChapterEditDlg::HoldsEditsOf(const std::wstring &chapterFile) const {
+    return IsVisible() && IsSameChapterFile(m_FilePath, chapterFile);
+}
 
 // Chapter lists dropped from Explorer are imported.
 BOOL CChapterEditDlg::OnInitDialog() {

@@ -10,13 +10,25 @@ const WCHAR kBetweenNotices[] = L"\r\n\r\n";
 
 }  // namespace
 
+void CPickupNoticeBox::ListNotTaken(const std::wstring &listPath, const CProblem &problem) {
+    Say(PickupFailedMessage(listPath, problem));
+}
+
+void CPickupNoticeBox::ChaptersNotSaved(const std::wstring &chapterFile, const CProblem &problem) {
+    Say(PickupNotSavedMessage(chapterFile, problem));
+}
+
+void CPickupNoticeBox::ListLeftOut(const std::wstring &listPath, const std::wstring &chapterFile) {
+    Say(PickupLeftOutMessage(listPath, chapterFile));
+}
+
 // The first notice shows the window and gives it the focus, as a message
 // box would; later ones join it where it is, and it is scrolled to them.
-void CPickupNoticeBox::ListNotTaken(const std::wstring &listPath, const CProblem &problem) {
-    const std::wstring text = PickupFailedMessage(listPath, problem);
+void CPickupNoticeBox::Say(const std::wstring &text) {
     const bool fresh = !m_hwnd;
     if (fresh && !Open()) return;
     m_Text += (m_Count > 0 ? kBetweenNotices : L"") + text;
+    m_Last = text;
     ++m_Count;
     const HWND edit = ::GetDlgItem(m_hwnd.get(), IDC_NOTICE_TEXT);
     ::SetWindowTextW(edit, m_Text.c_str());
@@ -39,6 +51,7 @@ void CPickupNoticeBox::Close() {
     m_hwnd.reset();
     m_Count = 0;
     m_Text.clear();
+    m_Last.clear();
 }
 
 // OK, Escape through the close box, and WM_CLOSE all close it.
@@ -58,6 +71,7 @@ INT_PTR CALLBACK CPickupNoticeBox::DialogProc(HWND hDlg, UINT msg, WPARAM wParam
             pThis->m_hwnd.release();
             pThis->m_Count = 0;
             pThis->m_Text.clear();
+            pThis->m_Last.clear();
             return TRUE;
         }
         const bool closing =

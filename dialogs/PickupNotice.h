@@ -1,4 +1,4 @@
-// Says that lists beside the recordings could not be taken in, in one
+// Says what the pickup of a list beside the recording could not do, in one
 // modeless window owned by the host's main window. No modal loop runs on the
 // host's thread for it, so no notice ever returns into a plug-in that the
 // host finalised and freed meanwhile: the plug-in destroys the window when it
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "commands/ChapterView.h"
+#include "pickup/PickupNotice.h"
 #include "win/Resource.h"
 
 class CPickupNoticeBox : public CPickupNotice {
@@ -25,6 +25,8 @@ public:
     void SetModule(HINSTANCE module) { m_hModule = module; }
     void SetOwner(HWND hwndOwner) { m_hwndOwner = hwndOwner; }
     void ListNotTaken(const std::wstring &listPath, const CProblem &problem) override;
+    void ChaptersNotSaved(const std::wstring &chapterFile, const CProblem &problem) override;
+    void ListLeftOut(const std::wstring &listPath, const std::wstring &chapterFile) override;
     // The window goes, with what it said.
     void Close();
 
@@ -32,14 +34,17 @@ public:
     // The notices the window holds now, and its text.
     int Count() const { return m_Count; }
     const std::wstring &Text() const { return m_Text; }
+    const std::wstring &Last() const { return m_Last; }
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
     bool Open();
+    void Say(const std::wstring &text);
 
     HINSTANCE m_hModule = nullptr;
     HWND m_hwndOwner = nullptr;
     win::unique_window m_hwnd;
     int m_Count = 0;
     std::wstring m_Text;
+    std::wstring m_Last;
 };

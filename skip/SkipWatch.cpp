@@ -27,10 +27,10 @@ void CSkipWatch::Forget() {
     m_fExempt = false;
 }
 
-const CSkipSegment *CSkipWatch::Crossed(DWORD from, DWORD to) const {
+const CSkipSegment *CSkipWatch::Crossed(DWORD from, DWORD to, ULONGLONG position) const {
     for (const CSkipSegment &segment : m_Segments)
         if (from < segment.m_StartTime && segment.m_StartTime <= to && to < segment.m_EndTime &&
-            !IsExempt(segment))
+            segment.m_EndPosition > position && !IsExempt(segment))
             return &segment;
     return nullptr;
 }
@@ -51,7 +51,7 @@ void CSkipWatch::EndExemption(DWORD time) {
         m_fExempt = false;
 }
 
-CSkipWatch::CLook CSkipWatch::Look(DWORD tick, DWORD time, DWORD periodMs) {
+CSkipWatch::CLook CSkipWatch::Look(DWORD tick, DWORD time, DWORD periodMs, ULONGLONG position) {
     CLook look;
     look.m_NextLookMs = periodMs;
     const bool seen = m_fSeen;
@@ -64,7 +64,7 @@ CSkipWatch::CLook CSkipWatch::Look(DWORD tick, DWORD time, DWORD periodMs) {
     EndExemption(time);
     if (m_Segments.empty()) return look;
 
-    const CSkipSegment *pCrossed = played ? Crossed(from, time) : nullptr;
+    const CSkipSegment *pCrossed = played ? Crossed(from, time, position) : nullptr;
     if (pCrossed != nullptr) {
         m_BeforeTick = tick - elapsed;
         m_BeforeTime = from;
@@ -75,14 +75,19 @@ CSkipWatch::CLook CSkipWatch::Look(DWORD tick, DWORD time, DWORD periodMs) {
         m_LastSkipped = *pCrossed;
         m_fSkipped = true;
         m_fSeen = false;
+        // Where the seek lands another start may lie within the period.
+        look.m_NextLookMs = kMinLookMs;
         return look;
     }
-    // Paused: the start comes no nearer, and the usual period will do.
-    if (seen && time == from && elapsed > 0) return look;
     DWORD start = 0;
     if (!NextStart(time, start)) return look;
     const DWORD ahead = start - time;
-    if (ahead < periodMs) look.m_NextLookMs = std::max(kMinLookMs, ahead + kLateMs);
+    // Paused, the start comes no nearer until play resumes, which may be
+    // right after this look.
+    const bool paused = seen && time == from && elapsed > 0;
+    const DWORD late = paused ? kPausedLateMs : kLateMs;
+    if (ahead < periodMs)
+        look.m_NextLookMs = std::max(kMinLookMs, std::min(periodMs, ahead + late));
     return look;
 }
 

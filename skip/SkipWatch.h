@@ -21,6 +21,9 @@ public:
     // How much later than the start a look near it is planned, so that it
     // falls at or after the start.
     static constexpr DWORD kLateMs = 5;
+    // The same while paused: play may resume right after the look, and then
+    // plays this much of the segment before the next.
+    static constexpr DWORD kPausedLateMs = 200;
     // Two looks are continuous play when the time moved on by the time that
     // passed, give or take this, and a quarter of that time.
     static constexpr DWORD kPlayToleranceMs = 500;
@@ -40,7 +43,9 @@ public:
     void SetSegments(const std::vector<CSkipSegment> &segments);
     // A look at the playing time, at tick (milliseconds of the system's
     // clock); periodMs is the watch's own period, the most a look waits.
-    CLook Look(DWORD tick, DWORD time, DWORD periodMs);
+    // position is the driver's, read with the time (0: not known): a
+    // segment that ends at or before it is not sought to.
+    CLook Look(DWORD tick, DWORD time, DWORD periodMs, ULONGLONG position = 0);
     // The plug-in asked for a seek: what the next look sees is not play.
     void Seeked() { m_fSeen = false; }
     // The seek that the last look asked for could not be asked of the
@@ -60,8 +65,9 @@ public:
 
 private:
     bool IsExempt(const CSkipSegment &segment) const { return m_fExempt && segment == m_Exempt; }
-    // The first segment whose start lies in (from, to], not yet ended at to.
-    const CSkipSegment *Crossed(DWORD from, DWORD to) const;
+    // The first segment whose start lies in (from, to], not yet ended at to
+    // and ending beyond position.
+    const CSkipSegment *Crossed(DWORD from, DWORD to, ULONGLONG position) const;
     // The start nearest after time, of a segment that is not exempt; false
     // when there is none.
     bool NextStart(DWORD time, DWORD &start) const;

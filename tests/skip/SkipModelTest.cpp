@@ -202,17 +202,51 @@ TEST(SkipWatchTest, OnlyPlayAcrossAStartSkips) {
 }
 
 // Far from a start the watch keeps its period; within one period of it,
-// the next look falls just after the start; paused, the period again.
+// the next look falls just after the start; paused, late enough after the
+// start that play resumed right after the look has played no more than
+// kPausedLateMs of it; paused far from it, the period again. Right after a
+// skip it looks again at once, for a start near where the seek lands.
 TEST(SkipWatchTest, LooksComeOftenerOnlyNearAStart) {
     CSkipWatch watch;
     watch.SetSegments(OneSegment());
     EXPECT_EQ(1000u, watch.Look(1000, 10000, 1000).m_NextLookMs);
     EXPECT_EQ(1000u, watch.Look(2000, 11000, 1000).m_NextLookMs);
+    EXPECT_EQ(1000u, watch.Look(3000, 11000, 1000).m_NextLookMs) << "paused far from it";
     EXPECT_EQ(405u, watch.Look(50600, 59600, 1000).m_NextLookMs) << "400 ms before the start";
     EXPECT_EQ(CSkipWatch::kMinLookMs, watch.Look(51003, 59998, 1000).m_NextLookMs);
-    EXPECT_EQ(1000u, watch.Look(52003, 59998, 1000).m_NextLookMs) << "paused";
+    EXPECT_EQ(2u + CSkipWatch::kPausedLateMs, watch.Look(52003, 59998, 1000).m_NextLookMs)
+        << "paused 2 ms before it";
+    EXPECT_EQ(905u, watch.Look(53003, 59100, 1000).m_NextLookMs) << "sought back";
+    EXPECT_EQ(1000u, watch.Look(54003, 59100, 1000).m_NextLookMs) << "paused 900 ms before it";
+    const CSkipWatch::CLook skip = watch.Look(54903, 60000, 1000);
+    EXPECT_TRUE(skip.m_fSeek);
+    EXPECT_EQ(CSkipWatch::kMinLookMs, skip.m_NextLookMs) << "after a skip";
     CSkipWatch none;
     EXPECT_EQ(1000u, none.Look(1000, 59600, 1000).m_NextLookMs) << "no segments";
+}
+
+// A segment's end that lies at or before the driver's position when play
+// crosses its start (its chapters lie further before their times than it
+// is long) is no place to skip to: the seek would go back or nowhere.
+TEST(SkipWatchTest, NoSkipGoesBackOrNowhere) {
+    const struct {
+        const char *what;
+        ULONGLONG position;
+        bool seeks;
+    } cases[] = {
+        {"position not known", 0, true},
+        {"before the end", 8999, true},
+        {"at the end", 9000, false},
+        {"past the end", 9500, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CSkipWatch watch;
+        watch.SetSegments(OneSegment());
+        watch.Look(1000, 59500, 1000, c.position);
+        EXPECT_EQ(c.seeks, watch.Look(2000, 60500, 1000, c.position).m_fSeek);
+        EXPECT_EQ(c.seeks, watch.HasSkipped());
+    }
 }
 
 TEST(SkipWatchTest, ASeekOfThePlugInIsNoPlay) {

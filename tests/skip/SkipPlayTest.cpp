@@ -139,6 +139,65 @@ TEST_F(SkipPlayTest, PlayAcrossASegmentsStartSkipsItWithin300Ms) {
     }
 }
 
+// The watch does not lose a crossing by play: not after a pause just before
+// the start (looking only once a period while paused, it saw the resumed
+// play late; the pauses end at three points of the period's thirds, so that
+// one of them comes right after a look), nor right after a skip that landed
+// less than its period before the next segment (it saw the landing only a
+// period later, past that start).
+TEST_F(SkipPlayTest, EveryCrossingByPlayIsSkippedWithin300Ms) {
+    const Titles one = {{0, L"A"}, {3000, L"CM"}, {6000, L"B"}};
+    const struct {
+        const char *what;
+        Titles chapters;
+        DWORD pauseMs;  // 200 ms before the start; 0: no pause
+        DWORD start;    // of the segment watched
+        DWORD end;
+    } cases[] = {
+        {"resumed after a pause of 1.2 s", one, 1200, 3000, 6000},
+        {"resumed after a pause of 1.5 s", one, 1500, 3000, 6000},
+        {"resumed after a pause of 1.8 s", one, 1800, 3000, 6000},
+        {"600 ms after the end of a segment skipped",
+         {{0, L"A"}, {2500, L"CM"}, {4000, L"B"}, {4600, L"CM"}, {7000, L"C"}},
+         0,
+         4600,
+         7000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(true);
+        WriteChapters(c.chapters);
+        m_Driver.ClearSeeks();
+        PlayFrom(1200);
+        if (c.pauseMs != 0) {
+            ASSERT_FALSE(PlayUntil(c.start - 200));
+            ASSERT_TRUE(m_Driver.Play(0));
+            PumpFor(c.pauseMs);
+            ASSERT_TRUE(m_Driver.Play(kRate));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return LastSeek() == At(c.end); }, 8000)) << "no skip";
+        const ULONGLONG from = LastSeekFrom();
+        EXPECT_GE(from, At(c.start));
+        EXPECT_LE(from, At(c.start + 300))
+            << "played " << (from - At(c.start)) / 1000 << " ms of it";
+        m_Driver.Play(0);
+        Enable(false);
+    }
+}
+
+// A segment shorter than the way its chapters lie before their times (as
+// 追加 puts them; at a low rate that is seconds) ends at a position that
+// plays before its start: a seek there would go back, and come again each
+// time play crossed the start. It plays instead.
+TEST_F(SkipPlayTest, NoSkipSeeksBackwards) {
+    Start(true);
+    WriteChapters({{0, L"A"}, {3000, L"CM"}, {3500, L"B"}, {9000, L"C"}}, 2000);
+    m_Driver.ClearSeeks();
+    PlayFrom(3700);
+    EXPECT_FALSE(PlayUntil(7500)) << "sought to " << LastSeek() / 1000 << " ms from "
+                                  << LastSeekFrom() / 1000 << " ms";
+}
+
 // No seek: skipping off, a segment with no end, a seek of the user's into a
 // segment, playback that starts inside one.
 TEST_F(SkipPlayTest, NothingElseSkips) {

@@ -8,6 +8,19 @@
 #include "plugin/TavrelChapter.h"
 #include "support/BackgroundKit.h"
 
+// What the pickup's notice window has said since this was made, as a
+// message box catcher counts boxes: how many notices, and the last one.
+class CNoticeSeen {
+public:
+    explicit CNoticeSeen(CPickupNoticeBox &notice) : m_Notice(notice), m_Before(notice.Count()) {}
+    int Count() const { return m_Notice.Count() - m_Before; }
+    const std::wstring &Text() const { return m_Notice.Last(); }
+
+private:
+    CPickupNoticeBox &m_Notice;
+    int m_Before;
+};
+
 class CTavrelChapterProbe {
 public:
     explicit CTavrelChapterProbe(CTavrelChapter &plugin) : m_Plugin(plugin) {}
@@ -26,7 +39,8 @@ public:
     CPluginWindow &Window() { return m_Plugin.m_Window; }
     // Where the settings are read at enable and written by event 1.
     std::wstring &SettingsFile() { return m_Plugin.m_SettingsFile; }
-    CPickupMemory &PickupMemory() { return Commands().m_PickupMemory; }
+    CListPickup &Pickup() { return Commands().m_Pickup; }
+    CPickupMemory &PickupMemory() { return Pickup().m_Memory; }
     CPickupNoticeBox &Notice() { return m_Plugin.m_Notice; }
     // The worker's jobs run to their end, and the edit dialog's import has
     // come back to it. False when they had not after timeoutMs.
