@@ -73,7 +73,7 @@ public:
                 how = HostEnd::kFinalizeAndFree;
             // Before the watch's first turn, or about when its pickup reads.
             const DWORD delay =
-                m_Random.Chance(500) ? m_Random.Below(300) : 900 + m_Random.Below(400);
+                m_Random.Chance(650) ? m_Random.Below(200) : 900 + m_Random.Below(400);
             RunRound(box, how, delay);
         }
         if (::testing::Test::HasFailure()) return;
