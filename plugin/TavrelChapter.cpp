@@ -185,7 +185,8 @@ bool CTavrelChapter::OnSettings(HWND hwndOwner) {
     const auto save = [path, alive](const CPluginSettings &edited) {
         CProblem problem;
         DWORD error = ERROR_SUCCESS;
-        if (alive.expired() || WriteSettings(path, edited, &error)) return problem;
+        if (alive.expired() || WriteSettings(path, edited, &error, kSettingsGuardWaitMs))
+            return problem;
         problem = MakeProblem(ProblemCode::kFileWrite);
         problem.m_File = path;
         problem.m_SystemError = error;
