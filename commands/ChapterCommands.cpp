@@ -170,8 +170,12 @@ void CChapterCommands::ForgetFile() {
     m_Watched.clear();
 }
 
-// A turn near a skipped segment's start that finds the driver's mutex held
-// looks again at once, not a period later.
+// A turn that finds the driver's mutex held while skipping is on looks
+// again at once, not a period later: near a skipped segment's start, and
+// also where the watch does not know yet how near one is (the first look at
+// a recording, or one a period before a start), since a look missed there
+// lets the start pass unseen or seen late. Skipping off, the pickup waits
+// for the next period.
 void CChapterCommands::Watch() {
     const bool nearStart = m_NextLookMs < kWatchPeriodMs;
     m_NextLookMs = kWatchPeriodMs;
@@ -179,7 +183,7 @@ void CChapterCommands::Watch() {
     std::wstring name;
     DWORD time = 0, low = 0, high = 0;
     if (!m_Link.GetPlayingPoint(name, time, low, high, 0)) {
-        if (nearStart) m_NextLookMs = CSkipWatch::kMinLookMs;
+        if (nearStart || m_SkipRule.Skips()) m_NextLookMs = CSkipWatch::kMinLookMs;
         return;
     }
     m_Watched.swap(name);
