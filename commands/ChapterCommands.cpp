@@ -1,8 +1,7 @@
 #include "commands/ChapterCommands.h"
 
+#include <algorithm>
 #include <utility>
-
-#include <shlwapi.h>
 
 #include "commands/TickCount.h"
 #include "win/FileReplace.h"
@@ -35,9 +34,7 @@ CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDl
       m_hwndHost(nullptr),
       m_fLinked(false),
       m_pWorker(nullptr),
-      m_pNotice(nullptr),
-      m_fPickupPending(false),
-      m_PendingImports(0),
+      m_Pickup(m_Settings, *this),
       m_PlanGeneration(0),
       m_PlanRuleVersion(0),
       m_fPlanMade(false),
@@ -186,7 +183,12 @@ void CChapterCommands::Watch() {
         return;
     }
     m_Watched.swap(name);
-    if (!m_Watched.empty() && m_Settings.m_fPickup) StartPickup(m_Watched);
+    // The playing point, read with the name, lies where 追加 would put a
+    // chapter, as for the dialog's import. At time 0 (playback's very start)
+    // no line runs through it from the recording's start: a list that would
+    // need one is left to a later turn, not refused.
+    const CTimedPoint point{time, ChapterPositionAt(MakePosition(low, high))};
+    m_Pickup.Turn(m_Watched, {point}, time == 0);
     WatchSkip(time, MakePosition(low, high));
 }
 
@@ -277,81 +279,22 @@ const CChapterData *CChapterCommands::JumpChapters() {
 
 void CChapterCommands::StopJobs() {
     if (m_pWorker != nullptr) m_pWorker->Stop();
-    m_fPickupPending = false;
-    m_PendingImports = 0;
+    m_Pickup.Stopped();
+    m_Imports.clear();
 }
 
-// Looking costs a few file attributes a turn; reading the list and the
-// recording is the worker's.
-void CChapterCommands::StartPickup(const std::wstring &recording) {
-    if (m_pWorker == nullptr || m_fPickupPending || EditedNow(recording)) return;
-    const std::wstring chapterFile = m_Session.ChapterFileOf(recording);
-    if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
-    CListStamp stamp;
-    if (!FindListBeside(recording, m_Settings.m_ListNames, stamp) || m_PickupMemory.Knows(stamp))
-        return;
-    std::unique_ptr<CImportJob> job(
-        new CImportJob(stamp.m_List, recording, PlayingPointNow(recording),
-                       [this, stamp](CImportJob &done) { OnPickedUp(done, stamp); }));
-    m_fPickupPending = m_pWorker->Post(std::move(job));
+// An edit dialog up on the chapter file may hold chapters the user has not
+// saved, whichever recording it shows: recordings of one name in two folders
+// share a chapter file.
+bool CChapterCommands::HoldsEditsOf(const std::wstring &chapterFile) const {
+    return m_EditDlg.HoldsEditsOf(chapterFile);
 }
 
-// An edit dialog up on the recording may hold chapters the user has not
-// saved: the pickup waits until it is hidden, and then finds either the
-// file the user saved or still none.
-bool CChapterCommands::EditedNow(const std::wstring &recording) const {
-    return m_EditDlg.IsVisible() && m_EditDlg.Shows(recording);
-}
-
-// A settings file not there yet gets the settings in force rather than the
-// defaults.
-void CChapterCommands::KeepPickupMemory() {
-    if (::PathFileExistsW(m_PickupMemoryFile.c_str())) {
-        m_PickupMemory.Save(m_PickupMemoryFile);
-        return;
-    }
-    CSettingsFile file;
-    file.m_Settings = m_Settings;
-    file.m_PickedUp = m_PickupMemory.Values();
-    WriteSettingsFile(m_PickupMemoryFile, file);
-}
-
-// The name was read in this turn of the watch; the point lies where 追加
-// would put a chapter, as for the dialog's import.
-std::vector<CTimedPoint> CChapterCommands::PlayingPointNow(const std::wstring &recording) {
-    std::vector<CTimedPoint> points;
-    DWORD time = 0, low = 0, high = 0;
-    if (recording == m_Watched && m_Link.GetTime(time, 0) && m_Link.GetPosition(low, high, 0))
-        points.push_back(CTimedPoint{time, ChapterPositionAt(MakePosition(low, high))});
-    return points;
-}
-
-// The list is remembered whether it went in or not, so that neither a list
-// the user has emptied the chapters of nor one that cannot be read comes
-// back at the next turn; a new version of it is taken again. A chapter file
-// made meanwhile (by the user or a tool) is left alone.
-void CChapterCommands::OnPickedUp(const CImportJob &job, const CListStamp &stamp) {
-    m_fPickupPending = false;
-    if (job.Problem().m_Code == ProblemCode::kCancelled || EditedNow(job.Recording())) return;
-    m_PickupMemory.Remember(stamp);
-    if (!m_PickupMemoryFile.empty()) KeepPickupMemory();
-    const std::wstring chapterFile = m_Session.ChapterFileOf(job.Recording());
-    if (chapterFile.empty() || ::PathFileExistsW(chapterFile.c_str())) return;
-    CProblem problem = job.Problem();
-    if (job.Read()) {
-        // A chapter file made meanwhile, even while this writes, is left
-        // alone.
-        const CChapterUpdate update = m_Session.Update(chapterFile, [&](CChapterFileNow &now) {
-            return !now.m_fExists && AddImported(now.m_Chapters, job.Imported().m_Chapters) > 0;
-        });
-        if (!update.m_Problem) {
-            m_EditDlg.ChaptersChanged(chapterFile);
-            m_SelectDlg.ChaptersChanged(chapterFile);
-            return;
-        }
-        problem = update.m_Problem;
-    }
-    if (m_pNotice != nullptr) m_pNotice->ListNotTaken(job.ListPath(), problem);
+// The edit dialog is left as it is: a pickup is under way only while none
+// is up on the file, and one that came up meanwhile may hold edits already.
+void CChapterCommands::PickedUp(const std::wstring &chapterFile, CChapterUpdate &update) {
+    m_Session.TakeUpdate(chapterFile, update);
+    m_SelectDlg.ChaptersChanged(chapterFile);
 }
 
 void CChapterCommands::Close() {
@@ -433,18 +376,25 @@ std::shared_ptr<CJobState> CChapterCommands::StartImport(const std::wstring &lis
         points.push_back(CTimedPoint{time, ChapterPositionAt(position)});
     CImportReceiver *pReceiver = &receiver;
     std::unique_ptr<CImportJob> job(
-        new CImportJob(listPath, recording, std::move(points), [this, pReceiver](CImportJob &done) {
-            --m_PendingImports;
+        new CImportJob(listPath, recording, std::move(points), [pReceiver](CImportJob &done) {
             pReceiver->ImportDone(done.ListPath(), done.Read(), done.Imported(), done.Problem());
         }));
     std::shared_ptr<CJobState> state = job->State();
     if (!m_pWorker->Post(std::move(job))) return nullptr;
-    ++m_PendingImports;
+    m_Imports.erase(
+        std::remove_if(m_Imports.begin(), m_Imports.end(),
+                       [](const std::weak_ptr<CJobState> &import) { return import.expired(); }),
+        m_Imports.end());
+    m_Imports.push_back(state);
     return state;
 }
 
-// Only while an import of a dialog's is under way: a pickup is not stopped
+// Only while an import of the dialog's is still out (the worker drops a job
+// it has ended or cancelled, and its state with it): a pickup is not stopped
 // for nothing.
 void CChapterCommands::StopImports() {
-    if (m_PendingImports > 0) StopJobs();
+    bool out = false;
+    for (const std::weak_ptr<CJobState> &import : m_Imports) out = out || !import.expired();
+    if (out) StopJobs();
+    m_Imports.clear();
 }

@@ -14,9 +14,9 @@
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
 #include "commands/ImportJob.h"
-#include "commands/ListPickup.h"
 #include "jobs/Worker.h"
 #include "link/Tavrel.h"
+#include "pickup/Pickup.h"
 #include "settings/PluginSettings.h"
 #include "skip/SkipPlan.h"
 #include "skip/SkipTitles.h"
@@ -45,7 +45,7 @@ struct CCommandRow {
     void (CChapterCommands::*m_Handler)();
 };
 
-class CChapterCommands : public CDialogOwner {
+class CChapterCommands : public CDialogOwner, private CPickupOwner {
 public:
     // The dialogs that the two dialog commands show and hide; they are only
     // used once a command runs.
@@ -63,8 +63,11 @@ public:
     // The host's main window, which owns the messages of the commands.
     void SetHostWindow(HWND hwnd) { m_hwndHost = hwnd; }
     // The worker that reads lists and recordings; none: nothing is read.
-    void SetWorker(CWorker *pWorker) { m_pWorker = pWorker; }
-    void SetPickupNotice(CPickupNotice *pNotice) { m_pNotice = pNotice; }
+    void SetWorker(CWorker *pWorker) {
+        m_pWorker = pWorker;
+        m_Pickup.SetWorker(pWorker);
+    }
+    void SetPickupNotice(CPickupNotice *pNotice) { m_Pickup.SetNotice(pNotice); }
     // Moved in: a move allocates nothing; the skip titles are compiled.
     void SetSettings(CPluginSettings settings) {
         m_Settings = std::move(settings);
@@ -77,18 +80,17 @@ public:
     // and what it holds now; empty: kept in memory only.
     // Taken by swaps, which allocate nothing.
     void SetPickupMemory(std::wstring &path, CPickupMemory &memory) {
-        m_PickupMemoryFile.swap(path);
-        m_PickupMemory.Swap(memory);
+        m_Pickup.SetMemory(path, memory);
     }
 
     // The watch's usual period: a change of recording is noticed within it.
     static constexpr DWORD kWatchPeriodMs = 1000;
     // One turn of the watch on what is played: reads the driver's file name
     // (and its time and position in the same hold) without waiting (the
-    // turn is skipped while the driver holds its mutex), and starts the
-    // pickup of a list beside the recording when it has no chapter file.
-    // While skipping is on it follows the recording's chapters as a command
-    // does and skips a segment that playback ran into.
+    // turn is skipped while the driver holds its mutex), and hands the
+    // recording and its playing point to the pickup, which looks at no file
+    // here. While skipping is on it follows the recording's chapters as a
+    // command does and skips a segment that playback ran into.
     void Watch();
     // When the watch should turn next: sooner than its period only while a
     // skipped segment's start comes near.
@@ -142,12 +144,9 @@ private:
     bool Prepare();
     void StepBack(const CChapterData &chapters, ULONGLONG position, CChapterInfo &target);
     void ToggleDialog(CChapterView &dialog);
-    bool EditedNow(const std::wstring &recording) const;
-    void StartPickup(const std::wstring &recording);
-    void OnPickedUp(const CImportJob &job, const CListStamp &stamp);
-    void KeepPickupMemory();
-    // The playing point as a known point, read without a wait.
-    std::vector<CTimedPoint> PlayingPointNow(const std::wstring &recording);
+    const std::wstring &ChapterFolder() const override { return m_Session.ChapterFolder(); }
+    bool HoldsEditsOf(const std::wstring &chapterFile) const override;
+    void PickedUp(const std::wstring &chapterFile, CChapterUpdate &update) override;
     // Whether the driver plays recording, from its name read now.
     PlayedNow CheckPlayed(const std::wstring &recording);
     // The driver's time and position: one hold of its mutex each, time
@@ -174,16 +173,12 @@ private:
     ITavrel m_Link;
     CChapterSession m_Session;
     CWorker *m_pWorker;
-    CPickupNotice *m_pNotice;
     CPluginSettings m_Settings;
     std::wstring m_Watched;
-    CPickupMemory m_PickupMemory;
-    std::wstring m_PickupMemoryFile;
-    // A pickup is queued or running; the watch starts no second one.
-    bool m_fPickupPending;
-    // The dialog's imports not yet ended.
-    int m_PendingImports;
-
+    CListPickup m_Pickup;
+    // The dialog's imports, by their states, which the worker drops with
+    // the jobs once they have ended or were cancelled.
+    std::vector<std::weak_ptr<CJobState>> m_Imports;
     std::wstring m_SettingsFile;
     CSkipRule m_SkipRule;
     CSkipWatch m_SkipWatch;

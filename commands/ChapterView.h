@@ -19,6 +19,9 @@ public:
     virtual void Hide() = 0;
     // The recording whose chapters it shows is this one.
     virtual bool Shows(const std::wstring &recording) const = 0;
+    // The user may have changes to chapterFile in it not saved yet: it is up
+    // on that file and lets the user edit.
+    virtual bool HoldsEditsOf(const std::wstring & /*chapterFile*/) const { return false; }
     // Adds the chapter made at the playing point to the chapters shown,
     // unsaved, unless one at its time is there already.
     virtual void AddPlayingPoint(const CChapterInfo &chapter) = 0;
@@ -34,12 +37,4 @@ public:
     // Skipping was turned on or off, or its titles changed: the rows are
     // drawn again.
     virtual void SkipRuleChanged() {}
-};
-
-// Where the pickup says that a list beside the recording could not be taken
-// in: once for each version of the list.
-class CPickupNotice {
-public:
-    virtual ~CPickupNotice() {}
-    virtual void ListNotTaken(const std::wstring &listPath, const CProblem &problem) = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "chapter/ChapterFile.h"
 #include "dialogs/Messages.h"
 #include "res/resource.h"
 
@@ -21,6 +22,10 @@ CDialogOwner *CChapterEditDlg::s_pOwner = nullptr;
 
 CChapterEditDlg::CChapterEditDlg()
     : CChapterDialog(IDD_CHAPTER_EDIT, s_pOwner, IDC_CHAPTER_LIST, IDC_SET) {}
+
+bool CChapterEditDlg::HoldsEditsOf(const std::wstring &chapterFile) const {
+    return IsVisible() && IsSameChapterFile(m_FilePath, chapterFile);
+}
 
 // Chapter lists dropped from Explorer are imported.
 BOOL CChapterEditDlg::OnInitDialog() {

@@ -22,6 +22,7 @@ public:
     // Its list holds the user's unsaved work, which no write of another
     // program may drop: it reads its file when it is shown, and only then.
     void CatchUp() override {}
+    bool HoldsEditsOf(const std::wstring &chapterFile) const override;
 
     static CDialogOwner *s_pOwner;
 

@@ -207,6 +207,19 @@ std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count) 
            GroupedNumber(count) + L" 個のチャプターは、すべて一覧にあります。";
 }
 
+std::wstring PickupNotSavedMessage(const std::wstring &chapterFile, const CProblem &problem) {
+    return L"録画ファイルの横にあるチャプターリストを読み込みましたが、チャプターを保存できませんでした。\r\n" +
+           chapterFile + L"\r\n" + ProblemText(problem) +
+           L"\r\n保存できるようになれば、あらためて取り込みます。";
+}
+
+std::wstring PickupLeftOutMessage(const std::wstring &listPath, const std::wstring &chapterFile) {
+    return L"録画ファイルの横にあるチャプターリストが更新されましたが、取り込みませんでした。\r\n" +
+           listPath + L"\r\n" +
+           L"以前に取り込んだチャプターがその後に編集されているため、チャプターファイルはそのままにしています。\r\n" +
+           chapterFile;
+}
+
 std::wstring PickupFailedMessage(const std::wstring &listPath, const CProblem &problem) {
     return L"録画ファイルの横にあるチャプターリストを取り込めませんでした。\r\n" + listPath +
            L"\r\n" + ProblemText(problem);

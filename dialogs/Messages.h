@@ -33,7 +33,13 @@ std::wstring NothingImportedMessage(const std::wstring &listPath, size_t count);
 // A list beside the recording that the pickup could not take in: the list's
 // path, then why. Said once for each version of the list.
 std::wstring PickupFailedMessage(const std::wstring &listPath, const CProblem &problem);
-// The caption of that box.
+// The chapters of such a list that could not be saved into chapterFile: the
+// chapter file, then why, and that the pickup tries again by itself.
+std::wstring PickupNotSavedMessage(const std::wstring &chapterFile, const CProblem &problem);
+// A new version of a list whose chapters the pickup saved, left out because
+// the user has changed chapterFile since.
+std::wstring PickupLeftOutMessage(const std::wstring &listPath, const std::wstring &chapterFile);
+// The caption of those boxes.
 const WCHAR kPickupCaption[] = L"チャプターリストの取り込み";
 
 // The settings dialog's caption, and the caption of its boxes.

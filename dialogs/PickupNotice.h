@@ -1,10 +1,10 @@
-// Says, in a box owned by the host's main window, that a list beside the
-// recording could not be taken in.
+// Says, in a box owned by the host's main window, what the pickup of a list
+// beside the recording could not do.
 #pragma once
 
 #include <windows.h>
 
-#include "commands/ChapterView.h"
+#include "pickup/PickupNotice.h"
 
 class CPickupNoticeBox : public CPickupNotice {
 public:
@@ -12,6 +12,8 @@ public:
     // Nothing of this object is touched once the box is up: the host may
     // switch the plug-in off or unload it in the box's loop.
     void ListNotTaken(const std::wstring &listPath, const CProblem &problem) override;
+    void ChaptersNotSaved(const std::wstring &chapterFile, const CProblem &problem) override;
+    void ListLeftOut(const std::wstring &listPath, const std::wstring &chapterFile) override;
 
 private:
     HWND m_hwndOwner = nullptr;

@@ -74,6 +74,9 @@ DWORD WINAPI CWorker::ThreadProc(void *pParam) {
     {
         std::unique_ptr<CStart> start(static_cast<CStart *>(pParam));
         module = start->second;
+        // Low I/O and CPU priority: the read of a long recording gives way
+        // to the host playing from the same disk.
+        ::SetThreadPriority(::GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN);
         Serve(*start->first);
     }
     // Never returns into this module, which may go the moment the reference

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "chapter/ChapterStore.h"
 #include "fakedriver/FakeDriver.h"
 #include "plugin/TavrelChapter.h"
 #include "settings/PluginSettings.h"
 #include "support/BackgroundKit.h"
+#include "support/CallSpies.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PluginProbe.h"
 #include "support/TestFiles.h"
+#include "win/FileGuard.h"
 
 using namespace testing_support;
 
@@ -71,11 +74,16 @@ protected:
     std::wstring ChapterFileOf(const std::wstring &recording) {
         return m_Probe.Session().ChapterFileOf(recording);
     }
-    // One turn of the watch, and the pickup it started to its end.
+    // One turn of the watch, and the look it started to its end.
     void Turn() {
         m_Probe.Commands().Watch();
         ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
         PumpFor(30);
+    }
+    // The turns that take a list standing still: the first sees it, and it
+    // must stand unchanged for kTurnsUnchanged more.
+    void TurnsToTake() {
+        for (int i = 0; i <= kTurnsUnchanged; ++i) Turn();
     }
     std::vector<CChapterInfo> Saved(const std::wstring &recording) {
         std::vector<CChapterInfo> chapters;
@@ -128,7 +136,7 @@ TEST_F(PickupTest, EachNameAndFormatIsTakenInWithPositionsFromTheClock) {
         ASSERT_TRUE(WriteBytes(Beside(recording, c.suffix), c.bytes));
         ASSERT_TRUE(m_Driver.SetFileName(recording));
         CMessageBoxCatcher box({m_Owner->m_hwnd});
-        Turn();
+        TurnsToTake();
         EXPECT_EQ(0, box.Count());
         const std::vector<CChapterInfo> saved = Saved(recording);
         ASSERT_EQ(2u, saved.size());
@@ -147,7 +155,7 @@ TEST_F(PickupTest, TheFirstNameThatExistsWins) {
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapter.txt"),
                            "CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=first\r\n"));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     const std::vector<CChapterInfo> saved = Saved(recording);
     ASSERT_EQ(1u, saved.size());
     EXPECT_EQ(L"first", saved[0].m_Text);
@@ -163,11 +171,11 @@ TEST_F(PickupTest, ARecordingWithAChapterFileIsLeftAlone) {
     ASSERT_TRUE(mine.Save(ChapterFileOf(recording)));
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     const std::vector<CChapterInfo> saved = Saved(recording);
     ASSERT_EQ(1u, saved.size());
     EXPECT_EQ(L"mine", saved[0].m_Text);
-    EXPECT_FALSE(m_Probe.Worker().IsRunning()) << "nothing was read";
+    EXPECT_EQ(0u, m_Probe.PickupMemory().Count()) << "nothing was read";
 }
 
 // After the user has deleted every chapter that came in this way, the list
@@ -178,7 +186,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     const std::wstring list = Beside(recording, L".chapters.txt");
     ASSERT_TRUE(WriteBytes(list, kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     ASSERT_EQ(2u, Saved(recording).size());
 
     ASSERT_TRUE(DeleteAll(recording));
@@ -195,7 +203,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
 
     ASSERT_TRUE(WriteBytes(list, "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=new\r\n"));
-    Turn();
+    TurnsToTake();
     ASSERT_EQ(1u, Saved(recording).size());
     EXPECT_EQ(L"new", Saved(recording)[0].m_Text);
 
@@ -216,7 +224,7 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     written.dwHighDateTime = later.HighPart;
     ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
     ::CloseHandle(file);
-    Turn();
+    TurnsToTake();
     EXPECT_EQ(1u, Saved(recording).size());
 }
 
@@ -247,37 +255,83 @@ TEST_F(PickupTest, ADialogShownOnTheRecordingRefreshes) {
     ASSERT_EQ(0, m_Probe.SelectDlg().m_ListView.GetItemCount());
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     EXPECT_EQ(2, m_Probe.SelectDlg().m_ListView.GetItemCount());
 }
 
-// The edit dialog up on the recording may hold chapters not saved yet: no
-// pickup replaces its list while it is up, whether it was up before the
-// turn or came up while the list was read; once it is hidden, the list
-// comes in.
-TEST_F(PickupTest, AnEditDialogUpOnTheRecordingHoldsThePickupUntilItIsHidden) {
-    const std::wstring recording = Recording(L"rec.ts");
-    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
-    ASSERT_TRUE(m_Driver.SetFileName(recording));
+// The edit dialog up on the chapter file may hold chapters not saved yet,
+// whichever recording it shows: recordings of one name in two folders share
+// their chapter file. No pickup replaces what it lists, whether it was up
+// before the turns or came up while the list was read, and 保存 then keeps
+// the user's chapter and whatever the pickup saved meanwhile. Up before the
+// turns, it holds the pickup back until it is hidden.
+TEST_F(PickupTest, NoPickupReplacesWhatAnEditDialogUpOnTheChapterFileHolds) {
+    ASSERT_TRUE(::CreateDirectoryW((m_Folder / L"a").c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((m_Folder / L"b").c_str(), nullptr));
+    const std::wstring played = Recording(L"b\\news.ts");
+    const std::wstring other = Recording(L"a\\news.ts");
+    ASSERT_EQ(ChapterFileOf(played), ChapterFileOf(other));
+    const std::wstring chapterFile = ChapterFileOf(played);
+    ASSERT_TRUE(WriteBytes(Beside(played, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(played));
+    CChapterInfo mine;
+    mine.m_Time = 7000;
+    mine.m_Text = L"mine";
     const struct {
-        const char *m_When;
-        bool m_UpBeforeTheTurn;
-    } kCases[] = {{"up before the turn", true}, {"up while the list is read", false}};
+        const char *m_What;
+        const std::wstring &m_Shown;
+        bool m_UpBeforeTheTurns;
+    } kCases[] = {
+        {"the recording played, up before the turns", played, true},
+        {"the other recording, up before the turns", other, true},
+        {"the recording played, up while the list is read", played, false},
+        {"the other recording, up while the list is read", other, false},
+    };
     for (const auto &c : kCases) {
-        SCOPED_TRACE(c.m_When);
-        if (c.m_UpBeforeTheTurn)
-            m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        SCOPED_TRACE(c.m_What);
+        ::DeleteFileW(chapterFile.c_str());
+        m_Probe.Commands().StopJobs();
+        m_Probe.PickupMemory() = CPickupMemory();
+        CChapterEditDlg &dialog = m_Probe.EditDlg();
+        const auto showWithAnEdit = [&] {
+            dialog.ShowRecording(c.m_Shown, chapterFile);
+            dialog.AddPlayingPoint(mine);
+            ASSERT_EQ(1, dialog.m_ListView.GetItemCount());
+        };
+        if (c.m_UpBeforeTheTurns) showWithAnEdit();
+        for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
+        // The chapter file's guard held, as by another writer, so that the
+        // dialog comes up before the pickup can save.
+        std::unique_ptr<CFileGuard> writer;
+        if (!c.m_UpBeforeTheTurns) writer.reset(new CFileGuard(chapterFile));
         m_Probe.Commands().Watch();
-        if (!c.m_UpBeforeTheTurn)
-            m_Probe.EditDlg().ShowRecording(recording, ChapterFileOf(recording));
+        if (!c.m_UpBeforeTheTurns) showWithAnEdit();
+        writer.reset();
         ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
         PumpFor(30);
-        EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
-        EXPECT_EQ(0, m_Probe.EditDlg().m_ListView.GetItemCount());
-        m_Probe.EditDlg().Hide();
+        if (c.m_UpBeforeTheTurns) {
+            EXPECT_FALSE(FileExists(chapterFile));
+        }
+        ASSERT_EQ(1, dialog.m_ListView.GetItemCount()) << "the user's list, untouched";
+        CChapterInfo listed;
+        ASSERT_TRUE(dialog.m_ListView.GetItemChapter(0, listed));
+        EXPECT_EQ(L"mine", listed.m_Text);
+
+        const size_t pickedUp = FileExists(chapterFile) ? 2 : 0;
+        ::SendMessageW(dialog.GetHandle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        ASSERT_FALSE(dialog.IsVisible()) << "saved";
+        EXPECT_EQ(1 + pickedUp, Saved(played).size()) << "nothing lost";
     }
-    Turn();
-    EXPECT_EQ(2u, Saved(recording).size());
+
+    // Hidden without an edit, the dialog lets the list in.
+    ::DeleteFileW(chapterFile.c_str());
+    m_Probe.PickupMemory() = CPickupMemory();
+    m_Probe.EditDlg().ShowRecording(other, chapterFile);
+    TurnsToTake();
+    EXPECT_FALSE(FileExists(chapterFile));
+    m_Probe.EditDlg().Hide();
+    TurnsToTake();
+    EXPECT_EQ(2u, Saved(played).size());
 }
 
 TEST_F(PickupTest, NothingIsTakenWithThePickupOffOrUnderOtherNames) {
@@ -296,7 +350,7 @@ TEST_F(PickupTest, NothingIsTakenWithThePickupOffOrUnderOtherNames) {
     Turn();
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
     ASSERT_TRUE(WriteBytes(Beside(recording, L".list"), kOgm));
-    Turn();
+    TurnsToTake();
     EXPECT_EQ(2u, Saved(recording).size());
 }
 
@@ -307,7 +361,7 @@ TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
     const std::wstring recording = Recording(L"録画 です.ts");
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     ASSERT_TRUE(DeleteAll(recording));
     ASSERT_FALSE(FileExists(ChapterFileOf(recording)));
     ASSERT_TRUE(WriteSettings(m_Probe.SettingsFile(), CPluginSettings()));
@@ -319,9 +373,11 @@ TEST_F(PickupTest, TheMemoryOutlivesThePluginAndTheSettingsWrite) {
     probe.SettingsFile() = m_Probe.SettingsFile();
     ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &again));
     EXPECT_EQ(1u, probe.PickupMemory().Count());
-    probe.Commands().Watch();
-    PumpUntil([&] { return !probe.Worker().IsBusy(); }, 5000);
-    PumpFor(50);
+    for (int i = 0; i <= kTurnsUnchanged; ++i) {
+        probe.Commands().Watch();
+        PumpUntil([&] { return !probe.Worker().IsBusy(); }, 5000);
+        PumpFor(50);
+    }
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &again);
 }
@@ -336,7 +392,7 @@ TEST_F(PickupTest, TheMemoryKeepsNamesOutsideTheCodePageInAFileWithoutAMark) {
     const std::wstring recording = Recording(L"録画♪テスト.ts");
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     ASSERT_EQ(2u, Saved(recording).size());
     ASSERT_TRUE(DeleteAll(recording));
     std::string bytes;
@@ -349,7 +405,7 @@ TEST_F(PickupTest, TheMemoryKeepsNamesOutsideTheCodePageInAFileWithoutAMark) {
 
     ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
     EXPECT_EQ(1u, m_Probe.PickupMemory().Count());
-    Turn();
+    TurnsToTake();
     EXPECT_FALSE(FileExists(ChapterFileOf(recording))) << "the emptied list stays out";
 }
 
@@ -368,7 +424,7 @@ TEST_F(PickupTest, AFilePastTheReadLimitHoldsNoMemory) {
     ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
     EXPECT_EQ(0u, m_Probe.PickupMemory().Count());
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    Turn();
+    TurnsToTake();
     EXPECT_EQ(2u, Saved(recording).size());
 }
 
@@ -392,14 +448,14 @@ TEST_F(PickupTest, AFileHeldAtEnableKeepsItsMemory) {
     const std::wstring other = Recording(L"other.ts");
     ASSERT_TRUE(WriteBytes(Beside(other, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(other));
-    Turn();
+    TurnsToTake();
     ASSERT_EQ(2u, Saved(other).size());
     CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
 
     ASSERT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 1, 0, &m_Plugin));
     EXPECT_EQ(2u, m_Probe.PickupMemory().Count());
     ASSERT_TRUE(m_Driver.SetFileName(emptied));
-    Turn();
+    TurnsToTake();
     EXPECT_FALSE(FileExists(ChapterFileOf(emptied)));
 }
 
@@ -481,7 +537,7 @@ TEST_F(PickupTest, AHeldMutexNeverBlocksTheHostsThread) {
     EXPECT_EQ(L"", m_Probe.Commands().Watched());
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
     m_Driver.LetGoOfMutex();
-    EXPECT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 10000));
 }
 
 // A pickup under way when the driver changes or the plug-in is switched
@@ -495,9 +551,12 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
     const std::wstring small = Recording(L"small.ts");
     ASSERT_TRUE(WriteBytes(Beside(small, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(small));
-    Turn();
+    TurnsToTake();
     ASSERT_TRUE(FileExists(ChapterFileOf(small)));
     m_Probe.Commands().StopJobs();
+    // The turns are this test's alone: the timer's would read the list
+    // before the event comes.
+    m_Probe.Window().StopWatch();
     // The worker reads as from a slow disk, so that the read is under way
     // when the event comes.
     CSlowReads slow(::GetModuleHandleW(nullptr), kSlowReadMs);
@@ -506,6 +565,7 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
     for (UINT event : {TVTest::EVENT_DRIVERCHANGE, TVTest::EVENT_PLUGINENABLE}) {
         SCOPED_TRACE(testing::Message() << "event " << event);
         ASSERT_TRUE(m_Driver.SetFileName(recording));
+        for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
         m_Probe.Commands().Watch();
         ASSERT_TRUE(m_Probe.Worker().IsBusy());
         PumpFor(50);
@@ -523,6 +583,224 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
         EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threads; }, 2000));
         EXPECT_EQ(handles, HandleCount());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A list is taken only once it has stood unchanged for the turns, and only
+// once its tool no longer holds it open to write: a list still being
+// written is never taken half.
+TEST_F(PickupTest, AListIsTakenOnceItStandsStillAndItsWriterHasLetGo) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+
+    // Growing by a chapter each turn: never still long enough.
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(WriteBytes(list, OgmList(n, 1000, 1000)));
+        Turn();
+        EXPECT_FALSE(FileExists(ChapterFileOf(recording))) << n << " chapters so far";
+    }
+    // Still, but its tool keeps it open to write.
+    HANDLE writer = ::CreateFileW(list.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    for (int i = 0; i < 2; ++i) TurnsToTake();
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+    ::CloseHandle(writer);
+    TurnsToTake();
+    EXPECT_EQ(4u, Saved(recording).size()) << "the whole list";
+    EXPECT_EQ(0, box.Count());
+}
+
+// A version of the list that comes after the pickup replaces what it saved,
+// while the chapter file holds just that; once the user has changed the
+// file, a new version is left out and the user told, once.
+TEST_F(PickupTest, ALaterVersionReplacesThePickupsChaptersUntilTheUserChangesThem) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    const std::wstring chapterFile = ChapterFileOf(recording);
+    ASSERT_TRUE(WriteBytes(list, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    TurnsToTake();
+    ASSERT_EQ(2u, Saved(recording).size());
+
+    ASSERT_TRUE(WriteBytes(list, "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=second\r\n"));
+    TurnsToTake();
+    ASSERT_EQ(1u, Saved(recording).size());
+    EXPECT_EQ(L"second", Saved(recording)[0].m_Text);
+
+    // The user adds a chapter with the add command's way into the file.
+    CChapterInfo mine;
+    mine.m_Time = 9000;
+    mine.m_Text = L"mine";
+    const CChapterUpdate added = UpdateChapterFile(chapterFile, [&](CChapterFileNow &now) {
+        now.m_Chapters.Add(mine);
+        return true;
+    });
+    ASSERT_FALSE(added.m_Problem);
+    for (const char *third : {"CHAPTER01=00:00:04.000\r\nCHAPTER01NAME=third\r\n",
+                              "CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=fourth\r\n"}) {
+        ASSERT_TRUE(WriteBytes(list, third));
+        TurnsToTake();
+        TurnsToTake();
+        const std::vector<CChapterInfo> saved = Saved(recording);
+        ASSERT_EQ(2u, saved.size());
+        EXPECT_EQ(L"second", saved[0].m_Text);
+        EXPECT_EQ(L"mine", saved[1].m_Text);
+    }
+    EXPECT_EQ(1, box.Count()) << "told once";
+    EXPECT_NE(std::wstring::npos, box.Text().find(list));
+    EXPECT_NE(std::wstring::npos, box.Text().find(chapterFile));
+}
+
+// Only a list read and refused for what it holds is remembered as tried.
+// One its tool holds exclusively, and chapters that could not be saved, are
+// tried again, without a box for each turn; the save's box names the
+// chapter file.
+TEST_F(PickupTest, WhatFailedForAWhileIsTriedAgainQuietly) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    const std::wstring chapterFile = ChapterFileOf(recording);
+    ASSERT_TRUE(WriteBytes(list, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+
+    HANDLE tool = ::CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, tool);
+    TurnsToTake();
+    TurnsToTake();
+    EXPECT_EQ(0, box.Count()) << "held by its tool";
+    ::CloseHandle(tool);
+    TurnsToTake();
+    ASSERT_EQ(2u, Saved(recording).size());
+
+    // The Chapter folder cannot be made: a file stands in its place.
+    const std::wstring other = Recording(L"other.ts");
+    ASSERT_TRUE(WriteBytes(Beside(other, L".chapters.txt"), kOgm));
+    RemoveTree(ChapterFolder());
+    ASSERT_TRUE(WriteBytes(ChapterFolder(), "not a folder"));
+    ASSERT_TRUE(m_Driver.SetFileName(other));
+    TurnsToTake();
+    TurnsToTake();
+    EXPECT_EQ(1, box.Count()) << "once";
+    EXPECT_NE(std::wstring::npos, box.Text().find(ChapterFileOf(other)));
+    EXPECT_EQ(std::wstring::npos, box.Text().find(Beside(other, L".chapters.txt")));
+    ASSERT_TRUE(::DeleteFileW(ChapterFolder().c_str()));
+    Turn();
+    EXPECT_EQ(2u, Saved(other).size()) << "saved at the next turn";
+    EXPECT_EQ(1, box.Count());
+}
+
+// A recording without a clock takes its positions from the playing point.
+// A turn in which the driver was busy, or played from time 0 (a point that
+// no line runs through from the start), leaves the list for a later turn,
+// without a word.
+TEST_F(PickupTest, APlayingPointThatCannotServeYetIsReadAgainLater) {
+    const std::wstring recording = m_Folder / L"noclock.ts";
+    ASSERT_TRUE(WriteBytes(recording, std::string(188 * 2000, '\0')));
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    ASSERT_TRUE(m_Driver.SetTime(0));
+    ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(kAddBackOff), 0));
+    m_Probe.Window().StopWatch();
+    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    TurnsToTake();
+    ASSERT_TRUE(m_Driver.HoldMutex());
+    Turn();
+    m_Driver.LetGoOfMutex();
+    EXPECT_EQ(0, box.Count());
+    EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
+
+    ASSERT_TRUE(m_Driver.SetTime(10000));
+    ASSERT_TRUE(m_Driver.SetPosition(188 * 1000 + static_cast<DWORD>(kAddBackOff), 0));
+    Turn();
+    const std::vector<CChapterInfo> saved = Saved(recording);
+    ASSERT_EQ(2u, saved.size());
+    EXPECT_EQ(18800u, PositionOf(saved[0])) << "1 s of the 10 s up to the point";
+    EXPECT_EQ(0, box.Count());
+}
+
+// The watch's turns look at no file on the host's thread; the worker looks
+// once a turn, and not at all while a look is still out.
+TEST_F(PickupTest, TheWatchLooksAtFilesOnlyOnTheWorkerOnceATurn) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    ASSERT_TRUE(WriteBytes(list, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    // The turns are this test's alone.
+    m_Probe.Window().StopWatch();
+    CSlowReads slow(::GetModuleHandleW(nullptr), 400);
+    ASSERT_TRUE(slow.Installed());
+    CFileLooks looks(::GetModuleHandleW(nullptr));
+    ASSERT_TRUE(looks.Installed());
+    for (int i = 0; i < kTurnsUnchanged; ++i) {
+        const long before = looks.OnThisThread();
+        m_Probe.Commands().Watch();
+        EXPECT_EQ(before, looks.OnThisThread()) << "turn " << i;
+        ASSERT_TRUE(PumpUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
+        PumpFor(30);
+    }
+    m_Probe.Commands().Watch();
+    ASSERT_TRUE(m_Probe.Worker().IsBusy()) << "reading the recording";
+    const long here = looks.OnThisThread();
+    for (int i = 0; i < 5; ++i) m_Probe.Commands().Watch();
+    EXPECT_EQ(here, looks.OnThisThread());
+    EXPECT_TRUE(m_Probe.Worker().IsBusy());
+    ASSERT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 20000));
+    PumpFor(200);
+    EXPECT_FALSE(m_Probe.Worker().IsBusy());
+    EXPECT_EQ(kTurnsUnchanged + 1, looks.OtherThreadsLooksAt(list))
+        << "one look a turn, none while one was out";
+}
+
+}  // namespace
+
+namespace {
+
+class CImportHeard : public CImportReceiver {
+public:
+    void ImportDone(const std::wstring &, bool, const CImportedChapters &,
+                    const CProblem &) override {
+        ++m_Heard;
+    }
+    int m_Heard = 0;
+};
+
+// The edit dialog's close after its import was stopped with 中止 stops no
+// pickup that is under way: nothing of the dialog's is out any more.
+TEST_F(PickupTest, AnAbortedImportsDialogClosingLeavesThePickupBe) {
+    const std::wstring recording = Recording(L"rec.ts");
+    ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
+    const std::wstring shown = Recording(L"shown.ts");
+    const std::wstring imported = m_Folder / L"import.chapters.txt";
+    ASSERT_TRUE(WriteBytes(imported, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    // The turns are this test's alone: a later turn would take the list
+    // again after a stop.
+    m_Probe.Window().StopWatch();
+    for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
+
+    CSlowReads slow(::GetModuleHandleW(nullptr), 200);
+    ASSERT_TRUE(slow.Installed());
+    CImportHeard heard;
+    std::shared_ptr<CJobState> import =
+        m_Probe.Commands().StartImport(imported, shown, CChapterData(), heard);
+    ASSERT_TRUE(import != nullptr);
+    // 中止, and the worker drops the job.
+    const std::weak_ptr<CJobState> out = import;
+    import->Cancel();
+    import.reset();
+    ASSERT_TRUE(PumpUntil([&] { return out.expired(); }, 5000));
+    m_Probe.Commands().Watch();
+    ASSERT_TRUE(m_Probe.Worker().IsBusy());
+    m_Probe.Commands().StopImports();  // the dialog closes
+    EXPECT_TRUE(PumpUntil([&] { return FileExists(ChapterFileOf(recording)); }, 20000));
+    EXPECT_EQ(0, heard.m_Heard);
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/ImportJob.h"
 #include "jobs/Worker.h"
 #include "plugin/PluginWindow.h"
 #include "support/BackgroundKit.h"
+#include "support/CallSpies.h"
 #include "support/TestFiles.h"
 
 using namespace testing_support;
@@ -130,6 +133,21 @@ TEST_F(WorkerTest, AJobRunsOnTheWorkerAndIsAppliedOnTheHostsThread) {
     }
     EXPECT_FALSE(m_Worker.IsRunning());
     ExpectCountsBack();
+}
+
+// The thread puts itself in the background mode (low I/O and CPU priority)
+// before its first job, so that a long read gives way to playback. Wine 8
+// refuses the mode, so the call is what can be seen here.
+TEST_F(WorkerTest, ItsThreadReadsInTheBackgroundMode) {
+    CPrioritySpy spy(::GetModuleHandleW(nullptr));
+    ASSERT_TRUE(spy.Installed());
+    CHost host(m_Worker);
+    ASSERT_TRUE(m_Worker.Post(std::unique_ptr<CJob>(new CSpinJob(1))));
+    ASSERT_TRUE(PumpUntil([] { return CSpinJob::s_Applied == 1; }, 5000));
+    const std::vector<std::pair<DWORD, int>> calls = spy.Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(CSpinJob::s_RanOn, calls[0].first) << "on its own thread";
+    EXPECT_EQ(THREAD_MODE_BACKGROUND_BEGIN, calls[0].second);
 }
 
 // A stop cancels the job running and those queued, joins the thread well

@@ -26,7 +26,8 @@ public:
     CPluginWindow &Window() { return m_Plugin.m_Window; }
     // Where the settings are read at enable and written by event 1.
     std::wstring &SettingsFile() { return m_Plugin.m_SettingsFile; }
-    CPickupMemory &PickupMemory() { return Commands().m_PickupMemory; }
+    CListPickup &Pickup() { return Commands().m_Pickup; }
+    CPickupMemory &PickupMemory() { return Pickup().m_Memory; }
     CPickupNoticeBox &Notice() { return m_Plugin.m_Notice; }
     // The worker's jobs run to their end, and the edit dialog's import has
     // come back to it. False when they had not after timeoutMs.
