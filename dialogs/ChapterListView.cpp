@@ -295,11 +295,17 @@ void CChapterListView::RefillList(std::shared_ptr<const CChapterData> chapters) 
     const DWORD time = Chapters().TimeAt(selected);
     const ULONGLONG position = Chapters().PositionAt(selected);
     const int again = FindAgain(*chapters, time, position, selected);
+    const int count = static_cast<int>(chapters->GetCount());
     FillList(std::move(chapters));
-    if (again < 0) {
-        if (top > 0) ScrollTo(top);
+    if (again < 0 && count > 0) {
+        // The chapter is gone: the one that took its row, so that the keys
+        // go on from where the user was, in the view as it was.
+        MoveMarks(std::min(selected, count - 1), std::min(selected, count - 1));
+        ScrollTo(top);
+        UpdateSetButton();
         return;
     }
+    if (again < 0) return;
     MoveMarks(again, again);
     // A chapter that was in sight stays on its line; one that was not
     // leaves the view where it was.

@@ -67,7 +67,8 @@ public:
     // FillList for a new version of the chapters shown: the chapter that was
     // selected (found again by its position and time) stays selected, on the
     // same line of the list where it can, and otherwise the list keeps its
-    // scroll position; row 0 when that chapter is gone.
+    // scroll position; when that chapter is gone, the one that took its row
+    // (or the last) is selected, in the view as it was.
     void RefillList(std::shared_ptr<const CChapterData> chapters);
     void UpdateSetButton();
 

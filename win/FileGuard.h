@@ -1,8 +1,8 @@
 // One writer of a file at a time, across threads and processes: a named mutex
-// whose name is made from the file's full path with its letter case folded,
-// so that every spelling of one path that the system resolves alike meets the
-// same guard. It guards a read of the file and the write that follows it, so
-// that no writer replaces what another wrote in between.
+// whose name is made from the file's full path with its short (8.3) names
+// made long and its letter case folded, so that every spelling of one path
+// that the system resolves alike meets the same guard. It guards a read of the file and the write
+// that follows it, so that no writer replaces what another wrote in between.
 #pragma once
 
 #include <windows.h>

@@ -248,18 +248,48 @@ TEST_F(ChapterUpdateTest, WhatCannotBeReadOrWrittenIsLeftAsItWasWithItsReason) {
 // held past the wait leaves the file alone; a guard whose holder ended is
 // taken over. Every spelling of one path meets the same guard.
 TEST_F(ChapterUpdateTest, OneWriterAtATimeWhateverThePathsSpelling) {
-    const std::wstring path = PathOf(L"rec.ini");
+    // Names too long for 8.3, so that the folder and the file have short
+    // names as well.
+    const std::wstring folder = PathOf(L"Chapter Files");
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring path = folder + L"\\a recording.ini";
     Write(path, {Chapter(100, 1, L"a")});
-    std::wstring upper = path;
+    std::wstring upper = path, slashed = path;
     for (wchar_t &c : upper) c = static_cast<wchar_t>(towupper(c));
-    EXPECT_EQ(FileGuardName(path), FileGuardName(upper));
-    EXPECT_EQ(FileGuardName(path), FileGuardName(L"\\\\?\\" + path));
+    for (wchar_t &c : slashed) c = c == L'\\' ? L'/' : c;
+    wchar_t shortName[MAX_PATH] = {}, shortFolder[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetShortPathNameW(path.c_str(), shortName, MAX_PATH));
+    ASSERT_NE(0u, ::GetShortPathNameW(folder.c_str(), shortFolder, MAX_PATH));
+    ASSERT_NE(path, shortName) << "the platform made no short name";
+    wchar_t here[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetCurrentDirectoryW(MAX_PATH, here));
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.c_str()));
+    const struct {
+        const char *m_What;
+        std::wstring m_Spelling;
+    } spellings[] = {
+        {"other letter case", upper},
+        {"\\\\?\\ first", L"\\\\?\\" + path},
+        {"slashes", slashed},
+        {"relative", L"a recording.ini"},
+        {"through ..", folder + L"\\..\\Chapter Files\\a recording.ini"},
+        {"short name", shortName},
+        // A file not there yet, in a folder given by its short name.
+        {"short folder", std::wstring(shortFolder) + L"\\new one.ini"},
+    };
+    for (const auto &s : spellings) {
+        const std::wstring meant =
+            s.m_Spelling.find(L"new one") != std::wstring::npos ? folder + L"\\new one.ini" : path;
+        EXPECT_EQ(FileGuardName(meant), FileGuardName(s.m_Spelling)) << s.m_What;
+    }
+    ASSERT_TRUE(::SetCurrentDirectoryW(here));
     EXPECT_NE(FileGuardName(path), FileGuardName(PathOf(L"other.ini")));
+    const std::wstring shortPath = shortName;
 
     HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE held = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread holder([&] {
-        CFileGuard guard(upper);
+        CFileGuard guard(shortPath);
         ::SetEvent(held);
         ::WaitForSingleObject(release, INFINITE);
     });

@@ -205,6 +205,23 @@ TEST_F(SelectDialogTest, ARefreshKeepsTheSelectedChapterAndTheScrollPosition) {
         EXPECT_EQ(L"c700", Rows(List())[c.m_Selected].title);
         EXPECT_EQ(c.m_Top, static_cast<int>(::SendMessageW(List(), LVM_GETTOPINDEX, 0, 0)));
     }
+    // The selected chapter deleted by another program: the view stays, and
+    // the chapter that took its row is selected and focused, so that the
+    // arrow keys go on from the place the user was at.
+    chapters.erase(chapters.begin() + 701);
+    ASSERT_TRUE(testing_support::ChapterList(chapters)->Save(ChapterFile()));
+    CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, COMMAND_NEXT_CHAPTER, 0, &m_Owner);
+    EXPECT_EQ(static_cast<int>(chapters.size()), ItemCount(List()));
+    EXPECT_EQ(701, SelectedItem(List()));
+    EXPECT_EQ(701, FocusedItem(List()));
+    EXPECT_EQ(L"c701", Rows(List())[701].title);
+    EXPECT_EQ(top + 1, static_cast<int>(::SendMessageW(List(), LVM_GETTOPINDEX, 0, 0)));
+    // The last chapter selected and deleted: the one now last.
+    Select(List(), ItemCount(List()) - 1);
+    chapters.pop_back();
+    ASSERT_TRUE(testing_support::ChapterList(chapters)->Save(ChapterFile()));
+    CTavrelChapter::EventCallback(TVTest::EVENT_COMMAND, COMMAND_NEXT_CHAPTER, 0, &m_Owner);
+    EXPECT_EQ(ItemCount(List()) - 1, SelectedItem(List()));
 }
 
 }  // namespace

@@ -585,6 +585,7 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
     }
 }
 
+
 }  // namespace
 
 namespace {

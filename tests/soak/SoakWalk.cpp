@@ -1560,7 +1560,8 @@ void CSoakWalk::ModelShow(Dialog &dialog) {
     Note("shows " + std::to_string(dialog.Items.size()));
 }
 
-// The chapter at the same time and position nearest to the row it had.
+// The chapter at the same time and position nearest to the row it had; when
+// it is gone, the one that took its row, or the last.
 void CSoakWalk::ModelRefresh(Dialog &dialog) {
     const int was = dialog.Selected;
     const CChapterInfo selected = was >= 0 ? dialog.Items[was] : CChapterInfo();
@@ -1575,6 +1576,9 @@ void CSoakWalk::ModelRefresh(Dialog &dialog) {
     if (found >= 0) {
         Count("dialog refreshed: selected chapter kept");
         dialog.Selected = found;
+    } else if (!dialog.Items.empty()) {
+        Count("dialog refreshed: selected chapter gone");
+        dialog.Selected = std::min(was, static_cast<int>(dialog.Items.size()) - 1);
     }
 }
 
