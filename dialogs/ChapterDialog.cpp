@@ -217,6 +217,8 @@ void CChapterDialog::ShowAddFailed(HWND owner, const CProblem &problem) {
 
 void CChapterDialog::Hide() {
     if (!m_hDlg) return;
+    // A choice in the list's menu would act on a dialog no longer shown.
+    CChapterMenu::CloseFor(m_hDlg.get());
     RememberFocus();
     // Hidden first: the list's scroll bars then go without a repaint.
     ::ShowWindow(m_hDlg.get(), SW_HIDE);

@@ -174,6 +174,14 @@ POINT MenuPoint(HWND hList, int selected, LPARAM point) {
 
 CExportFileChooser *CChapterMenu::s_pFileChooser = nullptr;
 
+HWND CChapterMenu::s_hTracking = nullptr;
+
+// EndMenu ends whichever menu the thread tracks: only this dialog's. (Wine 8
+// names the menu's own window as the menu's owner in GetGUIThreadInfo.)
+void CChapterMenu::CloseFor(HWND hDlg) {
+    if (hDlg != nullptr && s_hTracking == hDlg) ::EndMenu();
+}
+
 bool CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
                         CDialogOwner *const &owner, LPARAM point, std::wstring *pListPath) {
     const HWND hList = list.GetList();
@@ -191,9 +199,12 @@ bool CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstr
     ::AppendMenuW(menu.get(), MF_STRING | state, kCopy, kCopyText);
     ::AppendMenuW(menu.get(), MF_STRING | state, kExport, kExportText);
     if (pListPath != nullptr) ::AppendMenuW(menu.get(), MF_STRING, kImport, kImportText);
+    const HWND outer = s_hTracking;
+    s_hTracking = hDlg;
     const int chosen = static_cast<int>(
         ::TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
                          pt.x, pt.y, 0, hDlg, nullptr));
+    s_hTracking = outer;
     menu.reset();
 
     if (chosen == kCopy && !PutOnClipboard(LiveWindow(hDlg), ChapterText(chapters)))

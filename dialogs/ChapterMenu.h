@@ -49,7 +49,14 @@ public:
     // *pListPath: the dialog, if its window is still there, takes it in.
     static bool Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
                      CDialogOwner *const &owner, LPARAM point, std::wstring *pListPath);
+    // Closes the menu that is up for hDlg, if one is, with nothing chosen:
+    // the system leaves a menu up when its owner hides.
+    static void CloseFor(HWND hDlg);
 
     // The file choice; null means the system's save dialog.
     static CExportFileChooser *s_pFileChooser;
+
+private:
+    // The dialog whose menu is up, or null.
+    static HWND s_hTracking;
 };

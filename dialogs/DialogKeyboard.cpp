@@ -44,13 +44,36 @@ bool MenuIsUp() {
 
 bool CDialogKeyboard::Translate(MSG &msg) {
     if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || msg.hwnd == nullptr) return false;
-    if (MenuIsUp()) return false;
-    const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+    const bool menuUp = MenuIsUp();
+    const bool menusRelease = IsMenusRelease(msg, menuUp);
+    if (menuUp) return false;
+    CChapterDialog *pDialog = DialogOf(msg.hwnd);
+    if (pDialog == nullptr) return false;
+    // F10's release after the F10 that closed a menu would put the dialog in
+    // its system menu's keyboard mode, with nothing on screen.
+    return menusRelease || pDialog->TranslateKey(msg);
+}
+
+CChapterDialog *CDialogKeyboard::DialogOf(HWND hwnd) const {
+    const HWND root = ::GetAncestor(hwnd, GA_ROOT);
     for (CChapterDialog *pDialog : m_pDialogs) {
-        if (pDialog != nullptr && root != nullptr && pDialog->GetHandle() == root)
-            return pDialog->TranslateKey(msg);
+        if (pDialog != nullptr && root != nullptr && pDialog->GetHandle() == root) return pDialog;
     }
-    return false;
+    return nullptr;
+}
+
+// A key that closes the menu on its way down leaves its way up in the queue
+// for the window under the menu.
+bool CDialogKeyboard::IsMenusRelease(const MSG &msg, bool menuUp) {
+    const size_t vk = msg.wParam & 0xFF;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+        m_MenuKeys[vk] = menuUp;
+        return false;
+    }
+    if (msg.message != WM_KEYUP && msg.message != WM_SYSKEYUP) return false;
+    const bool menus = m_MenuKeys[vk] && !menuUp;
+    m_MenuKeys[vk] = false;
+    return menus;
 }
 
 // Only messages being removed from the queue: one merely looked at comes

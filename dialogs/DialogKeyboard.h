@@ -10,10 +10,13 @@
 // dialogs as the host's loop retrieves it, hands it to that dialog, and
 // leaves the host a WM_NULL in its place. Keys for every other window pass
 // untouched, and so does every key while a menu is up: the menu's own loop
-// reads them, and they are the menu's.
+// reads them, and they are the menu's, to the key's release after the menu
+// closed.
 #pragma once
 
 #include <windows.h>
+
+#include <bitset>
 
 #include "win/Resource.h"
 
@@ -40,9 +43,14 @@ public:
 
 private:
     static LRESULT CALLBACK GetMessageProc(int code, WPARAM wParam, LPARAM lParam);
+    CChapterDialog *DialogOf(HWND hwnd) const;
+    // True for the release of a key whose press the menu took.
+    bool IsMenusRelease(const MSG &msg, bool menuUp);
 
     win::unique_hook m_hHook;
     CChapterDialog *m_pDialogs[MAX_DIALOGS];
+    // The keys pressed while a menu was up and not yet released.
+    std::bitset<256> m_MenuKeys;
     // The hook procedure has no data of its own: the one installed object.
     static CDialogKeyboard *s_pInstalled;
 };

@@ -247,6 +247,97 @@ TEST_F(ChapterMenuTest, KeysWhileTheMenuIsUpAreTheMenus) {
     }
 }
 
+// A key whose press closes the menu is the menu's until it comes up again:
+// F10 closes the menu on its way down, and its way up reaching the list
+// would put the dialog in its system menu's keyboard mode, with nothing on
+// screen and every key after it lost there (after a menu opened by
+// Shift+F10 the system still counts that F10 as pressed). The keys after it
+// are the list's again.
+TEST_F(ChapterMenuTest, AKeyThatClosesTheMenuEndsWithIt) {
+    using testing_support::KEY_PLAIN;
+    using testing_support::KEY_SHIFT;
+    using testing_support::KeyPress;
+    struct Row {
+        const char *what;
+        int opening;  // into kOpenings
+        std::vector<KeyPress> keys;
+    } const rows[] = {
+        {"Shift+F10, then F10", 1, {{VK_F10, KEY_PLAIN}}},
+        {"Shift+F10 pressed twice", 1, {{VK_F10, KEY_SHIFT}}},
+        {"Shift+F10, then Escape", 1, {{VK_ESCAPE, KEY_PLAIN}}},
+        {"right click, then F10", 0, {{VK_F10, KEY_PLAIN}}},
+        {"right click, then Shift+F10", 0, {{VK_F10, KEY_SHIFT}}},
+        {"menu key, then F10", 2, {{VK_F10, KEY_PLAIN}}},
+    };
+    for (const Dialog &d : Dialogs()) {
+        ShowWith(d.dlg, Chapters());
+        d.dlg.AddPlayingPoint(Chapter(2500, 7000, L"未保存"));
+        PumpMessages();
+        const size_t count = Rows(d.list).size();
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(d.name) + ", " + row.what);
+            Select(d.list, 0);
+            ::SetFocus(d.list);
+            {
+                CMenuCatcher menu(row.keys);
+                kOpenings[row.opening].open(d.list);
+                PumpMessages();
+                testing_support::ReleaseModifiers();
+                ASSERT_EQ(1, menu.Count());
+                EXPECT_FALSE(menu.SawMenuModeWithoutMenu()) << "the dialog was left in menu mode";
+            }
+            const int selected = SelectedItem(d.list);
+            testing_support::PostKey(VK_DOWN);
+            PumpMessages();
+            EXPECT_EQ(selected + 1, SelectedItem(d.list))
+                << "Down after the menu moved in the list";
+            EXPECT_TRUE(::IsWindowVisible(::GetParent(d.list)));
+            EXPECT_EQ(count, Rows(d.list).size());
+        }
+        d.dlg.Hide();
+    }
+}
+
+// A dialog that the host hides while its menu is up takes the menu with it:
+// nothing chosen there afterwards acts on a dialog no longer on screen (an
+// import into the hidden edit dialog's list would be lost at its next show).
+TEST_F(ChapterMenuTest, TheMenuGoesWithItsDialog) {
+    m_Chooser.m_Path = m_Folder / L"out.txt";
+    const std::wstring list = m_Folder / L"list.txt";
+    ASSERT_TRUE(WriteBytes(list, u8"CHAPTER01=00:00:05.000\r\nCHAPTER01NAME=前半\r\n"));
+    m_Chooser.m_ListPath = list;
+    struct Way {
+        const char *what;
+        std::function<void(CChapterDialog &)> hide;
+    } const ways[] = {
+        {"the host's command hides it", [](CChapterDialog &dlg) { dlg.Hide(); }},
+        {"the driver changed (event 4)",
+         [this](CChapterDialog &) {
+             CTavrelChapter::EventCallback(TVTest::EVENT_DRIVERCHANGE, 0, 0, &m_Owner);
+         }},
+    };
+    for (const Dialog &d : Dialogs()) {
+        for (const Way &way : ways) {
+            SCOPED_TRACE(std::string(d.name) + ", " + way.what);
+            ShowWith(d.dlg, Chapters());
+            m_Chooser.m_Calls = m_Chooser.m_ListCalls = 0;
+            CMessageBoxCatcher boxes({EditDlg(), SelectDlg()});
+            // The last item: the edit dialog's import, the select dialog's export.
+            CMenuCatcher menu([&] { way.hide(d.dlg); }, d.imports ? 2 : 1);
+            RightClick(d.list, 0);
+            PumpMessages();
+            ASSERT_TRUE(m_Probe.FinishJobs());
+            ASSERT_EQ(1, menu.Count());
+            EXPECT_FALSE(::IsWindowVisible(::GetParent(d.list)));
+            EXPECT_EQ(nullptr, system_windows::FindPopupMenu());
+            EXPECT_EQ(0, m_Chooser.m_Calls);
+            EXPECT_EQ(0, m_Chooser.m_ListCalls);
+            EXPECT_FALSE(FileExists(m_Chooser.m_Path));
+            EXPECT_EQ(0, boxes.Count()) << boxes.Text();
+        }
+    }
+}
+
 // An empty list has nothing to copy or export, but may take an import.
 TEST_F(ChapterMenuTest, AnEmptyListDisablesCopyAndExport) {
     SetClipboardText(L"before");

@@ -15,4 +15,10 @@ enum KeyModifier { KEY_PLAIN, KEY_SHIFT };
 void PostKey(WPARAM vk, KeyModifier modifier = KEY_PLAIN, HWND target = nullptr);
 void ReleaseModifiers();
 
+// One press of a key, for a list of them.
+struct KeyPress {
+    WPARAM vk;
+    KeyModifier modifier;
+};
+
 }  // namespace testing_support
