@@ -68,7 +68,29 @@ bool CClockChoice::Take(const CPcrSample &sample) {
     }
     if (!past) return true;
     const int leader = Leader();
-    return leader < 0 || m_Clocks[leader]->m_Map.LastTime() <= m_Latest;
+    return leader < 0 || m_Clocks[leader]->m_Map.LastTime() <= m_Latest || !Settled(leader);
+}
+
+// b's first PCR lies within a's first stretch of jitter: playing times of
+// the two agree within it.
+bool CClockChoice::BeganWith(const CClock &a, const CClock &b) {
+    return b.m_First <= a.m_Map.Locate(static_cast<DWORD>(kJitter / kTicksPerMs));
+}
+
+// The times found on the leader hold whichever programme the rest of the file
+// shows to be the main one: every programme's clock began with the leader's.
+// One that begins later (the main service starting after a sub-channel)
+// would count its playing time from there, so the reading goes on.
+bool CClockChoice::Settled(int leader) const {
+    const CClock &lead = *m_Clocks[leader];
+    for (const CProgramme &programme : m_Programmes) {
+        if (!programme.m_Named || programme.m_Clock < 0 || programme.m_Clock == leader) continue;
+        const CClock &other = *m_Clocks[programme.m_Clock];
+        if (other.m_Pcrs == 0) return false;
+        if (!(other.m_First >= lead.m_First ? BeganWith(lead, other) : BeganWith(other, lead)))
+            return false;
+    }
+    return true;
 }
 
 bool CClockChoice::Shared(int clock, const CProgramme &self) const {

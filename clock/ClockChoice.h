@@ -17,8 +17,10 @@
 //     PCRs.
 //   - Ties go to the clock whose first PCR came first.
 // The choice is made as far as the reading goes: it stops once the clock
-// that would be followed is past the latest time wanted, else at the end of
-// the file.
+// that would be followed is past the latest time wanted and every programme's
+// clock began within the first 100 ms of its playing time (so that whichever
+// the rest of the file makes the main one, the times agree), else at the end
+// of the file.
 #pragma once
 
 #include <windows.h>
@@ -53,6 +55,8 @@ private:
     int NewClock(int pid);
     int PidClock(int pid);
     bool Shared(int clock, const CProgramme &self) const;
+    static bool BeganWith(const CClock &a, const CClock &b);
+    bool Settled(int leader) const;
     int LongestRunning(const std::vector<int> &clocks) const;
 
     ULONGLONG m_Latest;

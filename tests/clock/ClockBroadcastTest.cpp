@@ -62,6 +62,19 @@ CSmallMuxer SubChannel(bool tables, bool dropped) {
     return muxer;
 }
 
+// The main service's PCRs begin 10 s after a sub-channel's, which ends at
+// 20 s; the main one runs to 60 s.
+CSmallMuxer MainStartsLate() {
+    CSmallMuxer muxer;
+    muxer.Tables({{2, 0x1F2, 0x300}, kMain});
+    muxer.Service(0x300, true);
+    muxer.Play(250, 40, kVariable, true);
+    muxer.Play(250, 40, kVariable);
+    muxer.Service(0x300, false);
+    muxer.Play(1000, 40, kVariable);
+    return muxer;
+}
+
 CSmallMuxer StrayFirst(bool tables) {
     CSmallMuxer muxer;
     muxer.Stray(0x1FF, 27000ULL * 123456);
@@ -208,7 +221,8 @@ std::vector<DWORD> Every(ULONGLONG endTicks, DWORD step) {
 }
 
 void ExpectMapsAs(const std::vector<BYTE> &bytes, const std::vector<CPcrRow> &rows,
-                  const std::vector<DWORD> &times) {
+                  const std::vector<DWORD> &times, ULONGLONG *bytesRead = nullptr,
+                  ULONGLONG ahead = 0) {
     CMemoryRecording recording(bytes);
     std::vector<ULONGLONG> positions;
     CProblem problem;
@@ -218,11 +232,12 @@ void ExpectMapsAs(const std::vector<BYTE> &bytes, const std::vector<CPcrRow> &ro
     int wrong = 0;
     for (size_t i = 0; i < times.size() && wrong < 5; ++i) {
         const ULONGLONG want = OracleAnswer(rows, times[i]);
-        if (want == positions[i]) continue;
+        if (positions[i] <= want && want - positions[i] <= ahead) continue;
         ++wrong;
         ADD_FAILURE() << "time " << times[i] << ": " << positions[i] << " for " << want;
     }
     EXPECT_LE(recording.BytesRead(), bytes.size());
+    if (bytesRead != nullptr) *bytesRead = recording.BytesRead();
 }
 
 TEST(ClockBroadcast, EachTimeMapsToThePcrOfThePlayingTime) {
@@ -238,6 +253,42 @@ TEST(ClockBroadcast, EachTimeMapsToThePcrOfThePlayingTime) {
             }
         }
         ExpectMapsAs(muxer.Bytes(), muxer.Truth(), Every(muxer.EndTicks(), 37));
+    }
+}
+
+// A list of early times reads no further than it needs, yet maps each time
+// as the whole file would: where the programmes' clocks begin together,
+// whichever is followed agrees; where the main service begins later than
+// another, the reading goes on until the main one is known.
+TEST(ClockBroadcast, AListOfEarlyTimesMapsAsTheWholeFileWould) {
+    const struct {
+        const char *m_Name;
+        std::function<CSmallMuxer()> m_Make;
+        std::vector<DWORD> m_Times;
+        bool m_StopsEarly;
+        // The sub-channel's PCR packet, just before the main one's, may be
+        // the answer: the two agree.
+        ULONGLONG m_Ahead;
+    } cases[] = {
+        {"services side by side", [] { return SubChannel(true, false); }, {1000, 5000}, true, 188},
+        {"the main service 10 s late", MainStartsLate, {1000}, false, 0},
+        {"the main service 10 s late", MainStartsLate, {1000, 5000}, false, 0},
+        {"the main service 10 s late", MainStartsLate, {12000, 5000}, false, 0},
+        {"the main service 10 s late", MainStartsLate, {1000, 25000}, false, 0},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(std::string(test.m_Name) + ", up to " +
+                     std::to_string(*std::max_element(test.m_Times.begin(), test.m_Times.end())));
+        const CSmallMuxer muxer = test.m_Make();
+        // Playing time from the main service's first PCR.
+        std::vector<CPcrRow> rows = muxer.Truth();
+        const ULONGLONG first = rows[0].m_Ticks;
+        for (CPcrRow &row : rows) row.m_Ticks -= first;
+        ULONGLONG read = 0;
+        ExpectMapsAs(muxer.Bytes(), rows, test.m_Times, &read, test.m_Ahead);
+        if (test.m_StopsEarly) {
+            EXPECT_LT(read, muxer.Bytes().size());
+        }
     }
 }
 
