@@ -11,6 +11,9 @@ TickCountFunc g_pfnGetTickCount = ::GetTickCount;
 namespace {
 
 const DWORD kPrevChapterWindowMs = 5000;
+// How soon the watch turns again after sending for a new recording's
+// chapters: a look at one file's entry, and a read of a chapter file.
+const DWORD kChaptersBackMs = 50;
 
 }  // namespace
 
@@ -35,6 +38,8 @@ CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDl
       m_fLinked(false),
       m_pWorker(nullptr),
       m_Pickup(m_Settings, *this),
+      m_fChaptersLookOut(false),
+      m_LookGeneration(0),
       m_PlanGeneration(0),
       m_PlanRuleVersion(0),
       m_fPlanMade(false),
@@ -170,16 +175,19 @@ void CChapterCommands::ForgetFile() {
     m_Watched.clear();
 }
 
-// A turn near a skipped segment's start that finds the driver's mutex held
-// looks again at once, not a period later.
+// A turn sooner than the period (near a skipped segment's start, or while a
+// new recording's chapters are on their way) that finds the driver's mutex
+// held looks again at once, not a period later. Such a turn is the skip's
+// alone: a list beside the recording stands unchanged for turns of the
+// period, not for a few milliseconds of them.
 void CChapterCommands::Watch() {
-    const bool nearStart = m_NextLookMs < kWatchPeriodMs;
+    const bool soon = m_NextLookMs < kWatchPeriodMs;
     m_NextLookMs = kWatchPeriodMs;
     if (!EnsureLinked()) return;
     std::wstring name;
     DWORD time = 0, low = 0, high = 0;
     if (!m_Link.GetPlayingPoint(name, time, low, high, 0)) {
-        if (nearStart) m_NextLookMs = CSkipWatch::kMinLookMs;
+        if (soon) m_NextLookMs = CSkipWatch::kMinLookMs;
         return;
     }
     m_Watched.swap(name);
@@ -187,8 +195,11 @@ void CChapterCommands::Watch() {
     // chapter, as for the dialog's import. At time 0 (playback's very start)
     // no line runs through it from the recording's start: a list that would
     // need one is left to a later turn, not refused.
+    // The chapters' look goes first: the skip waits for it, the pickup's
+    // turns count by the period.
+    if (m_SkipRule.Skips() && !m_Watched.empty()) LookAtChapters();
     const CTimedPoint point{time, ChapterPositionAt(MakePosition(low, high))};
-    m_Pickup.Turn(m_Watched, {point}, time == 0);
+    if (!soon) m_Pickup.Turn(m_Watched, {point}, time == 0);
     WatchSkip(time, MakePosition(low, high));
 }
 
@@ -205,7 +216,8 @@ void CChapterCommands::UndoSkip() {
 // until the plug-in is switched off.
 void CChapterCommands::ToggleSkip() {
     m_Settings.m_fSkip = !m_Settings.m_fSkip;
-    if (!m_SettingsFile.empty()) WriteSettings(m_SettingsFile, m_Settings);
+    if (!m_SettingsFile.empty())
+        WriteSettings(m_SettingsFile, m_Settings, nullptr, kSettingsGuardWaitMs);
     SkipRuleChanged();
 }
 
@@ -226,30 +238,65 @@ void CChapterCommands::CompileSkipRule() {
 }
 
 // The chapters are those of the recording played, followed as a command
-// follows it: the chapter file is read once, when the recording changes.
-// The seek is asked for without a wait, as the look was made; while the
-// driver holds its mutex the watch looks again at once.
+// follows it, by the worker: until its look has brought the chapters of a
+// recording just begun, nothing of it is skipped. The seek is asked for
+// without a wait, as the look was made; while the driver holds its mutex
+// the watch looks again at once.
 void CChapterCommands::WatchSkip(DWORD time, ULONGLONG position) {
     if (!m_SkipRule.Skips() || m_Watched.empty()) {
         m_SkipWatch.Forget();
         m_SkipRecording.clear();
         return;
     }
-    m_Session.Follow(m_Watched);
+    const bool awaited = m_fChaptersLookOut && m_Session.Recording() != m_Watched;
     if (m_SkipRecording != m_Watched) {
         m_SkipWatch.Forget();
         m_SkipRecording = m_Watched;
     }
-    SkipPlan();
+    if (m_Session.Recording() == m_Watched) {
+        SkipPlan();
+    } else {
+        // The session's chapters are another recording's. The skip watch
+        // sees the play meanwhile, with nothing to skip, so that a segment
+        // starting soon after the chapters have come is still crossed.
+        m_SkipWatch.SetSegments(std::vector<CSkipSegment>());
+        m_fPlanMade = false;
+    }
     const CSkipWatch::CLook look =
         m_SkipWatch.Look(g_pfnGetTickCount(), time, kWatchPeriodMs, position);
     m_NextLookMs = look.m_NextLookMs;
+    // A new recording's chapters are back before long: the turn after makes
+    // its plan then rather than a period later.
+    if (awaited) m_NextLookMs = (std::min)(m_NextLookMs, kChaptersBackMs);
     if (!look.m_fSeek) return;
     if (!m_Link.RequestSeek(static_cast<DWORD>(look.m_SeekTo),
                             static_cast<DWORD>(look.m_SeekTo >> 32), 0)) {
         m_SkipWatch.SeekRefused();
         m_NextLookMs = CSkipWatch::kMinLookMs;
     }
+}
+
+bool CChapterCommands::LookAtChapters() {
+    if (m_fChaptersLookOut || m_pWorker == nullptr) return false;
+    const bool followed = m_Session.Recording() == m_Watched;
+    const std::wstring chapterFile =
+        followed ? m_Session.ChapterFile() : m_Session.ChapterFileOf(m_Watched);
+    if (chapterFile.empty()) return false;
+    std::unique_ptr<CChapterLookJob> job(
+        new CChapterLookJob(m_Watched, chapterFile, followed ? m_Session.Stamp() : CFileStamp(),
+                            [this](CChapterLookJob &done) { OnChaptersLooked(done); }));
+    m_LookGeneration = m_Session.ChaptersGeneration();
+    m_fChaptersLookOut = m_pWorker->Post(std::move(job));
+    return m_fChaptersLookOut;
+}
+
+// A look that the session has moved on from (a command followed the file, a
+// save or a pickup handed chapters over, the recording changed) is dropped:
+// the next turn looks again.
+void CChapterCommands::OnChaptersLooked(CChapterLookJob &job) {
+    m_fChaptersLookOut = false;
+    if (job.Recording() != m_Watched || m_Session.ChaptersGeneration() != m_LookGeneration) return;
+    m_Session.Adopt(job.Recording(), std::move(job.Chapters()), job.Stamp());
 }
 
 const CSkipPlan &CChapterCommands::SkipPlan() {
@@ -279,6 +326,7 @@ const CChapterData *CChapterCommands::JumpChapters() {
 
 void CChapterCommands::StopJobs() {
     if (m_pWorker != nullptr) m_pWorker->Stop();
+    m_fChaptersLookOut = false;
     m_Pickup.Stopped();
     m_Imports.clear();
 }

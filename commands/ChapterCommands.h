@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "chapter/ChapterData.h"
+#include "commands/ChapterLookJob.h"
 #include "commands/ChapterSession.h"
 #include "commands/ChapterView.h"
 #include "commands/DialogOwner.h"
@@ -89,8 +90,9 @@ public:
     // (and its time and position in the same hold) without waiting (the
     // turn is skipped while the driver holds its mutex), and hands the
     // recording and its playing point to the pickup, which looks at no file
-    // here. While skipping is on it follows the recording's chapters as a
-    // command does and skips a segment that playback ran into.
+    // here. While skipping is on it has the worker follow the recording's
+    // chapters as a command does, and skips a segment that playback ran
+    // into.
     void Watch();
     // When the watch should turn next: sooner than its period only while a
     // skipped segment's start comes near.
@@ -159,6 +161,11 @@ private:
     void CompileSkipRule();
     // The watch's part for skipping, at the driver's time and position.
     void WatchSkip(DWORD time, ULONGLONG position);
+    // Sends the worker to look at the watched recording's chapter file,
+    // unless a look is out (false then); its chapters reach the session
+    // when it comes back.
+    bool LookAtChapters();
+    void OnChaptersLooked(CChapterLookJob &job);
     // The plan of the session's chapters under the rule now; made again,
     // and handed to the skip watch, only when either has changed.
     const CSkipPlan &SkipPlan();
@@ -184,6 +191,10 @@ private:
     CSkipWatch m_SkipWatch;
     // The recording the skip watch follows.
     std::wstring m_SkipRecording;
+    // A look at the chapter file is out, sent while the session's chapters
+    // were of this generation.
+    bool m_fChaptersLookOut;
+    unsigned m_LookGeneration;
     CSkipPlan m_SkipPlan;
     // What the plan was made from: the session's chapters and the rule.
     unsigned m_PlanGeneration;

@@ -11,15 +11,11 @@ CChapterSession::CChapterSession()
       m_JumpGeneration(0),
       m_LastPrevTick(0) {}
 
-namespace {
-
-// The chapters of a file with this stamp; null when it is not there.
-std::shared_ptr<CChapterData> LoadFrom(const std::wstring &chapterFile, const CFileStamp &stamp) {
+std::shared_ptr<CChapterData> LoadChapterFile(const std::wstring &chapterFile,
+                                              const CFileStamp &stamp) {
     if (!stamp.m_fExists) return nullptr;
     return std::shared_ptr<CChapterData>(CChapterData::Load(chapterFile));
 }
-
-}  // namespace
 
 // The stamp is taken before each read: a write between the two shows as a
 // change at the next look, and is read then.
@@ -32,7 +28,7 @@ void CChapterSession::Follow(const std::wstring &recording) {
         // One look at the file's entry: a console import or another host
         // wrote it since it was read.
         const CFileStamp stamp = FileStampOf(m_ChapterFile);
-        if (stamp != m_Stamp) ReplaceChapters(LoadFrom(m_ChapterFile, stamp), stamp);
+        if (stamp != m_Stamp) ReplaceChapters(LoadChapterFile(m_ChapterFile, stamp), stamp);
         return;
     }
     // Everything that can fail comes before the first change, so an
@@ -40,7 +36,21 @@ void CChapterSession::Follow(const std::wstring &recording) {
     std::wstring name = recording;
     std::wstring chapterFile = ChapterFileOf(recording);
     const CFileStamp stamp = FileStampOf(chapterFile);
-    std::shared_ptr<CChapterData> chapters = LoadFrom(chapterFile, stamp);
+    std::shared_ptr<CChapterData> chapters = LoadChapterFile(chapterFile, stamp);
+    ReplaceChapters(std::move(chapters), stamp);
+    m_Recording.swap(name);
+    m_ChapterFile.swap(chapterFile);
+}
+
+void CChapterSession::Adopt(const std::wstring &recording, std::shared_ptr<CChapterData> chapters,
+                            const CFileStamp &stamp) {
+    if (recording.empty()) return;
+    if (recording == m_Recording) {
+        if (stamp != m_Stamp) ReplaceChapters(std::move(chapters), stamp);
+        return;
+    }
+    std::wstring name = recording;
+    std::wstring chapterFile = ChapterFileOf(recording);
     ReplaceChapters(std::move(chapters), stamp);
     m_Recording.swap(name);
     m_ChapterFile.swap(chapterFile);

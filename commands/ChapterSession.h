@@ -24,6 +24,11 @@ struct CChapterRead {
     CProblem m_Problem;
 };
 
+// The chapters of chapterFile, whose stamp was taken just before; null when
+// it is not there.
+std::shared_ptr<CChapterData> LoadChapterFile(const std::wstring &chapterFile,
+                                              const CFileStamp &stamp);
+
 class CChapterSession {
 public:
     CChapterSession();
@@ -50,6 +55,15 @@ public:
     // the file's stamp is the one they were read with, and reads the file
     // again once another program has written it.
     void Follow(const std::wstring &recording);
+    // What Follow(recording) finds, when the recording's chapter file was
+    // looked at elsewhere (on the worker) with this stamp, and chapters read
+    // from it: the chapters are taken when the recording is another than
+    // the last or the stamp is not the one those in memory were read with.
+    void Adopt(const std::wstring &recording, std::shared_ptr<CChapterData> chapters,
+               const CFileStamp &stamp);
+    // The chapter file's stamp when the chapters in memory were read from
+    // it or written.
+    const CFileStamp &Stamp() const { return m_Stamp; }
     // No recording, no chapters.
     void Forget();
 

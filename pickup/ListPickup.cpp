@@ -161,8 +161,13 @@ void CPickupMemory::Load(const std::wstring &path) { Load(ReadSettingsFile(path)
 // memory: this memory may lack it (the file could not be read when it was
 // loaded), and nothing else forgets a list before the capacity does.
 bool CPickupMemory::Save(const std::wstring &path, DWORD *pError) const {
-    CPickupMemory kept;
-    kept.Load(path);
-    for (const CPickedUp &picked : m_Picked) kept.Remember(picked);
-    return WritePickupMemory(path, kept.Values(), pError);
+    return UpdateSettingsFile(
+        path,
+        [&](CSettingsFile &file) {
+            CPickupMemory kept;
+            kept.Load(file.m_PickedUp);
+            for (const CPickedUp &picked : m_Picked) kept.Remember(picked);
+            file.m_PickedUp = kept.Values();
+        },
+        pError);
 }

@@ -10,6 +10,7 @@ CListPickup::CListPickup(const CPluginSettings &settings, CPickupOwner &owner)
       m_Owner(owner),
       m_pWorker(nullptr),
       m_pNotice(nullptr),
+      m_pInbox(std::make_shared<CPickedUpInbox>()),
       m_fOut(false),
       m_SeenTurns(-1) {}
 
@@ -19,6 +20,7 @@ bool CListPickup::WillLook() const {
 
 void CListPickup::Turn(const std::wstring &recording, std::vector<CTimedPoint> points,
                        bool pointMissed) {
+    m_pInbox->TakeInto(m_Memory);
     if (recording.empty() || !WillLook()) return;
     std::wstring chapterFile;
     GetChapterFilePath(m_Owner.ChapterFolder(), recording, chapterFile);
@@ -34,6 +36,7 @@ void CListPickup::Turn(const std::wstring &recording, std::vector<CTimedPoint> p
     request.m_SeenTurns = m_SeenTurns;
     request.m_Points = std::move(points);
     request.m_fPointMissed = pointMissed;
+    request.m_pInbox = m_pInbox;
     if (m_Unsaved.m_Recording == recording) {
         request.m_Unsaved = m_Unsaved;
         request.m_UnsavedChapters = m_UnsavedChapters;
@@ -43,7 +46,9 @@ void CListPickup::Turn(const std::wstring &recording, std::vector<CTimedPoint> p
     m_fOut = m_pWorker->Post(std::move(job));
 }
 
+// A look cancelled after its save has still remembered what it saved.
 void CListPickup::Stopped() {
+    m_pInbox->TakeInto(m_Memory);
     m_fOut = false;
     Forget();
 }
@@ -57,7 +62,7 @@ void CListPickup::Forget() {
 // returned, as the host may switch the plug-in off in a box's loop.
 void CListPickup::OnLooked(CPickupJob &job) {
     m_fOut = false;
-    if (job.Remembers()) m_Memory.Remember(job.Remembered());
+    m_pInbox->TakeInto(m_Memory);
     const std::wstring &chapterFile = job.Request().m_ChapterFile;
     switch (job.Outcome()) {
     case PickupOutcome::kNothing:

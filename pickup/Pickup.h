@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ private:
     CPickupNotice *m_pNotice;
     CPickupMemory m_Memory;
     std::wstring m_MemoryFile;
+    // What the looks remembered, taken into m_Memory at each turn, outcome
+    // and stop.
+    std::shared_ptr<CPickedUpInbox> m_pInbox;
     bool m_fOut;
     // The version the last looks saw, and how many turns saw it after the
     // first.

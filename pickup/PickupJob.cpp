@@ -38,12 +38,26 @@ bool IsVersion(HANDLE file, const CListStamp &stamp) {
 
 }  // namespace
 
+void CPickedUpInbox::Put(const CPickedUp &picked) {
+    ::AcquireSRWLockExclusive(&m_Lock);
+    m_Picked.push_back(picked);
+    ::ReleaseSRWLockExclusive(&m_Lock);
+}
+
+// Swapped out under the lock, remembered outside it.
+void CPickedUpInbox::TakeInto(CPickupMemory &memory) {
+    std::vector<CPickedUp> taken;
+    ::AcquireSRWLockExclusive(&m_Lock);
+    taken.swap(m_Picked);
+    ::ReleaseSRWLockExclusive(&m_Lock);
+    for (const CPickedUp &picked : taken) memory.Remember(picked);
+}
+
 CPickupJob::CPickupJob(CPickupRequest request, DoneFunc done)
     : m_Request(std::move(request)),
       m_Done(std::move(done)),
       m_Outcome(PickupOutcome::kNothing),
-      m_SeenTurns(-1),
-      m_fRemember(false) {}
+      m_SeenTurns(-1) {}
 
 void CPickupJob::Run(CJobProgress &progress) {
     if (!FindListBeside(m_Request.m_Recording, m_Request.m_ListNames, m_List) || !IsCandidate())
@@ -131,10 +145,11 @@ void CPickupJob::Save() {
 }
 
 // Written here, on the worker, with the rest of the look: the host's thread
-// keeps its copy by the same step when the outcome reaches it.
+// keeps its copy by the same step, through the inbox, whether or not the
+// outcome reaches it.
 void CPickupJob::Remember(ULONGLONG saved) {
-    m_fRemember = true;
-    m_Remembered = CPickedUp{m_List, saved};
-    m_Request.m_Memory.Remember(m_Remembered);
+    const CPickedUp picked{m_List, saved};
+    m_Request.m_Memory.Remember(picked);
+    if (m_Request.m_pInbox) m_Request.m_pInbox->Put(picked);
     if (!m_Request.m_MemoryFile.empty()) m_Request.m_Memory.Save(m_Request.m_MemoryFile);
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,26 @@
 // The turns that must see a list unchanged before it is taken: a tool that
 // writes it in pieces, closing it between, has finished by then.
 const int kTurnsUnchanged = 2;
+
+// What the looks have remembered, handed from the worker to the host's
+// thread in the order they remembered it: also what a look cancelled after
+// its save wrote into the settings file (the driver changed before its
+// outcome was applied), so that the host's copy of the memory never lacks
+// a list the pickup took.
+class CPickedUpInbox {
+public:
+    CPickedUpInbox() : m_Lock(SRWLOCK_INIT) {}
+    CPickedUpInbox(const CPickedUpInbox &) = delete;
+    CPickedUpInbox &operator=(const CPickedUpInbox &) = delete;
+
+    void Put(const CPickedUp &picked);
+    // Everything put since the last take, remembered by memory.
+    void TakeInto(CPickupMemory &memory);
+
+private:
+    SRWLOCK m_Lock;
+    std::vector<CPickedUp> m_Picked;
+};
 
 // What a turn of the watch knows, copied for the worker.
 struct CPickupRequest {
@@ -42,6 +63,8 @@ struct CPickupRequest {
     // second read while the list is that version.
     CListStamp m_Unsaved;
     std::vector<CChapterInfo> m_UnsavedChapters;
+    // Where what the look remembers goes, besides the settings file.
+    std::shared_ptr<CPickedUpInbox> m_pInbox;
 };
 
 enum class PickupOutcome {
@@ -78,10 +101,6 @@ public:
     // The list as this look found it.
     const CListStamp &List() const { return m_List; }
     int SeenTurns() const { return m_SeenTurns; }
-    // What the memory now holds for the recording, for kRefused, kLeftOut,
-    // kTaken and a file made meanwhile (kNothing).
-    bool Remembers() const { return m_fRemember; }
-    const CPickedUp &Remembered() const { return m_Remembered; }
     // kRefused: the list's or the recording's; kNotSaved: the chapter file's.
     const CProblem &Problem() const { return m_Problem; }
     // kNotSaved: what is to be saved on a later turn.
@@ -100,8 +119,6 @@ private:
     PickupOutcome m_Outcome;
     CListStamp m_List;
     int m_SeenTurns;
-    bool m_fRemember;
-    CPickedUp m_Remembered;
     CProblem m_Problem;
     std::vector<CChapterInfo> m_Imported;
     CChapterUpdate m_Saved;

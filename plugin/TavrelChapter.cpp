@@ -153,7 +153,7 @@ bool CTavrelChapter::OnSettings(HWND hwndOwner) {
     const auto save = [path](const CPluginSettings &edited) {
         CProblem problem;
         DWORD error = ERROR_SUCCESS;
-        if (WriteSettings(path, edited, &error)) return problem;
+        if (WriteSettings(path, edited, &error, kSettingsGuardWaitMs)) return problem;
         problem = MakeProblem(ProblemCode::kFileWrite);
         problem.m_File = path;
         problem.m_SystemError = error;

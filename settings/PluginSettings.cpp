@@ -312,19 +312,30 @@ bool WriteSettingsFile(const std::wstring &path, const CSettingsFile &file, DWOR
 
 CPluginSettings ReadSettings(const std::wstring &path) { return ReadSettingsFile(path).m_Settings; }
 
-bool WriteSettings(const std::wstring &path, const CPluginSettings &settings, DWORD *pError) {
+bool UpdateSettingsFile(const std::wstring &path,
+                        const std::function<void(CSettingsFile &file)> &change, DWORD *pError,
+                        DWORD waitMs) {
+    const CFileGuard guard(path, waitMs);
+    if (!guard.Held()) {
+        if (pError != nullptr) *pError = guard.Error();
+        return false;
+    }
     CSettingsFile file;
     if (!ReadForUpdate(path, file, pError)) return false;
-    file.m_Settings = settings;
+    change(file);
     return WriteSettingsFile(path, file, pError);
+}
+
+bool WriteSettings(const std::wstring &path, const CPluginSettings &settings, DWORD *pError,
+                   DWORD waitMs) {
+    return UpdateSettingsFile(
+        path, [&](CSettingsFile &file) { file.m_Settings = settings; }, pError, waitMs);
 }
 
 bool WritePickupMemory(const std::wstring &path, const std::vector<std::wstring> &pickedUp,
                        DWORD *pError) {
-    CSettingsFile file;
-    if (!ReadForUpdate(path, file, pError)) return false;
-    file.m_PickedUp = pickedUp;
-    return WriteSettingsFile(path, file, pError);
+    return UpdateSettingsFile(
+        path, [&](CSettingsFile &file) { file.m_PickedUp = pickedUp; }, pError);
 }
 
 std::wstring JoinListNames(const std::vector<std::wstring> &names) {

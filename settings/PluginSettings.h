@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "win/FileGuard.h"
 
 // Stands for the recording's file name without its extension in a list name.
 const WCHAR kRecordingNameField[] = L"{name}";
@@ -72,10 +75,27 @@ bool WriteSettingsFile(const std::wstring &path, const CSettingsFile &file,
 
 // ReadSettingsFile's settings.
 CPluginSettings ReadSettings(const std::wstring &path);
-// WriteSettingsFile with these settings and the memory the file holds.
+
+// How long the host's thread waits for the settings file's guard (the
+// settings dialog's OK, the skip switch): another writer keeps it for one
+// read and one write of a small file. Past it the file counts as in use by
+// another program.
+const DWORD kSettingsGuardWaitMs = 500;
+
+// Every write that keeps a part of the settings file, in whichever process
+// and thread: under the file's guard (win/FileGuard.h), waited for up to
+// waitMs, the file is read as it stands, change alters what it holds and
+// WriteSettingsFile replaces it, so that no writer drops the part another
+// wrote in between. False as WriteSettingsFile, also when the guard was not
+// had in time (ERROR_SHARING_VIOLATION) or a file is there that cannot be
+// read; the file is then as it was.
+bool UpdateSettingsFile(const std::wstring &path,
+                        const std::function<void(CSettingsFile &file)> &change, DWORD *pError,
+                        DWORD waitMs = kFileGuardWaitMs);
+// UpdateSettingsFile with these settings and the memory the file holds.
 bool WriteSettings(const std::wstring &path, const CPluginSettings &settings,
-                   DWORD *pError = nullptr);
-// WriteSettingsFile with this memory and the settings the file holds.
+                   DWORD *pError = nullptr, DWORD waitMs = kFileGuardWaitMs);
+// UpdateSettingsFile with this memory and the settings the file holds.
 bool WritePickupMemory(const std::wstring &path, const std::vector<std::wstring> &pickedUp,
                        DWORD *pError = nullptr);
 

@@ -759,6 +759,84 @@ TEST_F(PickupTest, TheWatchLooksAtFilesOnlyOnTheWorkerOnceATurn) {
         << "one look a turn, none while one was out";
 }
 
+// A pickup that saved, then was cancelled before its outcome reached the
+// host's thread (the driver changed), is remembered all the same: once the
+// user has emptied what it brought, its list stays out, and a version it
+// replaced raises no notice that the user changed the file.
+TEST_F(PickupTest, APickupCancelledAfterItsSaveIsRemembered) {
+    const char kSecond[] = "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=second\r\n";
+    const struct {
+        const char *m_What;
+        bool m_Replaces;
+    } kCases[] = {
+        {"the first version", false},
+        {"a version that replaces the pickup's", true},
+    };
+    // The turns are this test's alone.
+    m_Probe.Window().StopWatch();
+    int n = 0;
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.m_What);
+        const std::wstring recording = Recording(L"rec" + std::to_wstring(++n) + L".ts");
+        const std::wstring list = Beside(recording, L".chapters.txt");
+        ASSERT_TRUE(WriteBytes(list, kOgm));
+        ASSERT_TRUE(m_Driver.SetFileName(recording));
+        CMessageBoxCatcher box({m_Owner->m_hwnd});
+        if (c.m_Replaces) {
+            TurnsToTake();
+            ASSERT_EQ(2u, Saved(recording).size());
+            ASSERT_TRUE(WriteBytes(list, kSecond));
+        }
+        for (int i = 0; i < kTurnsUnchanged; ++i) Turn();
+        m_Probe.Commands().Watch();
+        ASSERT_TRUE(WaitUntil([&] { return !m_Probe.Worker().IsBusy(); }, 20000));
+        ASSERT_EQ(c.m_Replaces ? 1u : 2u, Saved(recording).size()) << "saved";
+        EXPECT_EQ(1, CTavrelChapter::EventCallback(TVTest::EVENT_DRIVERCHANGE, 0, 0, &m_Plugin));
+
+        TurnsToTake();
+        EXPECT_EQ(0, box.Count()) << "nothing to tell";
+        ASSERT_TRUE(DeleteAll(recording));
+        TurnsToTake();
+        TurnsToTake();
+        EXPECT_FALSE(FileExists(ChapterFileOf(recording))) << "the emptied list stays out";
+        EXPECT_EQ(0, box.Count());
+    }
+}
+
+// With chapter skip on, the watch turns sooner than its period near a
+// skipped segment's start (here, paused just before one). Such turns do not
+// count for a list standing still: a new version that its tool writes in
+// pieces is not taken after a few milliseconds, only after turns of the
+// period.
+TEST_F(PickupTest, TurnsSoonerThanThePeriodDoNotCountForAListStandingStill) {
+    const std::wstring recording = Recording(L"rec.ts");
+    const std::wstring list = Beside(recording, L".chapters.txt");
+    ASSERT_TRUE(WriteBytes(list, kOgm));
+    ASSERT_TRUE(m_Driver.SetFileName(recording));
+    m_Probe.Window().StopWatch();
+    TurnsToTake();
+    ASSERT_EQ(2u, Saved(recording).size());
+
+    CPluginSettings skip;
+    skip.m_fSkip = true;
+    skip.m_SkipTitles = {L"a"};
+    m_Probe.Commands().SetSettings(skip);
+    ASSERT_TRUE(m_Driver.SetTime(900));
+    ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(PositionOfTime(900)), 0));
+    Turn();
+    // The first piece of the new version.
+    ASSERT_TRUE(WriteBytes(list, "CHAPTER01=00:00:03.000\r\nCHAPTER01NAME=x\r\n"));
+    ASSERT_LT(m_Probe.Commands().NextLookMs(), CChapterCommands::kWatchPeriodMs);
+    for (int i = 0; i < 2 * (kTurnsUnchanged + 1); ++i) Turn();
+    EXPECT_EQ(2u, Saved(recording).size()) << "a piece taken";
+
+    CPluginSettings off;
+    m_Probe.Commands().SetSettings(off);
+    Turn();
+    TurnsToTake();
+    ASSERT_EQ(1u, Saved(recording).size()) << "taken by turns of the period";
+}
+
 }  // namespace
 
 namespace {

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "pickup/ListPickup.h"
 #include "plugin/TavrelChapter.h"
 #include "res/resource.h"
 #include "settings/PluginSettings.h"
@@ -17,6 +20,7 @@
 #include "support/MessageBoxCatcher.h"
 #include "support/PluginProbe.h"
 #include "support/TestFiles.h"
+#include "win/FileGuard.h"
 
 using namespace testing_support;
 
@@ -287,6 +291,57 @@ TEST(SettingsFileTest, TheWrittenFileStaysWithinTheReadLimit) {
         << "the newest, in their order";
 }
 
+// The settings dialog's write and the pickup memory's each keep the other's
+// part, in whichever process they run: one that comes while the other is
+// between its read and its write waits for the file's guard, then keeps
+// what the other wrote.
+TEST(SettingsFileTest, AWriteDuringAnothersWaitsForItAndKeepsItsPart) {
+    CTempFolder folder(L"settings");
+    const std::wstring path = SettingsFileIn(folder.Path());
+    const std::vector<std::wstring> memory = {L"1*2*C:\\a.ts*C:\\a.txt"};
+    CPluginSettings off;
+    off.m_fPickup = false;
+    const struct {
+        const char *what;
+        std::function<bool()> write;
+        std::function<void(CSettingsFile &)> otherPart;
+    } cases[] = {
+        {"the memory during the settings' write", [&] { return WritePickupMemory(path, memory); },
+         [&](CSettingsFile &file) { file.m_Settings = off; }},
+        {"the settings during the memory's write", [&] { return WriteSettings(path, off); },
+         [&](CSettingsFile &file) { file.m_PickedUp = memory; }},
+        {"the pickup's merged memory during the settings' write",
+         [&] {
+             CPickupMemory picked;
+             picked.Load(memory);
+             return picked.Save(path);
+         },
+         [&](CSettingsFile &file) { file.m_Settings = off; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteSettingsFile(path, CSettingsFile()));
+        bool written = false;
+        std::thread writer;
+        {
+            // The other writer, as another process's, between its read and
+            // its write.
+            CFileGuard other(path);
+            ASSERT_TRUE(other.Held());
+            CSettingsFile file = ReadSettingsFile(path);
+            writer = std::thread([&] { written = c.write(); });
+            ::Sleep(300);
+            c.otherPart(file);
+            EXPECT_TRUE(WriteSettingsFile(path, file));
+        }
+        writer.join();
+        EXPECT_TRUE(written);
+        const CSettingsFile read = ReadSettingsFile(path);
+        EXPECT_FALSE(read.m_Settings.m_fPickup) << "the settings kept";
+        EXPECT_EQ(memory, read.m_PickedUp) << "the memory kept";
+    }
+}
+
 // A file that another program holds is left as it was, with no temporary
 // file beside it, and the write says why.
 TEST(SettingsFileTest, AFileHeldByAnotherProgramIsLeftAsItWas) {
@@ -431,6 +486,8 @@ TEST_F(SettingsEventTest, OkThatCannotSaveSaysWhyAndKeepsTheDialog) {
     const std::wstring notSaved = L"設定を保存できませんでした。\r\n" + path + L"\r\n";
     const std::wstring longName = std::wstring(MAX_PATH + 1, L'a');
     const DWORD kNotHeld = 0xFFFFFFFF;
+    // The file's guard kept by another writer, past what OK waits for it.
+    const DWORD kGuardHeld = 0xFFFFFFFE;
     const struct {
         const char *what;
         std::wstring entered;
@@ -443,6 +500,8 @@ TEST_F(SettingsEventTest, OkThatCannotSaveSaysWhyAndKeepsTheDialog) {
         {"the file held by another program", L"{name}.txt\r\n", 0,
          notSaved + L"ファイルに書き込めません: ほかのプログラムが使用しています (エラー 32)。"},
         {"the file held open for reading", L"{name}.txt\r\n", FILE_SHARE_READ, notSaved},
+        {"the file's guard kept by another writer", L"{name}.txt\r\n", kGuardHeld,
+         notSaved + L"ファイルに書き込めません: ほかのプログラムが使用しています (エラー 32)。"},
     };
     CMessageBoxCatcher boxes;
     int checked = 0;
@@ -456,13 +515,18 @@ TEST_F(SettingsEventTest, OkThatCannotSaveSaysWhyAndKeepsTheDialog) {
             ::CheckDlgButton(dialog, IDC_PICKUP, BST_UNCHECKED);
             ::SetDlgItemTextW(dialog, IDC_LIST_NAMES, c.entered.c_str());
             std::optional<CHeldFile> held;
-            if (c.heldWith != kNotHeld) {
+            std::optional<CHeldGuard> guard;
+            if (c.heldWith == kGuardHeld) {
+                guard.emplace(path);
+                ASSERT_TRUE(guard->IsHeld());
+            } else if (c.heldWith != kNotHeld) {
                 held.emplace(path, c.heldWith);
                 ASSERT_TRUE(held->IsHeld());
             }
             const int count = boxes.Count();
             ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             held.reset();
+            guard.reset();
             EXPECT_EQ(count + 1, boxes.Count());
             EXPECT_EQ(0u, boxes.Text().find(c.said)) << Narrow(boxes.Text());
             EXPECT_EQ(std::wstring(L"Tavrel_Chapter の設定"), boxes.Caption());
@@ -480,7 +544,7 @@ TEST_F(SettingsEventTest, OkThatCannotSaveSaysWhyAndKeepsTheDialog) {
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(TRUE, Settings());
-    EXPECT_EQ(5, checked);
+    EXPECT_EQ(6, checked);
     const CPluginSettings saved = ReadSettings(path);
     EXPECT_FALSE(saved.m_fPickup);
     EXPECT_EQ(Names({L"{name}.txt"}), saved.m_ListNames);

@@ -15,6 +15,7 @@
 #include "res/resource.h"
 #include "settings/PluginSettings.h"
 #include "support/BackgroundKit.h"
+#include "support/CallSpies.h"
 #include "support/Chapters.h"
 #include "support/ListColumns.h"
 #include "support/PluginProbe.h"
@@ -54,9 +55,11 @@ protected:
     // plug-in switched on to read it.
     // Each case plays a recording of its own: the plug-in keeps the chapters
     // of a recording played on while its name stays.
-    void Start(bool skip, const std::vector<std::wstring> &skipTitles = {L"CM"}) {
+    void Start(bool skip, const std::vector<std::wstring> &skipTitles = {L"CM"},
+               bool pickup = true) {
         m_Recording = m_Folder / (L"rec" + std::to_wstring(++m_Cases) + L".ts");
         CPluginSettings settings;
+        settings.m_fPickup = pickup;
         settings.m_fSkip = skip;
         settings.m_SkipTitles = skipTitles;
         ASSERT_TRUE(WriteSettings(SettingsFile(), settings));
@@ -136,6 +139,34 @@ TEST_F(SkipPlayTest, PlayAcrossASegmentsStartSkipsItWithin300Ms) {
         EXPECT_GE(from, At(2500));
         EXPECT_LE(from, At(2800)) << "played " << (from - At(2500)) / 1000 << " ms of it";
         EXPECT_FALSE(PlayUntil(6500)) << "one segment, one seek";
+        m_Driver.Play(0);
+        Enable(false);
+    }
+}
+
+// The chapters skipped reach the watch from the worker: no turn looks at a
+// file on the host's thread, whether the pickup is on or off, and a chapter
+// file that another program rewrites during play is followed.
+TEST_F(SkipPlayTest, TheSkipFollowsTheChapterFileWithNoLookOnTheHostsThread) {
+    for (bool pickup : {true, false}) {
+        SCOPED_TRACE(pickup ? "the pickup on" : "the pickup off");
+        Start(true, {L"CM"}, pickup);
+        WriteChapters({{0, L"A"}, {2500, L"CM"}, {5000, L"B"}});
+        CFileLooks looks(::GetModuleHandleW(nullptr));
+        ASSERT_TRUE(looks.Installed());
+        m_Driver.ClearSeeks();
+        long before = looks.OnThisThread();
+        PlayFrom(1200);
+        ASSERT_TRUE(PlayUntil(4000)) << "no skip";
+        EXPECT_EQ(At(5000), LastSeek());
+        long watched = looks.OnThisThread() - before;
+        // Another program's write, during play.
+        WriteChapters({{0, L"A"}, {2500, L"CM"}, {5000, L"B"}, {8000, L"CM"}, {10000, L"C"}});
+        before = looks.OnThisThread();
+        ASSERT_TRUE(PlayUntil(9500)) << "the new stretch not skipped";
+        EXPECT_EQ(At(10000), LastSeek());
+        watched += looks.OnThisThread() - before;
+        EXPECT_EQ(0, watched) << "looks at files on the host's thread";
         m_Driver.Play(0);
         Enable(false);
     }

@@ -84,6 +84,15 @@ void PumpFor(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }
 
+bool WaitUntil(const std::function<bool()> &done, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start >= timeoutMs) return false;
+        ::Sleep(5);
+    }
+    return true;
+}
+
 namespace {
 
 decltype(&::ReadFile) g_pfnReadFile = nullptr;

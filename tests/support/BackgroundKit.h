@@ -29,6 +29,10 @@ long HandleCount();
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs);
 // Delivers this thread's messages for ms.
 void PumpFor(DWORD ms);
+// Waits until done() holds or timeoutMs has passed, delivering no message:
+// a finished job's outcome then stays in the queue, as while the host's
+// thread is busy elsewhere. True when it held.
+bool WaitUntil(const std::function<bool()> &done, DWORD timeoutMs);
 
 // The wait before each read of CSlowReads: a 361 MB stream then takes some
 // 1.7 s in 2 MiB reads.

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "win/FileGuard.h"
+
 namespace testing_support {
 
 std::wstring ProgramFolder() {
@@ -95,6 +97,33 @@ CHeldFile::CHeldFile(const std::wstring &path, DWORD shareMode)
 void CHeldFile::Release() {
     if (m_hFile != INVALID_HANDLE_VALUE) ::CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
+}
+
+CHeldGuard::CHeldGuard(const std::wstring &path)
+    : m_Path(path),
+      m_hLetGo(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_hHeld(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_fHeld(false) {
+    if (!m_hLetGo || !m_hHeld) return;
+    m_hThread.reset(::CreateThread(nullptr, 0, Hold, this, 0, nullptr));
+    if (m_hThread) ::WaitForSingleObject(m_hHeld.get(), INFINITE);
+}
+
+void CHeldGuard::Release() {
+    if (!m_hThread) return;
+    ::SetEvent(m_hLetGo.get());
+    ::WaitForSingleObject(m_hThread.get(), INFINITE);
+    m_hThread.reset();
+    m_fHeld = false;
+}
+
+DWORD WINAPI CHeldGuard::Hold(void *pParam) {
+    CHeldGuard &self = *static_cast<CHeldGuard *>(pParam);
+    CFileGuard guard(self.m_Path);
+    self.m_fHeld = guard.Held();
+    ::SetEvent(self.m_hHeld.get());
+    ::WaitForSingleObject(self.m_hLetGo.get(), INFINITE);
+    return 0;
 }
 
 bool FileExists(const std::wstring &path) {

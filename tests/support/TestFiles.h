@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "win/Resource.h"
+
 namespace testing_support {
 
 // The folder the running test program lives in, with a trailing backslash.
@@ -56,6 +58,30 @@ public:
 
 private:
     HANDLE m_hFile;
+};
+
+// The guard of the file at path (win/FileGuard.h) kept as another writer
+// keeps it, on a thread of its own, until Release() or its owner goes: a
+// writer on any thread of this process then waits for it as for another
+// process's.
+class CHeldGuard {
+public:
+    explicit CHeldGuard(const std::wstring &path);
+    virtual ~CHeldGuard() { Release(); }
+    CHeldGuard(const CHeldGuard &) = delete;
+    CHeldGuard &operator=(const CHeldGuard &) = delete;
+
+    bool IsHeld() const { return m_fHeld; }
+    void Release();
+
+private:
+    static DWORD WINAPI Hold(void *pParam);
+
+    std::wstring m_Path;
+    win::unique_handle m_hLetGo;
+    win::unique_handle m_hHeld;
+    win::unique_handle m_hThread;
+    bool m_fHeld;
 };
 
 }  // namespace testing_support
