@@ -128,6 +128,7 @@ bool MapTimesToPositions(const std::wstring &recordingPath, const std::vector<DW
     DWORD error = ERROR_SUCCESS;
     ULONGLONG size = kSizeUnknown;
     if (file.Open(recordingPath, error)) {
+        const CReadingFile reading(progress, file.Handle());
         size = file.Size();
         switch (MapTimesByClock(file, times, positions, problem, progress)) {
         case ClockResult::kMapped:

@@ -51,6 +51,7 @@ public:
     // False with the system's error when it cannot be opened.
     bool Open(const std::wstring &path, DWORD &error);
     ULONGLONG Size() const override { return m_Size; }
+    HANDLE Handle() const { return m_hFile.get(); }
 
 protected:
     bool ReadAt(ULONGLONG offset, void *buffer, DWORD size, DWORD &got) override;

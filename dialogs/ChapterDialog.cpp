@@ -8,13 +8,13 @@
 #include "dialogs/ChapterMenu.h"
 #include "dialogs/Messages.h"
 #include "win/Boundary.h"
+#include "win/ModuleHold.h"
 
-CChapterDialog::CChapterDialog(int templateId, CDialogOwner *const &owner, int listId,
-                               int setButtonId)
+CChapterDialog::CChapterDialog(int templateId, CDialogOwner *pOwner, int listId, int setButtonId)
     : m_ListView(listId, setButtonId),
       m_TemplateId(templateId),
       m_hwndLastFocus(nullptr),
-      m_rOwner(owner),
+      m_pOwner(pOwner),
       m_fMenuKeyEcho(false) {}
 
 // The window goes while the object is still whole: what it is sent while it
@@ -140,7 +140,9 @@ bool CChapterDialog::OnListKey(const NMHDR *pHeader) {
 void CChapterDialog::OpenMenu(LPARAM point) {
     const HWND hDlg = m_hDlg.get();
     std::wstring listPath;
-    if (!CChapterMenu::Open(hDlg, m_ListView, m_FilePath, m_rOwner, point,
+    // The menu, the file dialogs and the boxes after them.
+    win::CModuleHold hold;
+    if (!CChapterMenu::Open(hDlg, m_ListView, m_FilePath, LiveOwner, point,
                             TakesImports() ? &listPath : nullptr))
         return;
     // The menu and the open dialog ran message loops of their own, in which
@@ -152,6 +154,11 @@ void CChapterDialog::OpenMenu(LPARAM point) {
 CChapterDialog *CChapterDialog::FromWindow(HWND hDlg) {
     if (!::IsWindow(hDlg)) return nullptr;
     return reinterpret_cast<CChapterDialog *>(::GetWindowLongPtrW(hDlg, GWLP_USERDATA));
+}
+
+CDialogOwner *CChapterDialog::LiveOwner(HWND hDlg) {
+    const CChapterDialog *pDialog = FromWindow(hDlg);
+    return pDialog != nullptr ? pDialog->m_pOwner : nullptr;
 }
 
 void CChapterDialog::Show() {
@@ -212,7 +219,7 @@ bool CChapterDialog::Shows(const std::wstring &recording) const {
 // The caption is the command's name, as the host's menus show it.
 void CChapterDialog::ShowAddFailed(HWND owner, const CProblem &problem) {
     const std::wstring text = SaveFailedMessage(problem);
-    ::MessageBoxW(owner, text.c_str(), L"チャプターを追加", MB_OK | MB_ICONERROR);
+    win::ModalBox(owner, text.c_str(), L"チャプターを追加", MB_OK | MB_ICONERROR);
 }
 
 void CChapterDialog::Hide() {
@@ -236,5 +243,5 @@ void CChapterDialog::JumpToSelected() {
 void CChapterDialog::SayNotPlayed(const WCHAR *text) {
     const std::wstring message = text + m_Recording;
     const std::wstring caption = m_Caption;
-    ::MessageBoxW(m_hDlg.get(), message.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    win::ModalBox(m_hDlg.get(), message.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
 }

@@ -27,6 +27,9 @@ public:
     // owned by hwndOwner. False when there is no window afterwards.
     bool Create(HINSTANCE module, HWND hwndOwner);
     HWND GetHandle() const { return m_hDlg.get(); }
+    // The commands that read and write what the dialog shows; none: nothing
+    // is read, saved, exported or imported.
+    void SetOwner(CDialogOwner *pOwner) { m_pOwner = pOwner; }
     bool IsVisible() const override;
     void DestroyWindow() { m_hDlg.reset(); }
 
@@ -60,10 +63,9 @@ public:
     CChapterListView m_ListView;
 
 protected:
-    // owner is the class-wide owner pointer of the derived dialog class.
-    CChapterDialog(int templateId, CDialogOwner *const &owner, int listId, int setButtonId);
+    CChapterDialog(int templateId, CDialogOwner *pOwner, int listId, int setButtonId);
 
-    CDialogOwner *Owner() const { return m_rOwner; }
+    CDialogOwner *Owner() const { return m_pOwner; }
     // Asks the owner to seek to the selected chapter, in the recording shown.
     void JumpToSelected();
     // Says that the driver plays another recording than the one shown, so
@@ -95,6 +97,8 @@ protected:
     virtual void OnShown() {}
     // The object bound to a dialog window; null once the window is gone.
     static CChapterDialog *FromWindow(HWND hDlg);
+    // The owner of the dialog whose window that is, while it is there.
+    static CDialogOwner *LiveOwner(HWND hDlg);
 
     win::unique_window m_hDlg;
 
@@ -120,7 +124,7 @@ private:
     CFileStamp m_ReadStamp;
     CProblem m_ReadProblem;
     HWND m_hwndLastFocus;
-    CDialogOwner *const &m_rOwner;
+    CDialogOwner *m_pOwner;
     // The menu key opened the menu and its WM_CONTEXTMENU may follow.
     bool m_fMenuKeyEcho;
 };

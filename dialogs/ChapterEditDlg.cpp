@@ -8,6 +8,7 @@
 #include "chapter/ChapterFile.h"
 #include "dialogs/Messages.h"
 #include "res/resource.h"
+#include "win/ModuleHold.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ const UINT kProgressPeriodMs = 100;
 
 }  // namespace
 
-CDialogOwner *CChapterEditDlg::s_pOwner = nullptr;
-
-CChapterEditDlg::CChapterEditDlg()
-    : CChapterDialog(IDD_CHAPTER_EDIT, s_pOwner, IDC_CHAPTER_LIST, IDC_SET) {}
+CChapterEditDlg::CChapterEditDlg(CDialogOwner *pOwner)
+    : CChapterDialog(IDD_CHAPTER_EDIT, pOwner, IDC_CHAPTER_LIST, IDC_SET) {}
 
 bool CChapterEditDlg::HoldsEditsOf(const std::wstring &chapterFile) const {
     return IsVisible() && IsSameChapterFile(m_FilePath, chapterFile);
@@ -147,7 +146,7 @@ INT_PTR CChapterEditDlg::OnCommand(int id) {
 void CChapterEditDlg::OnSave() {
     if (ReadProblem()) {
         const std::wstring text = SaveRefusedMessage(m_FilePath, ReadProblem());
-        ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+        win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
         return;
     }
     CProblem problem = MakeProblem(ProblemCode::kFileWrite);
@@ -158,7 +157,7 @@ void CChapterEditDlg::OnSave() {
     if (problem) {
         if (problem.m_File.empty()) problem.m_File = m_FilePath;
         const std::wstring text = SaveFailedMessage(problem);
-        ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+        win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
     Hide();
@@ -167,7 +166,7 @@ void CChapterEditDlg::OnSave() {
 void CChapterEditDlg::OnShown() {
     if (!ReadProblem()) return;
     const std::wstring text = ReadFailedMessage(m_FilePath, ReadProblem());
-    ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+    win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
 }
 
 // The first file dropped; the others are left alone.
@@ -197,13 +196,13 @@ void CChapterEditDlg::ImportDone(const std::wstring &listPath, bool read,
     if (!m_hDlg) return;
     if (!read) {
         const std::wstring text = ImportFailedMessage(listPath, problem);
-        ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+        win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }
     if (m_ListView.AddChapters(imported.m_Chapters) > 0) return;
     // Otherwise nothing shows that the list was read at all.
     const std::wstring text = NothingImportedMessage(listPath, imported.m_Chapters.size());
-    ::MessageBoxW(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
+    win::ModalBox(m_hDlg.get(), text.c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void CChapterEditDlg::CancelImport() {

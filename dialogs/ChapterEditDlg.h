@@ -12,7 +12,7 @@
 
 class CChapterEditDlg : public CChapterDialog, private CImportReceiver {
 public:
-    CChapterEditDlg();
+    explicit CChapterEditDlg(CDialogOwner *pOwner = nullptr);
 
     void AddPlayingPoint(const CChapterInfo &chapter) override;
     // Closing cancels an import under way.
@@ -23,8 +23,6 @@ public:
     // program may drop: it reads its file when it is shown, and only then.
     void CatchUp() override {}
     bool HoldsEditsOf(const std::wstring &chapterFile) const override;
-
-    static CDialogOwner *s_pOwner;
 
 private:
     BOOL OnInitDialog() override;

@@ -136,7 +136,7 @@ CExportFileChooser &Chooser(CSaveDialogChooser &system) {
 }
 
 void Export(HWND hDlg, const CChapterData &chapters, const std::wstring &chapterFile,
-            CDialogOwner *const &owner, const std::wstring &caption) {
+            CDialogOwner *(*ownerOf)(HWND), const std::wstring &caption) {
     std::wstring folder, name;
     SplitChapterFile(chapterFile, folder, name);
     CSaveDialogChooser system;
@@ -144,6 +144,7 @@ void Export(HWND hDlg, const CChapterData &chapters, const std::wstring &chapter
     std::wstring path;
     ExportFormat format = ExportFormat::kOgm;
     if (!chooser.Choose(LiveWindow(hDlg), folder, name, path, format)) return;
+    CDialogOwner *owner = ownerOf(hDlg);
     if (owner == nullptr || !owner->ExportChapters(chapters, format, path))
         SayFailed(hDlg, caption, ExportFailedMessage(path));
 }
@@ -183,7 +184,7 @@ void CChapterMenu::CloseFor(HWND hDlg) {
 }
 
 bool CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
-                        CDialogOwner *const &owner, LPARAM point, std::wstring *pListPath) {
+                        CDialogOwner *(*ownerOf)(HWND), LPARAM point, std::wstring *pListPath) {
     const HWND hList = list.GetList();
     if (hList == nullptr) return false;
     // Everything the items need is taken now.
@@ -210,7 +211,7 @@ bool CChapterMenu::Open(HWND hDlg, const CChapterListView &list, const std::wstr
     if (chosen == kCopy && !PutOnClipboard(LiveWindow(hDlg), ChapterText(chapters)))
         SayFailed(hDlg, caption, CopyFailedMessage());
     else if (chosen == kExport)
-        Export(hDlg, chapters, file, owner, caption);
+        Export(hDlg, chapters, file, ownerOf, caption);
     if (chosen != kImport || pListPath == nullptr) return false;
     std::wstring folder, name;
     SplitChapterFile(file, folder, name);

@@ -42,13 +42,13 @@ public:
     // the file the list was loaded from: its folder is where the save dialog
     // starts and its name the name proposed. Nothing of the dialog is touched
     // once the menu is up: while it and the save dialog run their own message
-    // loops, the host may switch the plug-in off. owner is the dialog class's
-    // owner pointer, read again when the export is written: the plug-in
-    // empties it when it goes. With pListPath, the menu has 「インポート...」;
+    // loops, the host may switch the plug-in off. ownerOf gives the owner of
+    // the dialog whose window hDlg is, asked when the export is written:
+    // none once that window is gone. With pListPath, the menu has 「インポート...」;
     // true when the user chose a chapter list for it, whose path is then in
     // *pListPath: the dialog, if its window is still there, takes it in.
     static bool Open(HWND hDlg, const CChapterListView &list, const std::wstring &chapterFile,
-                     CDialogOwner *const &owner, LPARAM point, std::wstring *pListPath);
+                     CDialogOwner *(*ownerOf)(HWND hDlg), LPARAM point, std::wstring *pListPath);
     // Closes the menu that is up for hDlg, if one is, with nothing chosen:
     // the system leaves a menu up when its owner hides.
     static void CloseFor(HWND hDlg);

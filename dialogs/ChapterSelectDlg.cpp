@@ -4,10 +4,8 @@
 
 #include "res/resource.h"
 
-CDialogOwner *CChapterSelectDlg::s_pOwner = nullptr;
-
-CChapterSelectDlg::CChapterSelectDlg()
-    : CChapterDialog(IDD_CHAPTER_SELECT, s_pOwner, IDC_SELECT_LIST, 0),
+CChapterSelectDlg::CChapterSelectDlg(CDialogOwner *pOwner)
+    : CChapterDialog(IDD_CHAPTER_SELECT, pOwner, IDC_SELECT_LIST, 0),
       m_rcDialog(),
       m_rcList() {}
 

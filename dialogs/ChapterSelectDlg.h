@@ -8,14 +8,12 @@
 
 class CChapterSelectDlg : public CChapterDialog {
 public:
-    CChapterSelectDlg();
+    explicit CChapterSelectDlg(CDialogOwner *pOwner = nullptr);
 
     // At initialisation: the dialog's client rectangle, and the list's window
     // rectangle in the dialog's client coordinates.
     RECT m_rcDialog;
     RECT m_rcList;
-
-    static CDialogOwner *s_pOwner;
 
 private:
     BOOL OnInitDialog() override;

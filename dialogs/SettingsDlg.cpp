@@ -6,6 +6,7 @@
 #include "dialogs/Messages.h"
 #include "res/resource.h"
 #include "win/Boundary.h"
+#include "win/ModuleHold.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ bool CSettingsDlg::Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &setti
                         const Save &save) {
     CPluginSettings edited = settings;
     CSettingsDlg dialog(edited, save);
+    // The host may finalise and free the plug-in while the dialog is up.
+    win::CModuleHold hold;
     const INT_PTR result = ::DialogBoxParamW(module, MAKEINTRESOURCEW(IDD_SETTINGS), hwndOwner,
                                              DialogProc, reinterpret_cast<LPARAM>(&dialog));
     if (result != IDOK) return false;

@@ -19,7 +19,8 @@ public:
     // Shows settings for the user to change; true, with settings changed,
     // when the user pressed OK and save kept them; false for キャンセル or
     // when the dialog could not be shown. A save that fails is said, and the
-    // dialog stays up with what the user entered.
+    // dialog stays up with what the user entered. The plug-in that asked may
+    // have been finalised when it returns: nothing of it is touched here.
     static bool Show(HINSTANCE module, HWND hwndOwner, CPluginSettings &settings, const Save &save);
 
 private:

@@ -18,7 +18,7 @@ bool ImportChapterList(const std::wstring &listPath, ChapterListFormat format,
                        const std::vector<CTimedPoint> &knownPoints, CImportedChapters &imported,
                        CProblem &problem, CJobProgress *progress) {
     std::vector<CListedChapter> listed;
-    if (!ReadChapterList(listPath, format, listed, problem)) return false;
+    if (!ReadChapterList(listPath, format, listed, problem, progress)) return false;
     std::vector<DWORD> times;
     times.reserve(listed.size());
     for (const CListedChapter &c : listed) times.push_back(c.m_Time);

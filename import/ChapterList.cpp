@@ -49,7 +49,11 @@ CProblem FileProblem(ProblemCode code, DWORD error) {
     return problem;
 }
 
-bool ReadBytes(const std::wstring &path, std::string &bytes, CProblem &problem) {
+// The bytes come in pieces, so that a stop asked for is seen between them.
+const DWORD kReadPiece = 1 << 20;
+
+bool ReadBytes(const std::wstring &path, std::string &bytes, CProblem &problem,
+               CJobProgress *progress = nullptr) {
     win::unique_hfile file(::CreateFileW(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -68,11 +72,18 @@ bool ReadBytes(const std::wstring &path, std::string &bytes, CProblem &problem) 
         return false;
     }
     bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    const CReadingFile reading(progress, file.get());
     DWORD done = 0;
     while (done < bytes.size()) {
         DWORD read = 0;
-        if (!::ReadFile(file.get(), &bytes[done], static_cast<DWORD>(bytes.size()) - done, &read,
-                        nullptr)) {
+        const DWORD left = static_cast<DWORD>(bytes.size()) - done;
+        const bool ok = ::ReadFile(file.get(), &bytes[done], left < kReadPiece ? left : kReadPiece,
+                                   &read, nullptr) != FALSE;
+        if (progress != nullptr && progress->Cancelled()) {
+            problem = MakeProblem(ProblemCode::kCancelled);
+            return false;
+        }
+        if (!ok) {
             problem = FileProblem(ProblemCode::kFileRead, ::GetLastError());
             return false;
         }
@@ -106,9 +117,14 @@ bool ParseChapterListFormat(const std::wstring &name, ChapterListFormat &format)
 }
 
 bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
-                      std::vector<CListedChapter> &chapters, CProblem &problem) {
-    CListBuilder list;
+                      std::vector<CListedChapter> &chapters, CProblem &problem,
+                      const CJobProgress *progress) {
+    CListBuilder list(progress);
     if (!ReadAs(bytes, format, list, problem)) return false;
+    if (list.Cancelled()) {
+        problem = MakeProblem(ProblemCode::kCancelled);
+        return false;
+    }
     if (list.Count() == 0) {
         problem = MakeProblem(ProblemCode::kNoChapters);
         return false;
@@ -127,9 +143,11 @@ bool IsChapterListFile(const std::wstring &path) {
 }
 
 bool ReadChapterList(const std::wstring &path, ChapterListFormat format,
-                     std::vector<CListedChapter> &chapters, CProblem &problem) {
+                     std::vector<CListedChapter> &chapters, CProblem &problem,
+                     CJobProgress *progress) {
     std::string bytes;
-    if (ReadBytes(path, bytes, problem) && ParseChapterList(bytes, format, chapters, problem))
+    if (ReadBytes(path, bytes, problem, progress) &&
+        ParseChapterList(bytes, format, chapters, problem, progress))
         return true;
     problem.m_File = path;
     return false;

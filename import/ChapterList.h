@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "report/Problem.h"
+#include "report/Progress.h"
 
 enum class ChapterListFormat { kAuto, kOgm, kFfMetadata, kMatroska, kText };
 
@@ -45,9 +46,11 @@ struct CListedChapter {
 // they apply) when the bytes are not a chapter list, are malformed, or break
 // a limit: a time over 4,294,967,295 ms (kTimeTooLate), more than
 // kMaxChapterCount chapters (kTooManyChapters, m_Value the limit), no
-// chapter at all (kNoChapters). chapters is then left as it was.
+// chapter at all (kNoChapters), or, with progress, a stop asked for on the
+// way (kCancelled). chapters is then left as it was.
 bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
-                      std::vector<CListedChapter> &chapters, CProblem &problem);
+                      std::vector<CListedChapter> &chapters, CProblem &problem,
+                      const CJobProgress *progress = nullptr);
 
 // Whether the file at path is no larger than a list may be and reads as a
 // list with kAuto, or would but for having no chapter, as an empty file, a
@@ -57,6 +60,9 @@ bool ParseChapterList(const std::string &bytes, ChapterListFormat format,
 bool IsChapterListFile(const std::wstring &path);
 
 // Reads the file (a file over kMaxChapterFileBytes is refused without being
-// read: kFileTooLarge) and parses it; every problem names the file.
+// read: kFileTooLarge) and parses it; every problem names the file. With
+// progress, a stop asked for ends the read (the one under way as well) and
+// the parse.
 bool ReadChapterList(const std::wstring &path, ChapterListFormat format,
-                     std::vector<CListedChapter> &chapters, CProblem &problem);
+                     std::vector<CListedChapter> &chapters, CProblem &problem,
+                     CJobProgress *progress = nullptr);

@@ -11,6 +11,7 @@
 
 #include "import/ChapterList.h"
 #include "report/Problem.h"
+#include "report/Progress.h"
 
 typedef std::wstring_view ListText;
 
@@ -41,15 +42,19 @@ bool TimeAtLine(ListText text, size_t line, DWORD &ms, CProblem &problem);
 // mark, else UTF-8 where the bytes are UTF-8, else the Japanese code page.
 std::wstring DecodeList(const std::string &bytes);
 
-// The chapters found so far, bounded by kMaxChapterCount.
+// The chapters found so far, bounded by kMaxChapterCount; and whether the
+// work that reads them is asked to stop (progress, unless null, says).
 class CListBuilder {
 public:
+    explicit CListBuilder(const CJobProgress *progress = nullptr) : m_Progress(progress) {}
+    bool Cancelled() const { return m_Progress != nullptr && m_Progress->Cancelled(); }
     bool Add(DWORD time, ListText rawTitle, CProblem &problem);
     CListedChapter &Last() { return m_Chapters.back(); }
     size_t Count() const { return m_Chapters.size(); }
     std::vector<CListedChapter> &Chapters() { return m_Chapters; }
 
 private:
+    const CJobProgress *m_Progress;
     std::vector<CListedChapter> m_Chapters;
 };
 

@@ -127,6 +127,8 @@ private:
     bool m_SeenRoot = false;
 };
 
+const size_t kNodesBetweenLooks = 4096;
+
 CProblem AtXml(ProblemCode code, UINT line, UINT column) {
     CProblem problem = MakeProblem(code);
     problem.m_Line = line;
@@ -145,6 +147,12 @@ bool CMatroskaReader::Read(CListBuilder &list, CProblem &problem) {
     // Every node takes at least one byte of the input; more nodes than that
     // mean a reader that no longer moves on.
     for (size_t nodes = 0;; ++nodes) {
+        // A large list takes seconds; a stop waits no longer than these
+        // nodes take.
+        if (nodes % kNodesBetweenLooks == 0 && list.Cancelled()) {
+            problem = MakeProblem(ProblemCode::kCancelled);
+            return false;
+        }
         XmlNodeType type;
         const HRESULT hr = m_Reader->Read(&type);
         if (hr == S_FALSE) break;

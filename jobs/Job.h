@@ -18,7 +18,21 @@ public:
         m_Done.store(done);
         return !m_fCancelled.load();
     }
-    void Cancel() { m_fCancelled.store(true); }
+    bool Cancelled() const override { return m_fCancelled.load(); }
+    // Under the lock, so that a cancel never meets a handle being closed.
+    void Reading(HANDLE file) override {
+        ::AcquireSRWLockExclusive(&m_Lock);
+        m_hReading = file;
+        if (file != nullptr && m_fCancelled.load()) ::CancelIoEx(file, nullptr);
+        ::ReleaseSRWLockExclusive(&m_Lock);
+    }
+    // Also ends the read under way; called again, it ends one begun since.
+    void Cancel() {
+        ::AcquireSRWLockExclusive(&m_Lock);
+        m_fCancelled.store(true);
+        if (m_hReading != nullptr) ::CancelIoEx(m_hReading, nullptr);
+        ::ReleaseSRWLockExclusive(&m_Lock);
+    }
     bool IsCancelled() const { return m_fCancelled.load(); }
     // Thousandths of the work done, 0 before the first report.
     unsigned Permille() const {
@@ -31,6 +45,8 @@ private:
     std::atomic<ULONGLONG> m_Done{0};
     std::atomic<ULONGLONG> m_Total{0};
     std::atomic<bool> m_fCancelled{false};
+    SRWLOCK m_Lock = SRWLOCK_INIT;
+    HANDLE m_hReading = nullptr;
 };
 
 class CJob {

@@ -6,16 +6,21 @@
 
 struct CWorker::CShared {
     SRWLOCK m_Lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE m_Wake = CONDITION_VARIABLE_INIT;
     std::list<std::unique_ptr<CJob>> m_Queue;
     std::list<std::unique_ptr<CJob>> m_Done;
     std::shared_ptr<CJobState> m_pRunning;
+    // A thread is in Serve: it takes the next job queued.
+    bool m_fServing = false;
     bool m_fStopping = false;
     HWND m_hwndTarget = nullptr;
     UINT m_Message = 0;
 };
 
 namespace {
+
+// How often a stop that waits asks the job under way again to stop: a read
+// begun just after the first cancel ends at the next.
+const DWORD kCancelAgainMs = 20;
 
 class CExclusive {
 public:
@@ -44,28 +49,48 @@ void CWorker::SetTarget(HWND hwnd, UINT message) {
     m_pShared->m_Message = message;
 }
 
+// A thread serving the queue takes the job; otherwise a new one starts
+// (one that left after its last job is on its way out and is not waited
+// for).
 bool CWorker::Post(std::unique_ptr<CJob> job) {
     if (!job) return false;
-    if (!m_hThread) {
-        // The thread keeps the module loaded until it has left its code:
-        // FreeLibraryAndExitThread gives the reference back on the way out.
-        HMODULE module = nullptr;
-        if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                  reinterpret_cast<LPCWSTR>(&CWorker::ThreadProc), &module))
-            return false;
-        std::unique_ptr<CStart> start(new CStart(m_pShared, module));
-        m_hThread.reset(::CreateThread(nullptr, 0, ThreadProc, start.get(), 0, nullptr));
-        if (!m_hThread) {
-            ::FreeLibrary(module);
-            return false;
-        }
-        start.release();  // the thread's now
-    }
     {
         CExclusive hold(m_pShared->m_Lock);
+        if (m_pShared->m_fServing) {
+            m_pShared->m_Queue.push_back(std::move(job));
+            return true;
+        }
         m_pShared->m_Queue.push_back(std::move(job));
+        m_pShared->m_fServing = true;
     }
-    ::WakeConditionVariable(&m_pShared->m_Wake);
+    if (StartThread()) return true;
+    CExclusive hold(m_pShared->m_Lock);
+    m_pShared->m_fServing = false;
+    m_pShared->m_Queue.clear();
+    return false;
+}
+
+bool CWorker::StartThread() {
+    m_hThread.reset();
+    // The thread keeps the module loaded until it has left its code:
+    // FreeLibraryAndExitThread gives the reference back on the way out.
+    HMODULE module = nullptr;
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                              reinterpret_cast<LPCWSTR>(&CWorker::ThreadProc), &module))
+        return false;
+    std::unique_ptr<CStart> start;
+    try {
+        start.reset(new CStart(m_pShared, module));
+    } catch (const std::bad_alloc &) {
+        ::FreeLibrary(module);
+        return false;
+    }
+    m_hThread.reset(::CreateThread(nullptr, 0, ThreadProc, start.get(), 0, nullptr));
+    if (!m_hThread) {
+        ::FreeLibrary(module);
+        return false;
+    }
+    start.release();  // the thread's now
     return true;
 }
 
@@ -90,9 +115,10 @@ void CWorker::Serve(CShared &shared) {
         std::unique_ptr<CJob> job;
         {
             CExclusive hold(shared.m_Lock);
-            while (shared.m_Queue.empty() && !shared.m_fStopping)
-                ::SleepConditionVariableSRW(&shared.m_Wake, &shared.m_Lock, INFINITE, 0);
-            if (shared.m_fStopping) return;
+            if (shared.m_fStopping || shared.m_Queue.empty()) {
+                shared.m_fServing = false;
+                return;
+            }
             job = std::move(shared.m_Queue.front());
             shared.m_Queue.pop_front();
             shared.m_pRunning = job->State();
@@ -104,7 +130,11 @@ void CWorker::Serve(CShared &shared) {
         }
         CExclusive hold(shared.m_Lock);
         shared.m_pRunning.reset();
-        if (shared.m_fStopping) return;  // the job goes once the lock is let go
+        if (shared.m_fStopping) {
+            // The job goes once the lock is let go.
+            shared.m_fServing = false;
+            return;
+        }
         if (job->State()->IsCancelled()) continue;
         shared.m_Done.push_back(std::move(job));
         // Posted under the lock: once Stop has taken it, no message goes to
@@ -128,6 +158,24 @@ void CWorker::ApplyNext() {
     job->Apply();
 }
 
+// The thread's handle is not waited on: a thread that has left its jobs may
+// be the one that unloads the module, waiting in the loader for the host's
+// thread, which is this one.
+bool CWorker::WaitForLeave(DWORD waitMs) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        {
+            CExclusive hold(m_pShared->m_Lock);
+            if (!m_pShared->m_fServing) return true;
+            if (m_pShared->m_pRunning) m_pShared->m_pRunning->Cancel();
+        }
+        const DWORD waited = ::GetTickCount() - start;
+        if (waited >= waitMs) return false;
+        const DWORD slice = waitMs - waited < kCancelAgainMs ? waitMs - waited : kCancelAgainMs;
+        ::WaitForSingleObject(m_hThread.get(), slice);
+    }
+}
+
 bool CWorker::Stop(DWORD waitMs) {
     std::list<std::unique_ptr<CJob>> dropped, done;
     HWND hwndTarget = nullptr;
@@ -143,9 +191,7 @@ bool CWorker::Stop(DWORD waitMs) {
         dropped.swap(m_pShared->m_Queue);
         done.swap(m_pShared->m_Done);
     }
-    ::WakeAllConditionVariable(&m_pShared->m_Wake);
-    bool ended = true;
-    if (m_hThread) ended = ::WaitForSingleObject(m_hThread.get(), waitMs) == WAIT_OBJECT_0;
+    const bool ended = WaitForLeave(waitMs);
     m_hThread.reset();
     // A thread let go keeps its queue, and the next job gets a fresh one.
     // Nothing is allocated when the thread has ended: the plug-in stops the
@@ -163,6 +209,11 @@ bool CWorker::Stop(DWORD waitMs) {
     m_pShared->m_hwndTarget = hwndTarget;
     m_pShared->m_Message = message;
     return ended;
+}
+
+bool CWorker::IsRunning() const {
+    CExclusive hold(m_pShared->m_Lock);
+    return m_pShared->m_fServing;
 }
 
 bool CWorker::IsBusy() const {

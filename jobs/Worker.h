@@ -1,6 +1,8 @@
 // The one thread that does the plug-in's long work, one job after another.
 // Finished jobs wait until the host's thread is told, by a message posted to
-// a window of its own, and applies them there (ApplyNext).
+// a window of its own, and applies them there (ApplyNext). The thread ends
+// as soon as the queue is empty, and with it its reference on the module:
+// an idle worker keeps nothing loaded, and the next job starts a new one.
 #pragma once
 
 #include <windows.h>
@@ -30,13 +32,16 @@ public:
     // this object is touched once the job's Apply has begun, since Apply may
     // show a box in whose loop the plug-in is switched off or unloaded.
     void ApplyNext();
-    // Cancels every job, waits up to waitMs for the thread to end and drops
-    // what was not applied. A thread that does not end in time is let go: it
-    // holds the module and its own share of the queue, and ends by itself
-    // once its read returns. True when the thread has ended (or none ran).
+    // Cancels every job (a read under way as well), waits up to waitMs for
+    // the thread to leave them and drops what was not applied. A thread that
+    // does not leave in time is let go: it holds the module and its own share
+    // of the queue, and ends by itself once its read returns. True when the
+    // thread has left its jobs (or none ran); it then only gives back its
+    // reference and ends.
     bool Stop(DWORD waitMs = kStopWaitMs);
 
-    bool IsRunning() const { return m_hThread.is_valid(); }
+    // A thread serves the queue.
+    bool IsRunning() const;
     // Jobs queued or running, not counting those finished.
     bool IsBusy() const;
 
@@ -46,6 +51,11 @@ public:
 private:
     static DWORD WINAPI ThreadProc(void *pParam);
     static void Serve(CShared &shared);
+    // A thread for the queue; false when none can be started.
+    bool StartThread();
+    // Waits up to waitMs for the thread to leave its jobs, asking the job
+    // under way to stop again now and then.
+    bool WaitForLeave(DWORD waitMs);
 
     std::shared_ptr<CShared> m_pShared;
     win::unique_handle m_hThread;

@@ -8,12 +8,14 @@
 #include "plugin/TavrelChapter.h"
 #include "win/Boundary.h"
 
+// Nothing of the plug-in is made here: the host may load the same image
+// again without a second attach (a thread of ours still held it when the
+// host freed it), and such a load must start as well as the first.
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         g_hInstance = hInstance;
-        g_pPlugin.reset(new (std::nothrow) CTavrelChapter);
-        return g_pPlugin != nullptr ? TRUE : FALSE;
+        return TRUE;
     case DLL_PROCESS_DETACH:
         // The process is ending (reserved is not null): its other threads are
         // gone and the loader lock is held, so destroying windows or removing
@@ -25,34 +27,42 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved) {
             return TRUE;
         }
         // FreeLibrary without TVTFinalize: everything goes, dialogs and hooks
-        // as well, before the module's code is unmapped. No worker thread is
-        // waited for under the loader lock here: a running worker holds a
-        // reference on this module, so the module cannot be detached while
-        // one runs, and the host (which finalises before it frees a plug-in
-        // it has initialised) ends it in TVTFinalize.
-        g_pPlugin.reset();
+        // as well, before the module's code is unmapped. When a worker's read
+        // or a modal loop outlasted the host's reference, a thread of ours
+        // gives back the last one, and the host's thread, which owns the
+        // windows and the hook, is asked to drop the plug-in.
+        if (g_pPlugin == nullptr) return TRUE;
+        if (g_pPlugin->OnHostThread())
+            g_pPlugin.reset();
+        else if (!g_pPlugin->DropOnHostThread())
+            g_pPlugin.release();
         return TRUE;
     }
     return TRUE;
 }
 
-extern "C" DWORD WINAPI TVTGetVersion() {
-    if (g_pPlugin == nullptr) return TVTest::PLUGIN_VERSION;
-    return CallGuarded<DWORD>(TVTest::PLUGIN_VERSION, [] { return g_pPlugin->GetVersion(); });
-}
+extern "C" DWORD WINAPI TVTGetVersion() { return TVTest::PLUGIN_VERSION; }
 
 extern "C" BOOL WINAPI TVTGetPluginInfo(TVTest::PluginInfo *pInfo) {
-    if (g_pPlugin == nullptr || pInfo == nullptr) return FALSE;
-    return CallGuarded(FALSE, [&] { return g_pPlugin->GetPluginInfo(pInfo) ? TRUE : FALSE; });
+    if (pInfo == nullptr) return FALSE;
+    CTavrelChapter::Describe(*pInfo);
+    return TRUE;
 }
 
+// A plug-in object left by a host that freed the DLL without TVTFinalize
+// (and loaded it again while a thread of ours held it) is finalised first.
 extern "C" BOOL WINAPI TVTInitialize(TVTest::PluginParam *pParam) {
-    if (g_pPlugin == nullptr) return FALSE;
     return CallGuarded(FALSE, [&] {
-        std::unique_ptr<TVTest::CTVTestApp> pApp(new TVTest::CTVTestApp(pParam));
-        g_pPlugin->m_pParam = pParam;
-        g_pPlugin->m_pApp = std::move(pApp);
-        return g_pPlugin->Initialize() ? TRUE : FALSE;
+        if (g_pPlugin != nullptr) {
+            g_pPlugin->Finalize();
+            g_pPlugin.reset();
+        }
+        std::unique_ptr<CTavrelChapter> plugin(new CTavrelChapter);
+        plugin->m_pApp.reset(new TVTest::CTVTestApp(pParam));
+        plugin->m_pParam = pParam;
+        if (!plugin->Initialize()) return FALSE;
+        g_pPlugin = std::move(plugin);
+        return TRUE;
     });
 }
 

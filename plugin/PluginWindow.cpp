@@ -58,6 +58,15 @@ LRESULT CALLBACK CPluginWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, L
         });
         return 0;
     }
+    // The handler and this window go inside; nothing of either is touched
+    // after.
+    if (pHandler != nullptr && msg == kDropMessage) {
+        CallGuarded(0, [&] {
+            pHandler->OnDrop();
+            return 0;
+        });
+        return 0;
+    }
     if (pHandler != nullptr && msg == WM_TIMER && wParam == kWatchTimer) {
         CallGuarded(0, [&] {
             pHandler->OnWatchTick();

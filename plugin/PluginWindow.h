@@ -1,6 +1,7 @@
 // The plug-in's own window, message-only: the worker's finished jobs are
 // announced to it, and the watch on what is played runs from its timer, both
-// on the host's thread.
+// on the host's thread; a thread that unloads the module has the plug-in
+// dropped through it, on that thread too.
 #pragma once
 
 #include <windows.h>
@@ -12,12 +13,16 @@ public:
     virtual ~CPluginWindowHandler() {}
     virtual void OnJobDone() = 0;
     virtual void OnWatchTick() = 0;
+    // Sent from another thread that unloads the module: whatever the host's
+    // thread owns goes, there.
+    virtual void OnDrop() {}
 };
 
 class CPluginWindow {
 public:
     // Posted by the worker for each job that has finished.
     static constexpr UINT kJobDoneMessage = WM_APP + 1;
+    static constexpr UINT kDropMessage = WM_APP + 2;
     static constexpr UINT_PTR kWatchTimer = 1;
 
     CPluginWindow() = default;

@@ -8,33 +8,41 @@
 #include "plugin/Globals.h"
 #include "win/Boundary.h"
 
-CTavrelChapter::CTavrelChapter() : m_fEnabled(false), m_Commands(m_EditDlg, m_SelectDlg) {
+CTavrelChapter::CTavrelChapter()
+    : m_fEnabled(false),
+      m_HostThread(0),
+      m_pAlive(std::make_shared<int>(0)),
+      m_Commands(m_EditDlg, m_SelectDlg),
+      m_EditDlg(&m_Commands),
+      m_SelectDlg(&m_Commands) {
     m_Commands.SetWorker(&m_Worker);
     m_Commands.SetPickupNotice(&m_Notice);
+    m_Notice.SetModule(g_hInstance);
 }
 
-// The dialogs' owner goes with this object; a dialog's menu that is still
-// open finds none when it returns.
-CTavrelChapter::~CTavrelChapter() {
-    if (CChapterEditDlg::s_pOwner == &m_Commands) CChapterEditDlg::s_pOwner = nullptr;
-    if (CChapterSelectDlg::s_pOwner == &m_Commands) CChapterSelectDlg::s_pOwner = nullptr;
-    StopBackground();
+// A dialog's menu that is still open finds no window, and so no owner, when
+// it returns.
+CTavrelChapter::~CTavrelChapter() { StopBackground(); }
+
+void CTavrelChapter::Describe(TVTest::PluginInfo &info) {
+    info.Type = 0;
+    // The plug-in has settings: the host offers them and raises event 1.
+    info.Flags = TVTest::PLUGIN_FLAG_HASSETTINGS;
+    info.pszPluginName = L"Tavrel_Chapter";
+    info.pszCopyright = L"Tavrel_Chapter project";
+    // What it does for the recording played, as the readme's first lines say.
+    info.pszDescription =
+        L"Tavrel ドライバーで再生している録画ファイルにチャプターを付け、"
+        L"チャプターからチャプターへ移動できるようにします";
 }
 
 bool CTavrelChapter::GetPluginInfo(TVTest::PluginInfo *pInfo) {
-    pInfo->Type = 0;
-    // The plug-in has settings: the host offers them and raises event 1.
-    pInfo->Flags = TVTest::PLUGIN_FLAG_HASSETTINGS;
-    pInfo->pszPluginName = L"Tavrel_Chapter";
-    pInfo->pszCopyright = L"Tavrel_Chapter project";
-    // What it does for the recording played, as the readme's first lines say.
-    pInfo->pszDescription =
-        L"Tavrel ドライバーで再生している録画ファイルにチャプターを付け、"
-        L"チャプターからチャプターへ移動できるようにします";
+    Describe(*pInfo);
     return true;
 }
 
 bool CTavrelChapter::Initialize() {
+    m_HostThread = ::GetCurrentThreadId();
     const std::wstring folder = ChapterFolderOf(g_hInstance);
     if (!folder.empty() && !::PathFileExistsW(folder.c_str()))
         ::CreateDirectoryW(folder.c_str(), nullptr);
@@ -42,6 +50,8 @@ bool CTavrelChapter::Initialize() {
     m_Commands.SetHostWindow(m_pApp->GetAppWindow());
     m_SettingsFile = SettingsFileOf(g_hInstance);
     m_Notice.SetOwner(m_pApp->GetAppWindow());
+    // Without it nothing is read in the background and nothing watched.
+    m_Window.Create(g_hInstance, this);
 
     for (size_t i = 0; i < CChapterCommands::kCommandCount; ++i) {
         const CCommandRow &row = CChapterCommands::kCommands[i];
@@ -53,11 +63,31 @@ bool CTavrelChapter::Initialize() {
 }
 
 bool CTavrelChapter::Finalize() {
+    m_pAlive.reset();
     StopBackground();
+    m_Notice.Close();
     m_Commands.Close();
     m_Keyboard.Remove();
     m_EditDlg.DestroyWindow();
+    m_SelectDlg.DestroyWindow();
+    m_Window.Destroy();
+    m_fEnabled = false;
     return true;
+}
+
+bool CTavrelChapter::OnHostThread() const { return ::GetCurrentThreadId() == m_HostThread; }
+
+bool CTavrelChapter::DropOnHostThread() {
+    const HWND hwnd = m_Window.Handle();
+    if (hwnd == nullptr) return false;
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(hwnd, CPluginWindow::kDropMessage, 0, 0, SMTO_NORMAL, kDropWaitMs,
+                          &answer);
+    return g_pPlugin == nullptr;
+}
+
+void CTavrelChapter::OnDrop() {
+    if (g_pPlugin.get() == this) g_pPlugin.reset();
 }
 
 LRESULT WINAPI CTavrelChapter::EventCallback(UINT Event, LPARAM lParam1, LPARAM /*lParam2*/,
@@ -110,14 +140,12 @@ void CTavrelChapter::Enable() {
     const HWND hwndOwner = m_pApp ? m_pApp->GetAppWindow() : nullptr;
     // A dialog that cannot be created stays without a window; the plug-in
     // still counts as enabled.
-    CChapterEditDlg::s_pOwner = &m_Commands;
     m_EditDlg.Create(g_hInstance, hwndOwner);
-    CChapterSelectDlg::s_pOwner = &m_Commands;
     m_SelectDlg.Create(g_hInstance, hwndOwner);
     // Without it the dialogs still work by mouse.
     m_Keyboard.Install(&m_EditDlg, &m_SelectDlg);
     m_Commands.SetPickupMemory(memoryFile, memory);
-    // Without it nothing is read in the background and nothing watched.
+    // Made again when Initialize could not (tests enable without it).
     if (m_Window.Create(g_hInstance, this)) {
         m_Worker.SetTarget(m_Window.Handle(), CPluginWindow::kJobDoneMessage);
         m_WatchDelayMs = CChapterCommands::kWatchPeriodMs;
@@ -150,16 +178,22 @@ void CTavrelChapter::OnCommand(int id) { m_Commands.Run(id); }
 bool CTavrelChapter::OnSettings(HWND hwndOwner) {
     CPluginSettings settings = ReadSettings(m_SettingsFile);
     const std::wstring path = m_SettingsFile;
-    const auto save = [path](const CPluginSettings &edited) {
+    const std::weak_ptr<int> alive = m_pAlive;
+    // Finalised while the dialog was up, this object may be gone, and
+    // nothing is written after the end: the dialog closes, and the host hears
+    // that nothing was confirmed.
+    const auto save = [path, alive](const CPluginSettings &edited) {
         CProblem problem;
         DWORD error = ERROR_SUCCESS;
-        if (WriteSettings(path, edited, &error, kSettingsGuardWaitMs)) return problem;
+        if (alive.expired() || WriteSettings(path, edited, &error, kSettingsGuardWaitMs))
+            return problem;
         problem = MakeProblem(ProblemCode::kFileWrite);
         problem.m_File = path;
         problem.m_SystemError = error;
         return problem;
     };
     if (!CSettingsDlg::Show(g_hInstance, hwndOwner, settings, save)) return false;
+    if (alive.expired()) return false;
     m_Commands.SetSettings(settings);
     return true;
 }
@@ -180,5 +214,4 @@ void CTavrelChapter::StopBackground() {
     m_Window.StopWatch();
     m_Commands.StopJobs();
     m_Worker.SetTarget(nullptr, 0);
-    m_Window.Destroy();
 }

@@ -26,6 +26,20 @@ bool IsAcceptedVersion(DWORD version) { return (version >> 12) == 0; }
 
 }  // namespace
 
+const char *HostEndName(HostEnd how) {
+    switch (how) {
+    case HostEnd::kFinalizeAndFree:
+        return "finalize and free";
+    case HostEnd::kFinalize:
+        return "finalize";
+    case HostEnd::kFree:
+        return "free without finalize";
+    case HostEnd::kShutDown:
+        return "shut down";
+    }
+    return "?";
+}
+
 CTestHost::CTestHost() : CTestHost(static_cast<HWND>(nullptr)) {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = MainWndProc;
@@ -184,6 +198,24 @@ void CTestHost::Unload() {
     m_pEventClient = nullptr;
     m_fInitialized = false;
     m_fEnabled = false;
+}
+
+void CTestHost::End(HostEnd how) {
+    switch (how) {
+    case HostEnd::kFinalizeAndFree:
+        if (m_fInitialized) Finalize();
+        Unload();
+        return;
+    case HostEnd::kFinalize:
+        if (m_fInitialized) Finalize();
+        return;
+    case HostEnd::kFree:
+        Unload();
+        return;
+    case HostEnd::kShutDown:
+        ShutDown();
+        return;
+    }
 }
 
 void CTestHost::ShutDown() {

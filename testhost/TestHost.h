@@ -41,6 +41,16 @@ struct HostMessage {
     std::vector<std::wstring> CommandNames;  // pszName: the name shown
 };
 
+// The ways a host lets a plug-in go, at any moment: from its own loop, or
+// from inside a box or dialog of the plug-in's whose loop runs its messages.
+enum class HostEnd {
+    kFinalizeAndFree,  // TVTFinalize, then FreeLibrary
+    kFinalize,         // TVTFinalize; the DLL stays loaded
+    kFree,             // FreeLibrary without TVTFinalize
+    kShutDown,         // the host's way out: its main window destroyed
+};
+const char *HostEndName(HostEnd how);
+
 // A command as the host binds it to keys once the plug-ins are loaded.
 struct HostCommand {
     int ID;
@@ -79,6 +89,8 @@ public:
     BOOL Finalize();
     // FreeLibrary, with or without a TVTFinalize before it.
     void Unload();
+    // Lets the plug-in go in one of the ways above.
+    void End(HostEnd how);
 
     bool HasEventHandler() const { return m_EventCallback != nullptr; }
     LRESULT SendEvent(UINT event, LPARAM param1, LPARAM param2 = 0);

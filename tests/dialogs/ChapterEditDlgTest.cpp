@@ -363,7 +363,7 @@ TEST_F(EditDialogTest, SaveWithoutAnOwnerWritesNothingAndSaysSo) {
     Dlg().m_FilePath = ChapterFile();
     Dlg().Show();
     FillEdit(Numbered(2));
-    CChapterEditDlg::s_pOwner = nullptr;
+    Dlg().SetOwner(nullptr);
     testing_support::CMessageBoxCatcher box({EditDlg()});
     Click(EditDlg(), IDOK);
     EXPECT_EQ(1, box.Count());

@@ -34,9 +34,8 @@ protected:
     HWND Window() { return IsEdit() ? EditDlg() : SelectDlg(); }
     int ListId() const { return IsEdit() ? IDC_CHAPTER_LIST : IDC_SELECT_LIST; }
     HWND List() { return ::GetDlgItem(Window(), ListId()); }
-    void Fill(const std::vector<CChapterInfo> &chapters) { DialogTest::Fill(Dlg().m_ListView, chapters); }
-    CDialogOwner *&Owner() {
-        return IsEdit() ? CChapterEditDlg::s_pOwner : CChapterSelectDlg::s_pOwner;
+    void Fill(const std::vector<CChapterInfo> &chapters) {
+        DialogTest::Fill(Dlg().m_ListView, chapters);
     }
 };
 
@@ -197,7 +196,7 @@ TEST_P(DialogBaseTest, ADoubleClickWithNothingSelectedOrNoOwnerDoesNothing) {
     EXPECT_EQ(-1, SelectedItem(List()));
     EXPECT_EQ(7, m_Probe.CurrentIndex());
 
-    Owner() = nullptr;
+    Dlg().SetOwner(nullptr);
     Select(List(), 0);
     DoubleClick(List(), 0);
     EXPECT_EQ(7, m_Probe.CurrentIndex());

@@ -31,8 +31,6 @@ protected:
     }
     void TearDown() override {
         CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Owner);
-        CChapterEditDlg::s_pOwner = nullptr;
-        CChapterSelectDlg::s_pOwner = nullptr;
     }
 
     HWND EditDlg() { return m_Probe.EditDlg().GetHandle(); }
@@ -50,7 +48,9 @@ protected:
     void FillSelect(const std::vector<CChapterInfo> &chapters) {
         Fill(m_Probe.SelectDlg().m_ListView, chapters);
     }
-    static std::vector<CChapterInfo> Numbered(int n) { return testing_support::NumberedChapters(n); }
+    static std::vector<CChapterInfo> Numbered(int n) {
+        return testing_support::NumberedChapters(n);
+    }
     std::wstring ChapterFile(const std::wstring &name = L"rec.ini") const {
         return m_Folder / name;
     }

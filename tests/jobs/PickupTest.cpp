@@ -15,7 +15,6 @@
 #include "settings/PluginSettings.h"
 #include "support/BackgroundKit.h"
 #include "support/CallSpies.h"
-#include "support/MessageBoxCatcher.h"
 #include "support/PluginProbe.h"
 #include "support/TestFiles.h"
 #include "win/FileGuard.h"
@@ -57,8 +56,6 @@ protected:
     }
     void TearDown() override {
         CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
-        CChapterEditDlg::s_pOwner = nullptr;
-        CChapterSelectDlg::s_pOwner = nullptr;
     }
 
     std::wstring ChapterFolder() const { return m_Folder / L"Chapter"; }
@@ -135,9 +132,10 @@ TEST_F(PickupTest, EachNameAndFormatIsTakenInWithPositionsFromTheClock) {
         const std::wstring recording = Recording(L"rec" + std::to_wstring(++n) + L".ts");
         ASSERT_TRUE(WriteBytes(Beside(recording, c.suffix), c.bytes));
         ASSERT_TRUE(m_Driver.SetFileName(recording));
-        CMessageBoxCatcher box({m_Owner->m_hwnd});
+        CNoticeSeen box(m_Probe.Notice());
         TurnsToTake();
         EXPECT_EQ(0, box.Count());
+        EXPECT_EQ(nullptr, m_Probe.Notice().Window());
         const std::vector<CChapterInfo> saved = Saved(recording);
         ASSERT_EQ(2u, saved.size());
         EXPECT_EQ(1000u, saved[0].m_Time);
@@ -228,23 +226,27 @@ TEST_F(PickupTest, OncePerRecordingUntilTheListChanges) {
     EXPECT_EQ(1u, Saved(recording).size());
 }
 
-// One box for a list that cannot be taken in, however many turns see it;
-// another once it has changed and still cannot.
+// One notice for a list that cannot be taken in, however many turns see
+// it; another once it has changed and still cannot, joining the first in
+// its window.
 TEST_F(PickupTest, AListThatCannotBeImportedIsReportedOnce) {
     const std::wstring recording = Recording(L"rec.ts");
     const std::wstring list = Beside(recording, L".chapters.txt");
     ASSERT_TRUE(WriteBytes(list, "\x01\x02 not a list \xFF"));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    CMessageBoxCatcher box({m_Owner->m_hwnd});
     for (int i = 0; i < 4; ++i) Turn();
-    EXPECT_EQ(1, box.Count());
-    EXPECT_NE(std::wstring::npos, box.Text().find(list));
+    EXPECT_EQ(1, m_Probe.Notice().Count());
+    EXPECT_NE(std::wstring::npos, m_Probe.Notice().Text().find(list));
+    const HWND window = m_Probe.Notice().Window();
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(m_Owner->m_hwnd, ::GetWindow(window, GW_OWNER));
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
 
     // Times past the recording's end: the clock refuses them.
     ASSERT_TRUE(WriteBytes(list, "CHAPTER01=00:10:00.000\r\nCHAPTER01NAME=late\r\n"));
     for (int i = 0; i < 3; ++i) Turn();
-    EXPECT_EQ(2, box.Count());
+    EXPECT_EQ(2, m_Probe.Notice().Count());
+    EXPECT_EQ(window, m_Probe.Notice().Window());
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
 }
 
@@ -597,7 +599,7 @@ TEST_F(PickupTest, AListIsTakenOnceItStandsStillAndItsWriterHasLetGo) {
     const std::wstring recording = Recording(L"rec.ts");
     const std::wstring list = Beside(recording, L".chapters.txt");
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    CNoticeSeen box(m_Probe.Notice());
 
     // Growing by a chapter each turn: never still long enough.
     for (int n = 1; n <= 4; ++n) {
@@ -626,7 +628,7 @@ TEST_F(PickupTest, ALaterVersionReplacesThePickupsChaptersUntilTheUserChangesThe
     const std::wstring chapterFile = ChapterFileOf(recording);
     ASSERT_TRUE(WriteBytes(list, kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    CNoticeSeen box(m_Probe.Notice());
     TurnsToTake();
     ASSERT_EQ(2u, Saved(recording).size());
 
@@ -669,7 +671,7 @@ TEST_F(PickupTest, WhatFailedForAWhileIsTriedAgainQuietly) {
     const std::wstring chapterFile = ChapterFileOf(recording);
     ASSERT_TRUE(WriteBytes(list, kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
-    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    CNoticeSeen box(m_Probe.Notice());
 
     HANDLE tool = ::CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, tool);
@@ -709,7 +711,7 @@ TEST_F(PickupTest, APlayingPointThatCannotServeYetIsReadAgainLater) {
     ASSERT_TRUE(m_Driver.SetTime(0));
     ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(kAddBackOff), 0));
     m_Probe.Window().StopWatch();
-    CMessageBoxCatcher box({m_Owner->m_hwnd});
+    CNoticeSeen box(m_Probe.Notice());
     TurnsToTake();
     ASSERT_TRUE(m_Driver.HoldMutex());
     Turn();
@@ -781,7 +783,7 @@ TEST_F(PickupTest, APickupCancelledAfterItsSaveIsRemembered) {
         const std::wstring list = Beside(recording, L".chapters.txt");
         ASSERT_TRUE(WriteBytes(list, kOgm));
         ASSERT_TRUE(m_Driver.SetFileName(recording));
-        CMessageBoxCatcher box({m_Owner->m_hwnd});
+        CNoticeSeen box(m_Probe.Notice());
         if (c.m_Replaces) {
             TurnsToTake();
             ASSERT_EQ(2u, Saved(recording).size());

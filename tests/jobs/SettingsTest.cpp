@@ -387,8 +387,6 @@ protected:
     }
     void TearDown() override {
         CTavrelChapter::EventCallback(TVTest::EVENT_PLUGINENABLE, 0, 0, &m_Plugin);
-        CChapterEditDlg::s_pOwner = nullptr;
-        CChapterSelectDlg::s_pOwner = nullptr;
         ::DestroyWindow(m_Owner);
     }
     LRESULT Settings() {

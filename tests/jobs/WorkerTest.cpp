@@ -123,13 +123,18 @@ TEST_F(WorkerTest, AJobRunsOnTheWorkerAndIsAppliedOnTheHostsThread) {
         EXPECT_EQ(::GetCurrentThreadId(), CSpinJob::s_AppliedOn);
         EXPECT_NE(::GetCurrentThreadId(), CSpinJob::s_RanOn);
         EXPECT_NE(0u, CSpinJob::s_RanOn);
-        EXPECT_TRUE(m_Worker.IsRunning()) << "one thread, kept for the next job";
+        // Idle, the worker keeps no thread, and so no reference on the
+        // module that would outlive an unload.
+        EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == m_Threads; }, 2000));
+        EXPECT_FALSE(m_Worker.IsRunning());
 
         // Jobs queue behind each other on the one thread.
+        CSpinJob *pFirst = new CSpinJob(200);
+        ASSERT_TRUE(m_Worker.Post(std::unique_ptr<CJob>(pFirst)));
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(m_Worker.Post(std::unique_ptr<CJob>(new CSpinJob(2))));
-        ASSERT_TRUE(PumpUntil([] { return CSpinJob::s_Applied == 4; }, 5000));
         EXPECT_EQ(m_Threads + 1, ThreadCount());
+        ASSERT_TRUE(PumpUntil([] { return CSpinJob::s_Applied == 5; }, 5000));
     }
     EXPECT_FALSE(m_Worker.IsRunning());
     ExpectCountsBack();

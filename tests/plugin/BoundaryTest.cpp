@@ -40,7 +40,6 @@ protected:
         m_Param.hwndApp = m_Main;
         g_ThrowFromHost = false;
         g_Handler = nullptr;
-        g_pPlugin.reset(new CTavrelChapter);
     }
     void TearDown() override {
         failing_allocator::Disarm();
@@ -64,12 +63,35 @@ TEST_F(BoundaryTest, AHostThatThrowsDuringInitializeGetsFalse) {
     EXPECT_NE(nullptr, g_Handler);
 }
 
-TEST_F(BoundaryTest, OutOfMemoryInInitializeLeavesTheHostBlockAsItWas) {
+// No object is left half made, and the host was told of no handler.
+TEST_F(BoundaryTest, OutOfMemoryInInitializeLeavesNothingBehind) {
     failing_allocator::FailAfter(0);
     EXPECT_EQ(FALSE, TVTInitialize(&m_Param));
     EXPECT_TRUE(failing_allocator::Fired());
-    EXPECT_EQ(nullptr, g_pPlugin->m_pApp.get());
-    EXPECT_EQ(nullptr, g_pPlugin->m_pParam);
+    EXPECT_EQ(nullptr, g_pPlugin.get());
+    EXPECT_EQ(nullptr, g_Handler);
+}
+
+// The plug-in is made by TVTInitialize, not by the DLL's attach: a host that
+// finalises and initialises again, with no new attach between (it got the
+// same image back), gets a plug-in that starts as the first did. One left
+// unfinalised is finalised by the next TVTInitialize.
+TEST_F(BoundaryTest, EveryInitializeStartsAFreshPlugin) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TVTest::PluginInfo info = {};
+        ASSERT_EQ(TRUE, TVTGetPluginInfo(&info));
+        EXPECT_STREQ(L"Tavrel_Chapter", info.pszPluginName);
+        EXPECT_EQ(11u, TVTGetVersion());
+        g_Handler = nullptr;
+        ASSERT_EQ(TRUE, TVTInitialize(&m_Param));
+        ASSERT_NE(nullptr, g_Handler);
+        EXPECT_EQ(1, Event(0, 1));
+        EXPECT_TRUE(CTavrelChapterProbe(*g_pPlugin).Enabled());
+        if (round != 1) {
+            EXPECT_EQ(TRUE, TVTFinalize());
+        }
+    }
 }
 
 // Every allocation of a host session in turn fails once; each event still

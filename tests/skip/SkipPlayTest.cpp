@@ -42,8 +42,6 @@ protected:
     void TearDown() override {
         m_Driver.Play(0);
         Enable(false);
-        CChapterEditDlg::s_pOwner = nullptr;
-        CChapterSelectDlg::s_pOwner = nullptr;
     }
 
     std::wstring ChapterFolder() const { return m_Folder / L"Chapter"; }

@@ -24,6 +24,24 @@ std::string OgmList(int count, DWORD firstMs, DWORD stepMs);
 long ThreadCount();
 long HandleCount();
 
+// Where a loaded module's image lies, so that its threads can be counted
+// after it has gone.
+struct ModuleRange {
+    ULONG_PTR Base;
+    ULONG_PTR Size;
+};
+ModuleRange RangeOf(HMODULE module);
+// The threads of this process that started at an address inside range: a
+// module's own threads, whichever of its functions they run. Under Wine a
+// thread made but not yet running shows no start address.
+long ThreadsStartedIn(const ModuleRange &range);
+// Whether the image is still mapped there, asked without the loader's lock,
+// which a thread unloading it may hold while it waits for this one.
+bool IsMapped(const ModuleRange &range);
+// Delivers this thread's messages until the module's threads have ended and
+// its image is gone; false when they had not after timeoutMs.
+bool PumpUntilGone(const ModuleRange &range, DWORD timeoutMs);
+
 // Delivers this thread's messages until done() holds or timeoutMs has
 // passed; true when it held.
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs);
@@ -56,6 +74,38 @@ private:
     HMODULE m_Module;
     bool m_fInstalled;
 };
+
+// While it lives, each ReadFile that module makes on another thread than
+// the one that made it hangs, as on a disk or a share that does not answer,
+// until the module cancels it with CancelIoEx (when cancelsEnd: it then
+// fails with ERROR_OPERATION_ABORTED, as Windows ends such a read; Wine
+// cannot cancel a read of a file) or Release lets it read. Put back when it
+// goes, after releasing every read, unless module was unloaded. One at a
+// time, and not with CSlowReads.
+class CStuckReads {
+public:
+    CStuckReads(HMODULE module, bool cancelsEnd);
+    virtual ~CStuckReads();
+    CStuckReads(const CStuckReads &) = delete;
+    CStuckReads &operator=(const CStuckReads &) = delete;
+    bool Installed() const { return m_fInstalled; }
+    // Reads hanging now, and the module's cancels so far.
+    long Hanging() const;
+    long Cancels() const;
+    void Release();
+
+private:
+    HMODULE m_Module;
+    bool m_fInstalled;
+};
+
+// Whether a DLL of that path is mapped in this process.
+bool IsModuleLoaded(const std::wstring &path);
+
+// The windows of this thread owned by owner whose caption is caption, and
+// the text they show (each one's static and edit controls).
+std::vector<HWND> OwnedWindowsCaptioned(HWND owner, const std::wstring &caption);
+std::wstring WindowTexts(HWND window);
 
 // While it lives, each dialog made on this thread and owned by owner is
 // handed to act once its modal loop runs.

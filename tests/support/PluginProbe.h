@@ -8,6 +8,19 @@
 #include "plugin/TavrelChapter.h"
 #include "support/BackgroundKit.h"
 
+// What the pickup's notice window has said since this was made, as a
+// message box catcher counts boxes: how many notices, and the last one.
+class CNoticeSeen {
+public:
+    explicit CNoticeSeen(CPickupNoticeBox &notice) : m_Notice(notice), m_Before(notice.Count()) {}
+    int Count() const { return m_Notice.Count() - m_Before; }
+    const std::wstring &Text() const { return m_Notice.Last(); }
+
+private:
+    CPickupNoticeBox &m_Notice;
+    int m_Before;
+};
+
 class CTavrelChapterProbe {
 public:
     explicit CTavrelChapterProbe(CTavrelChapter &plugin) : m_Plugin(plugin) {}
