@@ -43,7 +43,8 @@ CChapterCommands::CChapterCommands(CChapterView &editDlg, CChapterView &selectDl
       m_PlanGeneration(0),
       m_PlanRuleVersion(0),
       m_fPlanMade(false),
-      m_NextLookMs(kWatchPeriodMs) {
+      m_NextLookMs(kWatchPeriodMs),
+      m_fPeriodTurnAgain(false) {
     CompileSkipRule();
 }
 
@@ -179,15 +180,21 @@ void CChapterCommands::ForgetFile() {
 // new recording's chapters are on their way) that finds the driver's mutex
 // held looks again at once, not a period later. Such a turn is the skip's
 // alone: a list beside the recording stands unchanged for turns of the
-// period, not for a few milliseconds of them.
+// period, not for a few milliseconds of them. While skipping is on, so does
+// a turn of the period, which stays one when made again: missed, it could
+// leave the watch nothing seen before a start that comes within the period
+// (the first look at a recording played a second before a segment), and
+// that segment would play.
 void CChapterCommands::Watch() {
-    const bool soon = m_NextLookMs < kWatchPeriodMs;
+    const bool soon = m_NextLookMs < kWatchPeriodMs && !m_fPeriodTurnAgain;
     m_NextLookMs = kWatchPeriodMs;
+    m_fPeriodTurnAgain = false;
     if (!EnsureLinked()) return;
     std::wstring name;
     DWORD time = 0, low = 0, high = 0;
     if (!m_Link.GetPlayingPoint(name, time, low, high, 0)) {
-        if (soon) m_NextLookMs = CSkipWatch::kMinLookMs;
+        if (soon || m_SkipRule.Skips()) m_NextLookMs = CSkipWatch::kMinLookMs;
+        m_fPeriodTurnAgain = !soon && m_SkipRule.Skips();
         return;
     }
     m_Watched.swap(name);

@@ -203,4 +203,6 @@ private:
     // The chapters not skipped, made when a jump first needs them.
     std::unique_ptr<CChapterData> m_pRemaining;
     DWORD m_NextLookMs;
+    // The next turn makes again one of the period that found the mutex held.
+    bool m_fPeriodTurnAgain;
 };

@@ -212,10 +212,14 @@ void CChapterEditDlg::CancelImport() {
     ShowProgress(false);
 }
 
+// The worker is stopped while this dialog still holds its import's state:
+// let go first, the state goes as soon as the worker drops the cancelled
+// job, and the owner would find nothing of the dialog's out and leave the
+// read running.
 void CChapterEditDlg::Hide() {
     if (m_pImport) {
-        CancelImport();
         if (Owner() != nullptr) Owner()->StopImports();
+        CancelImport();
     }
     CChapterDialog::Hide();
 }

@@ -13,6 +13,7 @@
 #include "dialogs/Messages.h"
 #include "fakedriver/FakeDriver.h"
 #include "support/BackgroundKit.h"
+#include "support/CallSpies.h"
 #include "support/TransportStreams.h"
 
 using namespace dialog_driver;
@@ -268,12 +269,18 @@ TEST_F(LongImportDialogTest, AbortDropsTheImportAndChangesNothing) {
     EXPECT_EQ(1u, CChapterData::Load(ChapterFile())->GetCount());
 }
 
+// The close waits for the worker at most its second and sees it end: told
+// by that wait's own result, which a loaded machine's clock cannot blur.
 TEST_F(LongImportDialogTest, ClosingTheDialogCancelsAndJoins) {
     Start();
-    const DWORD start = ::GetTickCount();
+    testing_support::CWaitSpy waits(::GetModuleHandleW(nullptr));
+    ASSERT_TRUE(waits.Installed());
     Click(EditDlg(), IDCANCEL);
-    EXPECT_LT(::GetTickCount() - start, 1000u);
-    EXPECT_FALSE(m_Probe.Worker().IsRunning()) << "joined";
+    const std::vector<testing_support::CWaitSpy::CWait> joins = waits.ThreadWaits();
+    ASSERT_EQ(1u, joins.size()) << "the worker waited for";
+    EXPECT_LE(joins[0].m_TimeoutMs, CWorker::kStopWaitMs);
+    EXPECT_EQ(WAIT_OBJECT_0, joins[0].m_Result) << "joined";
+    EXPECT_FALSE(m_Probe.Worker().IsRunning());
     testing_support::PumpFor(100);
     m_Probe.EditDlg().ShowRecording(m_Recording, ChapterFile());
     EXPECT_EQ(1, ItemCount(List()));

@@ -532,9 +532,19 @@ TEST_F(PickupTest, AHeldMutexNeverBlocksTheHostsThread) {
     ASSERT_TRUE(WriteBytes(Beside(recording, L".chapters.txt"), kOgm));
     ASSERT_TRUE(m_Driver.SetFileName(recording));
     ASSERT_TRUE(m_Driver.HoldMutex());
-    const DWORD start = ::GetTickCount();
-    m_Probe.Commands().Watch();
-    EXPECT_LT(::GetTickCount() - start, 100u);
+    {
+        // Told by the turn's own waits, not by the clock of a loaded machine:
+        // it only tries the mutex, and finds it held.
+        CWaitSpy waits(::GetModuleHandleW(nullptr));
+        ASSERT_TRUE(waits.Installed());
+        m_Probe.Commands().Watch();
+        const std::vector<CWaitSpy::CWait> tries = waits.Waits();
+        ASSERT_FALSE(tries.empty());
+        for (const CWaitSpy::CWait &wait : tries) {
+            EXPECT_EQ(0u, wait.m_TimeoutMs);
+            EXPECT_EQ(WAIT_TIMEOUT, wait.m_Result);
+        }
+    }
     PumpFor(2500);
     EXPECT_EQ(L"", m_Probe.Commands().Watched());
     EXPECT_FALSE(FileExists(ChapterFileOf(recording)));
@@ -586,7 +596,6 @@ TEST_F(PickupTest, DriverChangeAndDisableDuringAPickupCancelAndJoin) {
         EXPECT_EQ(handles, HandleCount());
     }
 }
-
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "plugin/TavrelChapter.h"
 #include "res/resource.h"
 #include "settings/PluginSettings.h"
+#include "skip/SkipWatch.h"
 #include "support/BackgroundKit.h"
 #include "support/CallSpies.h"
 #include "support/Chapters.h"
@@ -260,6 +261,43 @@ TEST_F(SkipPlayTest, NothingElseSkips) {
     }
 }
 
+// A look that finds the driver's mutex held is made again at once while
+// skipping is on, however far the start is: the first look after playback
+// started a second before a segment, missed, would leave the watch nothing
+// seen before the start, and the segment would play. Skipping off, the next
+// look waits for the period.
+TEST_F(SkipPlayTest, ALookThatFindsTheMutexHeldLooksAgainAtOnceWhileSkipping) {
+    const struct {
+        const char *what;
+        bool skip;
+        DWORD nextLookMs;
+    } cases[] = {
+        {"skipping on", true, CSkipWatch::kMinLookMs},
+        {"skipping off", false, CChapterCommands::kWatchPeriodMs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.skip);
+        WriteChapters({{0, L"A"}, {8000, L"CM"}, {12000, L"B"}});
+        // The looks are this test's own: seconds before the start, once the
+        // recording's chapters are in, then one that finds the mutex held.
+        m_Probe.Window().StopWatch();
+        PlayFrom(2000);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                m_Probe.Commands().Watch();
+                return m_Probe.Commands().NextLookMs() == CChapterCommands::kWatchPeriodMs;
+            },
+            5000));
+        ASSERT_TRUE(m_Driver.HoldMutex());
+        m_Probe.Commands().Watch();
+        EXPECT_EQ(c.nextLookMs, m_Probe.Commands().NextLookMs());
+        m_Driver.LetGoOfMutex();
+        m_Driver.Play(0);
+        Enable(false);
+    }
+}
+
 // A double click on a skipped row seeks into its segment: the user chose to
 // watch it.
 TEST_F(SkipPlayTest, AJumpOfTheDialogsIntoASegmentPlaysIt) {
@@ -338,11 +376,13 @@ TEST_F(SkipPlayTest, NextAndPreviousPassOverSkippedChapters) {
         Start(c.skip);
         WriteChapters(chapters);
         ASSERT_TRUE(m_Driver.SetFileName(m_Recording));
-        for (int id : c.commands) {
+        // Each command once the driver has taken the one before: a request
+        // posted before that overwrites the one still waiting.
+        for (size_t i = 0; i < c.commands.size(); ++i) {
             ASSERT_TRUE(m_Driver.SetPosition(static_cast<DWORD>(At(c.at)), 0));
-            Command(id);
+            Command(c.commands[i]);
+            ASSERT_TRUE(m_Driver.WaitForSeeks(i + 1, 5000)) << "command " << i;
         }
-        ASSERT_TRUE(m_Driver.WaitForSeeks(c.commands.size(), 5000));
         EXPECT_EQ(At(c.seekTo), LastSeek());
         m_Driver.ClearSeeks();
         Enable(false);

@@ -94,6 +94,22 @@ BOOL WINAPI RecordedSetThreadPriority(HANDLE thread, int priority) {
     return g_pfnSetThreadPriority(thread, priority);
 }
 
+DWORD g_WaitsThread = 0;
+std::mutex g_WaitsLock;
+std::vector<CWaitSpy::CWait> g_Waits;
+decltype(&::WaitForSingleObject) g_pfnWaitForSingleObject = nullptr;
+
+DWORD WINAPI RecordedWaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
+    const DWORD result = g_pfnWaitForSingleObject(handle, timeoutMs);
+    if (::GetCurrentThreadId() == g_WaitsThread) {
+        // GetThreadId fails, with 0, for a handle of any other kind.
+        const DWORD threadId = ::GetThreadId(handle);
+        std::lock_guard<std::mutex> hold(g_WaitsLock);
+        g_Waits.push_back({threadId, timeoutMs, result});
+    }
+    return result;
+}
+
 }  // namespace
 
 // The module need not import every one of them; those it imports count.
@@ -148,6 +164,36 @@ CPrioritySpy::~CPrioritySpy() {
 std::vector<std::pair<DWORD, int>> CPrioritySpy::Calls() const {
     std::lock_guard<std::mutex> hold(g_PriorityLock);
     return g_PriorityCalls;
+}
+
+CWaitSpy::CWaitSpy(HMODULE module) : m_Module(module), m_fInstalled(false) {
+    g_WaitsThread = ::GetCurrentThreadId();
+    {
+        std::lock_guard<std::mutex> hold(g_WaitsLock);
+        g_Waits.clear();
+    }
+    m_fInstalled = ReplaceImport(module, "kernel32.dll", "WaitForSingleObject",
+                                 &RecordedWaitForSingleObject, &g_pfnWaitForSingleObject);
+}
+
+CWaitSpy::~CWaitSpy() {
+    if (!m_fInstalled) return;
+    decltype(&::WaitForSingleObject) recorded = nullptr;
+    ReplaceImport(m_Module, "kernel32.dll", "WaitForSingleObject", g_pfnWaitForSingleObject,
+                  &recorded);
+    g_WaitsThread = 0;
+}
+
+std::vector<CWaitSpy::CWait> CWaitSpy::Waits() const {
+    std::lock_guard<std::mutex> hold(g_WaitsLock);
+    return g_Waits;
+}
+
+std::vector<CWaitSpy::CWait> CWaitSpy::ThreadWaits() const {
+    std::vector<CWait> threads;
+    for (const CWait &wait : Waits())
+        if (wait.m_ThreadId != 0) threads.push_back(wait);
+    return threads;
 }
 
 }  // namespace testing_support

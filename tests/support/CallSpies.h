@@ -1,6 +1,6 @@
 // Spies on a module's calls to the system, through its import table (one of
 // each kind at a time): the calls that look at a file, by the thread that
-// made them, and the thread priorities it sets.
+// made them, the thread priorities it sets, and the waits of one thread.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +43,33 @@ public:
     // (thread id, priority), in order; thread id 0 for another thread's
     // handle.
     std::vector<std::pair<DWORD, int>> Calls() const;
+
+private:
+    HMODULE m_Module;
+    bool m_fInstalled;
+};
+
+// While it lives, records module's calls of WaitForSingleObject made on the
+// thread that made the spy: what was waited for, for how long, and how the
+// wait ended. A test then tells from the code's own wait whether a thread
+// was joined, or that a mutex was only tried, whatever the machine's load
+// did to the wall clock meanwhile.
+class CWaitSpy {
+public:
+    struct CWait {
+        DWORD m_ThreadId;  // of the thread waited for; 0 when not a thread
+        DWORD m_TimeoutMs;
+        DWORD m_Result;
+    };
+    explicit CWaitSpy(HMODULE module);
+    virtual ~CWaitSpy();
+    CWaitSpy(const CWaitSpy &) = delete;
+    CWaitSpy &operator=(const CWaitSpy &) = delete;
+    bool Installed() const { return m_fInstalled; }
+    // In order.
+    std::vector<CWait> Waits() const;
+    // Those of Waits for a thread.
+    std::vector<CWait> ThreadWaits() const;
 
 private:
     HMODULE m_Module;
